@@ -1,0 +1,206 @@
+// Password encryption of one file in place. An encrypted file is:
+//   "VTRLCRY1", Argon2id opslimit (u64 LE), memlimit (u64 LE), salt,
+//   secretstream header, then chunks of up to kChunk bytes, each sealed with its
+//   tag; the last carries the FINAL tag. The fixed header is authenticated as the
+//   first chunk's additional data.
+#include "internal.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace stamina {
+namespace {
+
+using namespace detail;
+
+constexpr char kMagic[8] = {'V', 'T', 'R', 'L', 'C', 'R', 'Y', '1'};
+constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kSealedChunk = kChunk + crypto_secretstream_xchacha20poly1305_ABYTES;
+constexpr size_t kFixedHeader = sizeof kMagic + 8 + 8 + crypto_pwhash_SALTBYTES;
+constexpr size_t kFullHeader = kFixedHeader + crypto_secretstream_xchacha20poly1305_HEADERBYTES;
+// Limits accepted when decrypting, so a forged header cannot ask for unbounded work.
+constexpr uint64_t kMaxOps = 10;
+constexpr uint64_t kMaxMem = crypto_pwhash_MEMLIMIT_SENSITIVE;
+
+void PutU64(unsigned char* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+uint64_t GetU64(const unsigned char* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    return v;
+}
+
+struct Key {
+    unsigned char Bytes[crypto_secretstream_xchacha20poly1305_KEYBYTES];
+    ~Key() { sodium_memzero(Bytes, sizeof Bytes); }
+};
+
+bool DeriveKey(Key& key, const std::string& password, const unsigned char* salt,
+               uint64_t ops, uint64_t mem) {
+    return crypto_pwhash(key.Bytes, sizeof key.Bytes, password.data(), password.size(), salt,
+                         ops, static_cast<size_t>(mem), crypto_pwhash_ALG_ARGON2ID13) == 0;
+}
+
+// Reads up to size bytes; returns the count, or -1 with errno.
+ssize_t ReadSome(int fd, unsigned char* buffer, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, buffer + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Returns 0 or an error code (negative: errno).
+int Encrypt(int in, int out, const std::string& password) {
+    unsigned char header[kFullHeader];
+    std::memcpy(header, kMagic, sizeof kMagic);
+    PutU64(header + 8, crypto_pwhash_OPSLIMIT_MODERATE);
+    PutU64(header + 16, crypto_pwhash_MEMLIMIT_MODERATE);
+    unsigned char* salt = header + 24;
+    randombytes_buf(salt, crypto_pwhash_SALTBYTES);
+    Key key;
+    if (!DeriveKey(key, password, salt, crypto_pwhash_OPSLIMIT_MODERATE, crypto_pwhash_MEMLIMIT_MODERATE))
+        return -ENOMEM;
+    crypto_secretstream_xchacha20poly1305_state state;
+    crypto_secretstream_xchacha20poly1305_init_push(&state, header + kFixedHeader, key.Bytes);
+    if (!WriteAll(out, header, sizeof header)) return -errno;
+
+    std::vector<unsigned char> plain(kChunk), next(kChunk), sealed(kSealedChunk);
+    bool first = true;
+    ssize_t n = ReadSome(in, plain.data(), kChunk);
+    for (;;) {
+        if (n < 0) return -errno;
+        // Look one chunk ahead so the last one can carry the FINAL tag.
+        ssize_t nextCount = static_cast<size_t>(n) == kChunk ? ReadSome(in, next.data(), kChunk) : 0;
+        if (nextCount < 0) return -errno;
+        bool final = nextCount == 0;
+        unsigned long long sealedSize = 0;
+        crypto_secretstream_xchacha20poly1305_push(
+            &state, sealed.data(), &sealedSize, plain.data(), static_cast<size_t>(n),
+            first ? header : nullptr, first ? kFixedHeader : 0,
+            final ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0);
+        if (!WriteAll(out, sealed.data(), static_cast<size_t>(sealedSize))) return -errno;
+        if (final) break;
+        first = false;
+        plain.swap(next);
+        n = nextCount;
+    }
+    sodium_memzero(&state, sizeof state);
+    return 0;
+}
+
+int Decrypt(int in, int out, const std::string& password) {
+    unsigned char header[kFullHeader];
+    ssize_t got = ReadSome(in, header, sizeof header);
+    if (got < 0) return -errno;
+    if (static_cast<size_t>(got) != sizeof header) return kEncryptedFileDamaged;
+    uint64_t ops = GetU64(header + 8), mem = GetU64(header + 16);
+    if (ops < crypto_pwhash_OPSLIMIT_MIN || ops > kMaxOps || mem < crypto_pwhash_MEMLIMIT_MIN || mem > kMaxMem)
+        return kEncryptedFileDamaged;
+    Key key;
+    if (!DeriveKey(key, password, header + 24, ops, mem)) return -ENOMEM;
+    crypto_secretstream_xchacha20poly1305_state state;
+    if (crypto_secretstream_xchacha20poly1305_init_pull(&state, header + kFixedHeader, key.Bytes) != 0)
+        return kEncryptedFileDamaged;
+
+    std::vector<unsigned char> sealed(kSealedChunk), plain(kChunk);
+    bool first = true;
+    for (;;) {
+        ssize_t n = ReadSome(in, sealed.data(), kSealedChunk);
+        if (n < 0) return -errno;
+        if (n < static_cast<ssize_t>(crypto_secretstream_xchacha20poly1305_ABYTES))
+            return kEncryptedFileDamaged;   // ends before the FINAL chunk
+        unsigned long long plainSize = 0;
+        unsigned char tag = 0;
+        if (crypto_secretstream_xchacha20poly1305_pull(
+                &state, plain.data(), &plainSize, &tag, sealed.data(), static_cast<size_t>(n),
+                first ? header : nullptr, first ? kFixedHeader : 0) != 0)
+            return first ? kWrongPassword : kEncryptedFileDamaged;
+        if (!WriteAll(out, plain.data(), static_cast<size_t>(plainSize))) return -errno;
+        first = false;
+        if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
+            unsigned char extra;
+            ssize_t more = ReadSome(in, &extra, 1);
+            if (more < 0) return -errno;
+            return more == 0 ? 0 : kEncryptedFileDamaged;
+        }
+    }
+}
+
+}  // namespace
+
+int CryptFile(const std::string& path, const std::string& password) {
+    ClearError();
+    if (password.empty()) return Fail(kPasswordRequired);
+    static const bool ready = sodium_init() >= 0;
+    if (!ready) return FailErrno(ENOSYS);
+
+    // Work on the real file so that a link to it stays a link.
+    std::unique_ptr<char, decltype(&free)> real(::realpath(path.c_str(), nullptr), &free);
+    if (!real) return FailErrno(errno);
+    const std::string file = real.get();
+    struct stat st {};
+    Fd in = OpenForRead(file, st);
+    if (!in) return -1;
+
+    unsigned char magic[sizeof kMagic] = {};
+    ssize_t got = ReadSome(in.Get(), magic, sizeof magic);
+    if (got < 0) return FailErrno(errno);
+    const bool encrypted = static_cast<size_t>(got) == sizeof magic &&
+                           std::memcmp(magic, kMagic, sizeof magic) == 0;
+    if (::lseek(in.Get(), 0, SEEK_SET) != 0) return FailErrno(errno);
+
+    // The result goes to a hidden file beside the original and replaces it only when
+    // complete and on disk; until then the original is untouched.
+    auto [folder, name] = SplitFolder(file);
+    std::string temp = folder + "." + name.substr(0, std::min<size_t>(name.size(), 200)) + ".vtrl-XXXXXX";
+    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!out) return FailErrno(errno);
+    auto fail = [&](int code) {
+        out.Reset();
+        ::unlink(temp.c_str());
+        return code < 0 ? FailErrno(-code) : Fail(code);
+    };
+
+    int code = encrypted ? Decrypt(in.Get(), out.Get(), password) : Encrypt(in.Get(), out.Get(), password);
+    if (code != 0) return fail(code);
+    struct stat after {};
+    if (::fstat(in.Get(), &after) != 0 || !(IdentityOf(after) == IdentityOf(st))) return fail(kFileChanged);
+    if (::fchmod(out.Get(), st.st_mode & 07777) != 0) return fail(-errno);
+    if (::fchown(out.Get(), st.st_uid, st.st_gid) != 0) { /* keeping the owner is best effort */ }
+    if (::fsync(out.Get()) != 0) return fail(-errno);
+    if (out.Close() != 0) return fail(-errno);
+    if (::rename(temp.c_str(), file.c_str()) != 0) return fail(-errno);
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) ::fsync(dir.Get());
+    return 0;
+}
+
+}  // namespace stamina

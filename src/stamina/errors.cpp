@@ -1,0 +1,88 @@
+#include "internal.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace stamina {
+namespace {
+
+thread_local int lastError = kOk;
+
+const char* KnownText(int code) {
+    switch (code) {
+    case kOk: return "The operation completed successfully.";
+    case kFileNotFound: return "The file was not found.";
+    case kFolderNotFound: return "The folder was not found.";
+    case kIsAFolder: return "A folder was given where a file is expected.";
+    case kNotARegularFile: return "The path is not a regular file.";
+    case kAccessDenied: return "Access is denied.";
+    case kReadOnlyFileSystem: return "The drive is read-only.";
+    case kDiskFull: return "There is not enough space on the disk.";
+    case kReadFailed: return "The file could not be read.";
+    case kWriteFailed: return "The file could not be written.";
+    case kInvalidPieceSize:
+        return "The split size must be larger than the 512-byte piece header.";
+    case kPieceOutOfRange: return "The piece number is out of range.";
+    case kTooManyPieces: return "The file would need too many pieces at this split size.";
+    case kPieceOverwritesSource: return "The piece would overwrite the file being split.";
+    case kNotAPiece: return "The file is not a Vantrel split piece.";
+    case kPieceTruncated: return "The split piece is truncated.";
+    case kPieceDamaged: return "The split piece is damaged: its data fails the CRC-32 check.";
+    case kPieceFromAnotherSet: return "The split piece belongs to another split set.";
+    case kPieceOutOfOrder:
+        return "The split piece is out of order: join the pieces in order, starting with piece 1.";
+    case kTargetChanged: return "The file being rebuilt was changed or removed during the merge.";
+    case kTargetIsPiece: return "The merge target would overwrite a split piece.";
+    case kRebuiltFileMismatch: return "The rebuilt file does not match the original (CRC-32 differs).";
+    case kOperationAborted: return "Operation aborted";
+    case kPasswordRequired: return "A password is required.";
+    case kWrongPassword: return "Wrong password, or the encrypted file is damaged.";
+    case kEncryptedFileDamaged: return "The encrypted file is damaged or truncated.";
+    case kNotAZipArchive: return "The file is not a zip archive or the archive is damaged.";
+    case kDriveNotReady: return "The drive is not ready.";
+    case kSlackNotGuaranteed:
+        return "Slack bytes cannot be cleaned reliably on a copy-on-write file system.";
+    case kInvalidArgument: return "An invalid argument was given.";
+    case kFileChanged: return "The file changed while it was being read.";
+    case kNotAFolder: return "The path is not a folder.";
+    case kTableFull: return "The table is full: there are more entries than it can hold.";
+    default: return nullptr;
+    }
+}
+
+int CodeForErrno(int err) {
+    switch (err) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kFolderNotFound;
+    case EISDIR: return kIsAFolder;
+    case EACCES: case EPERM: return kAccessDenied;
+    case EROFS: return kReadOnlyFileSystem;
+    case ENOSPC: case EDQUOT: case EFBIG: return kDiskFull;
+    case ENOMEDIUM: case ENXIO: case ENODEV: return kDriveNotReady;
+    default: return kSystemErrorBase + err;
+    }
+}
+
+}  // namespace
+
+int LastErrorCode() { return lastError; }
+
+std::string ErrorText(int code) {
+    if (const char* text = KnownText(code)) return text;
+    if (code > kSystemErrorBase) return std::string("System error: ") + std::strerror(code - kSystemErrorBase) + ".";
+    return "Unknown error " + std::to_string(code) + ".";
+}
+
+namespace detail {
+
+int Fail(int code) {
+    lastError = code;
+    return -1;
+}
+
+int FailErrno(int err) { return Fail(err == 0 ? kReadFailed : CodeForErrno(err)); }
+
+void ClearError() { lastError = kOk; }
+
+}  // namespace detail
+}  // namespace stamina

@@ -1,0 +1,152 @@
+// Helpers shared by the library's source files; not part of the interface.
+#pragma once
+
+#include "stamina.h"
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace stamina::detail {
+
+// Record a failure for LastErrorCode and return -1.
+int Fail(int code);
+// Record the failure that errno describes and return -1.
+int FailErrno(int err);
+void ClearError();
+
+// An owned file descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) { Reset(); fd_ = std::exchange(other.fd_, -1); }
+        return *this;
+    }
+    ~Fd() { Reset(); }
+    int Get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void Reset();
+    // Close and report the close error (network file systems report write errors here).
+    int Close();
+
+private:
+    int fd_ = -1;
+};
+
+// Opens a regular file for reading; on failure records why and returns an empty Fd.
+Fd OpenForRead(const std::string& path, struct stat& st);
+
+// Full positional reads and writes; false with errno set on failure. A short read
+// (end of file) is a failure with errno 0 for ReadAt.
+bool ReadAt(int fd, void* buffer, size_t size, int64_t offset);
+bool WriteAt(int fd, const void* buffer, size_t size, int64_t offset);
+
+// Writes the block, or leaves a hole when it is all zero (the file must be truncated
+// past this point so that a hole reads as zeros).
+bool WriteOrSkipZeros(int fd, const unsigned char* buffer, size_t size, int64_t offset);
+
+uint32_t Crc32(uint32_t crc, const void* data, size_t size);
+
+// statx with the fields FillEntry needs; 0 or -1 with errno.
+int StatEntry(int dirFd, const std::string& path, bool follow, struct statx& st);
+// Fills times, size, mode and attributes; the name is the caller's.
+void FillEntry(const struct statx& st, const std::string& name, FileEntry& out);
+
+// The folder part (with its trailing "/") and the name part of a pattern or path.
+std::pair<std::string, std::string> SplitFolder(const std::string& path);
+
+// Whether the process may not write to a file of this owner and mode.
+bool IsReadOnlyForUser(uint32_t uid, uint32_t gid, uint32_t mode);
+
+}  // namespace stamina::detail
+
+namespace stamina::detail {
+
+// What identifies a file's content for the CRC cache: any write changes ctime.
+struct FileIdentity {
+    uint64_t Device = 0, Inode = 0;
+    int64_t Size = 0, MtimeSec = 0, MtimeNsec = 0, CtimeSec = 0, CtimeNsec = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOf(const struct stat& st);
+
+// Whole-file CRC-32 values computed earlier in this process, so that a split can
+// reuse the value the caller already asked for and every piece after the first
+// does not read the whole file again.
+bool CachedCrc(const FileIdentity& id, uint32_t& crc);
+void StoreCrc(const FileIdentity& id, uint32_t crc);
+
+// Buffer size of the streaming loops: large enough for few system calls, small
+// enough that the CRC reads the block while it is still in the processor cache.
+inline constexpr size_t kStreamBuffer = 256 * 1024;
+
+// Reports whole percentages of a job to a ProgressCallback, once per change.
+class Progress {
+public:
+    Progress(const ProgressCallback& callback, int64_t total)
+        : callback_(callback), total_(total) {}
+    // False when the callback asked to abort.
+    bool Report(int64_t done);
+    // Bytes per step so that the callback hears of every percent but not of every
+    // small buffer.
+    size_t StepFor(size_t buffer) const;
+
+private:
+    ProgressCallback callback_;
+    int64_t total_;
+    int last_ = -1;
+};
+
+// The mounts of a mount table text (/proc/self/mountinfo), pseudo file systems left out.
+std::vector<Volume> ParseMountTable(const std::string& text);
+
+// The data regions of a file, so that the holes of a sparse file are not read.
+class DataMap {
+public:
+    explicit DataMap(int fd) : fd_(fd) {}
+    // Length of the hole at pos (up to `to`), or 0 when pos holds data; `dataEnd`
+    // is then where that data region ends.
+    int64_t HoleAt(int64_t pos, int64_t to, int64_t& dataEnd);
+
+private:
+    int fd_;
+    int64_t start_ = -1, end_ = -1;
+};
+
+// A block of zeros to stand for the bytes of a hole.
+const unsigned char* ZeroBlock();
+
+// Streams [from, to) of fd in steps, handing each block to sink(data, size,
+// position). Returns 0, or the code to fail with (negative: an errno value).
+template <typename Sink>
+int StreamFile(int fd, int64_t from, int64_t to, unsigned char* buffer, size_t step,
+               Progress& progress, int64_t& done, Sink&& sink) {
+    DataMap map(fd);
+    for (int64_t pos = from; pos < to;) {
+        int64_t n = std::min<int64_t>(static_cast<int64_t>(step), to - pos), dataEnd = to;
+        const unsigned char* block = buffer;
+        if (int64_t hole = map.HoleAt(pos, to, dataEnd)) {
+            n = std::min(n, hole);
+            block = ZeroBlock();
+        } else {
+            n = std::min(n, dataEnd - pos);
+            if (!ReadAt(fd, buffer, static_cast<size_t>(n), pos)) return errno == 0 ? kFileChanged : -errno;
+        }
+        if (int code = sink(block, static_cast<size_t>(n), pos)) return code;
+        pos += n;
+        done += n;
+        if (!progress.Report(done)) return kOperationAborted;
+    }
+    return 0;
+}
+
+}  // namespace stamina::detail

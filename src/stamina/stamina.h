@@ -1,0 +1,174 @@
+// The utility library: split pieces and their headers, CRC-32, file encryption,
+// directory walks, file and drive records, the mount table and text utilities.
+// Plain C++; no Qt. Texts are UTF-8 byte strings, text positions are 1-based.
+// Failure is -1 unless stated; LastErrorCode() and ErrorText() then tell why.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace stamina {
+
+#pragma pack(push, 1)
+struct SplitHeader {            // first 256 bytes of every piece
+    int16_t Reserved0;          // format version
+    int16_t PieceNumber;
+    char Reserved4[8];          // magic
+    double OriginalDate;        // days since 1899-12-30, local time
+    int16_t PieceCount;
+    char OriginalName[234];     // UTF-8, NUL-padded
+};
+#pragma pack(pop)
+static_assert(sizeof(SplitHeader) == 256);
+
+inline constexpr int kPieceHeaderSize = 512;
+
+struct FileEntry {
+    std::string Name, Second;   // name without folder; member name for archive entries
+    int64_t Size = 0;
+    uint32_t Attributes = 0;    // 1 read-only, 2 hidden, 4 system, 16 folder, 32 file
+    uint32_t Mode = 0;          // permission bits, for AttributeText
+    double Created = 0, Modified = 0, Accessed = 0;   // days since 1899-12-30, local
+};
+
+enum : uint32_t {
+    kAttrReadOnly = 1, kAttrHidden = 2, kAttrSystem = 4, kAttrFolder = 16, kAttrFile = 32,
+};
+
+struct DriveRecord {
+    int64_t TotalBytes = 0, FreeBytes = 0;
+    std::string VolumeName, RootName, FileSystemName;
+    uint32_t SerialNumber = 0, DriveType = 0, FileSystemFlags = 0, MaxNameLength = 0,
+             SectorSize = 0, ClusterSize = 0, UsedPerMille = 0, FreePerMille = 0;
+};
+
+// File-system flag bits of DriveRecord::FileSystemFlags.
+enum : uint32_t {
+    kFsCaseSensitive = 1u << 0, kFsCasePreserved = 1u << 1, kFsUnicode = 1u << 2,
+    kFsPersistentAcls = 1u << 3, kFsLongNames = 1u << 14,
+};
+
+struct Volume {                 // one mount of the mount table
+    std::string Root;           // mount point ending in "/"
+    std::string Device, FileSystemType;
+    char Kind = '0';            // DriveKind '0'..'6'
+    uint32_t Major = 0, Minor = 0;
+};
+
+using ProgressCallback = std::function<int(int percent)>;   // nonzero return aborts
+
+// Error codes. Codes from kSystemErrorBase on carry an errno value.
+enum ErrorCode : int {
+    kOk = 0,
+    kFileNotFound, kFolderNotFound, kIsAFolder, kNotARegularFile, kAccessDenied,
+    kReadOnlyFileSystem, kDiskFull, kReadFailed, kWriteFailed, kInvalidPieceSize,
+    kPieceOutOfRange, kTooManyPieces, kPieceOverwritesSource, kNotAPiece, kPieceTruncated,
+    kPieceDamaged, kPieceFromAnotherSet, kPieceOutOfOrder, kTargetChanged, kTargetIsPiece,
+    kRebuiltFileMismatch, kOperationAborted, kPasswordRequired, kWrongPassword,
+    kEncryptedFileDamaged, kNotAZipArchive, kDriveNotReady, kSlackNotGuaranteed,
+    kInvalidArgument, kFileChanged, kNotAFolder,
+    kTableFull = 65284,
+    kSystemErrorBase = 100000,
+};
+
+int LastErrorCode();
+std::string ErrorText(int code);
+
+// Pieces. A piece is a 512-byte header followed by its share of the original.
+int  WriteSplitPiece(const ProgressCallback&, int64_t pieceSize, int piece,
+                     const std::string& source, const std::string& targetBase);
+int  MergePiece(const ProgressCallback&, bool restoreDate, int piece,
+                const std::string& target, const std::string& base);
+int  CountSplitPieces(int64_t pieceSize, const std::string& path);
+int  DxSplitHeader(const std::string& path, SplitHeader& out);   // 0 = valid
+std::string PieceExtension(int piece);                             // ".001", ".012", ".1000"
+
+int64_t DxFileCRC32(const std::string& path);                    // -1 on failure
+int  CryptFile(const std::string& path, const std::string& password);
+int  CleanSlack(const std::string& path);
+
+// Files and folders.
+int  DxFileInfo(const std::string& path, FileEntry& out);        // 0 = ok
+int  DxReadDirectory(const std::string& pattern, std::vector<FileEntry>& out, int max);
+int  DxReadZipDir(const std::string& archive, std::vector<FileEntry>& out, int max);
+bool FileExists(const std::string& path);                        // an existing non-folder
+bool IsZipArchive(const std::string& path);
+int64_t FindTextInFile(const std::string& path, const std::string& text,
+                       int64_t start, bool ignoreCase);          // position, 0, -1
+int  DxKillFiles(const std::string& pattern, int flag);          // count deleted
+int  DxKillDirectory(const std::string& folder);
+int  MakePath(const std::string& folder);
+int  CopyFileTo(const std::string& from, const std::string& to);
+int  TransferFile(const std::string& from, const std::string& to, int flag);
+
+// Drives.
+int  DxDriveInfo(const std::string& root, DriveRecord& out);     // 0 = ok
+int  DisketteCapacity(const std::string& path);                  // KB, 0 if none
+std::vector<Volume> MountedVolumes();
+char DriveKindOf(const std::string& path);                       // '0'..'6'
+
+// Background walks. The walker thread fills the table and calls Notify with 1 every
+// NotifyEvery entries and with -1 at the end; read the table only after that.
+struct WalkOptions {
+    int NotifyEvery = 500;
+    std::function<void(int code)> Notify;
+    bool Recurse = true;        // DxSearchVolume: also the folders below
+    size_t MaxEntries = 0;      // 0 = no limit
+};
+
+class DirWalk {
+public:
+    ~DirWalk();                 // stops the walk and waits for the thread
+    DirWalk(const DirWalk&) = delete;
+    DirWalk& operator=(const DirWalk&) = delete;
+
+    bool Finished() const { return finished_.load(std::memory_order_acquire); }
+    int ExitCode();             // waits for the end; the number of entries
+    void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
+    const std::vector<FileEntry>& Table() const { return entries_; }
+    std::string PathOf(size_t index) const;
+
+private:
+    friend std::unique_ptr<DirWalk> DxDirTree(const std::string&, WalkOptions);
+    friend std::unique_ptr<DirWalk> DxSearchVolume(const std::string&, WalkOptions);
+    DirWalk() = default;
+    // An empty name pattern keeps every entry, folders included.
+    void Run(const std::string& root, const std::string& namePattern, const WalkOptions& options);
+
+    std::vector<FileEntry> entries_;
+    std::vector<uint32_t> parent_;      // index into folders_
+    std::vector<std::string> folders_;  // full paths ending in "/"
+    std::atomic<bool> cancel_{false}, finished_{false};
+    std::thread thread_;
+};
+
+std::unique_ptr<DirWalk> DxDirTree(const std::string& root, WalkOptions options);
+std::unique_ptr<DirWalk> DxSearchVolume(const std::string& pattern, WalkOptions options);
+std::string DxPathFromTree(const DirWalk& tree, size_t index);   // 0-based index
+
+// Text utilities. Positions are 1-based; 0 means not found.
+std::string TrimSpaces(const std::string& text);
+int  FindText(int start, const std::string& text, const std::string& part);
+int  FindChar(int start, const std::string& text, int code);
+int  FindCharReverse(int start, const std::string& text, int code);
+std::string CutLeft(const std::string& text, int count);
+std::string DeleteChars(const std::string& text, int start, int count);
+std::string RemoveText(const std::string& text, const std::string& part);
+std::string StripTrailingBackslash(const std::string& path);    // strips one "/"
+std::string ReplaceChar(const std::string& text, int code, int replacement);
+std::string AttributeText(uint32_t mode);                        // "rw-r--r--"
+std::string FormatValue(uint32_t value, int style);             // 3 "XXXX-XXXX", 7 "0x..."
+bool BitIsSet(int bit, uint32_t value);
+void DxSortArray(std::vector<std::string>& items);               // case-insensitive
+bool WildcardMatch(const std::string& pattern, const std::string& name);   // * ?, any case
+
+// Dates as days since 1899-12-30 in local time.
+double ToOleDate(int64_t seconds, int64_t nanoseconds);
+bool FromOleDate(double date, int64_t& seconds, int64_t& nanoseconds);
+
+}  // namespace stamina

@@ -1,0 +1,404 @@
+#include "stamina.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+using namespace stamina;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+constexpr int64_t kPiece = 512 + 1000;   // 1000 data bytes per piece
+
+int SplitAll(const std::string& source, const std::string& base, int64_t pieceSize) {
+    int n = CountSplitPieces(pieceSize, source);
+    for (int i = 1; i <= n; ++i)
+        if (WriteSplitPiece(nullptr, pieceSize, i, source, base) != 0) return -1;
+    return n;
+}
+
+int MergeAll(const std::string& base, const std::string& target, int n, bool restoreDate = false) {
+    for (int i = 1; i <= n; ++i)
+        if (MergePiece(nullptr, restoreDate, i, target, base) != 0) return -1;
+    return 0;
+}
+
+std::string LastError() { return ErrorText(LastErrorCode()); }
+
+void SetMtime(const std::string& path, time_t seconds, long nanoseconds) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+}  // namespace
+
+TEST(Pieces, ExtensionsHaveThreeDigitsAtLeast) {
+    EXPECT_EQ(PieceExtension(1), ".001");
+    EXPECT_EQ(PieceExtension(9), ".009");
+    EXPECT_EQ(PieceExtension(10), ".010");
+    EXPECT_EQ(PieceExtension(99), ".099");
+    EXPECT_EQ(PieceExtension(999), ".999");
+    EXPECT_EQ(PieceExtension(1000), ".1000");
+}
+
+struct RoundTripCase {
+    const char* Label;
+    size_t Size;
+    int Pieces;
+};
+
+class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTrip, JoinedFileEqualsTheOriginal) {
+    const RoundTripCase& c = GetParam();
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(c.Size, static_cast<uint32_t>(c.Size));
+    WriteFile(dir / "movie.mkv", data);
+    ASSERT_EQ(CountSplitPieces(kPiece, dir / "movie.mkv"), c.Pieces);
+    ASSERT_EQ(SplitAll(dir / "movie.mkv", dir / "movie", kPiece), c.Pieces) << LastError();
+    for (int i = 1; i <= c.Pieces; ++i) {
+        std::string piece = dir / ("movie" + PieceExtension(i));
+        EXPECT_LE(StatOf(piece).st_size, kPiece) << "piece " << i;
+    }
+    EXPECT_FALSE(FileExists(dir / ("movie" + PieceExtension(c.Pieces + 1))));
+    ASSERT_EQ(MergeAll(dir / "movie", dir / "rebuilt.mkv", c.Pieces), 0) << LastError();
+    EXPECT_TRUE(ReadFile(dir / "rebuilt.mkv") == data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RoundTrip,
+    ::testing::Values(RoundTripCase{"Empty", 0, 1}, RoundTripCase{"OneByte", 1, 1},
+                      RoundTripCase{"ExactMultiple", 3000, 3}, RoundTripCase{"OneByteOver", 3001, 4},
+                      RoundTripCase{"NinetyNinePieces", 98 * 1000 + 1, 99}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+TEST(Pieces, SparseFileOverFourGigabytesRoundTrips) {
+    TempDir dir;
+    const std::string source = dir / "disk.img";
+    const int64_t size = (int64_t{4} << 30) + 12345;
+    {
+        std::fstream out(source, std::ios::binary | std::ios::out | std::ios::trunc);
+    }
+    ASSERT_EQ(::truncate(source.c_str(), size), 0);
+    // Data at the start, across the 4 GiB line and at the very end.
+    const std::vector<std::pair<int64_t, std::string>> marks = {
+        {0, "first bytes"}, {(int64_t{4} << 30) - 5, "across the line"}, {size - 4, "end!"}};
+    {
+        std::fstream out(source, std::ios::binary | std::ios::in | std::ios::out);
+        for (const auto& [at, text] : marks) {
+            out.seekp(at);
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        }
+    }
+    const int64_t pieceSize = int64_t{1536} << 20;   // 1.5 GiB
+    ASSERT_EQ(SplitAll(source, dir / "disk", pieceSize), 3) << LastError();
+    SplitHeader h{};
+    ASSERT_EQ(DxSplitHeader(dir / "disk.003", h), 0);
+    EXPECT_EQ(h.PieceNumber, 3);
+    ASSERT_EQ(MergeAll(dir / "disk", dir / "rebuilt.img", 3), 0) << LastError();
+    EXPECT_EQ(StatOf(dir / "rebuilt.img").st_size, size);
+    EXPECT_LT(StatOf(dir / "rebuilt.img").st_blocks * 512, 1 << 20) << "holes stay holes";
+    EXPECT_EQ(DxFileCRC32(dir / "rebuilt.img"), DxFileCRC32(source));
+    std::ifstream in(dir / "rebuilt.img", std::ios::binary);
+    for (const auto& [at, text] : marks) {
+        std::string got(text.size(), '\0');
+        in.seekg(at);
+        in.read(got.data(), static_cast<std::streamsize>(got.size()));
+        EXPECT_EQ(got, text) << "at " << at;
+    }
+}
+
+TEST(Pieces, HeaderFieldsReadBack) {
+    TempDir dir;
+    const std::string source = dir / "report.pdf";
+    WriteFile(source, std::string(2500, 'x'));
+    SetMtime(source, 981173106, 0);   // 2001-02-03 04:05:06 UTC
+    ASSERT_EQ(SplitAll(source, dir / "report", kPiece), 3);
+    SplitHeader h{};
+    ASSERT_EQ(DxSplitHeader(dir / "report.002", h), 0);
+    EXPECT_EQ(h.PieceNumber, 2);
+    EXPECT_EQ(h.PieceCount, 3);
+    EXPECT_EQ(TrimSpaces(std::string(h.OriginalName, sizeof h.OriginalName)), "report.pdf");
+    int64_t seconds = 0, nanoseconds = 0;
+    ASSERT_TRUE(FromOleDate(h.OriginalDate, seconds, nanoseconds));
+    EXPECT_EQ(seconds, 981173106);
+    // Not a piece: a plain file, a short file and a missing one.
+    EXPECT_NE(DxSplitHeader(source, h), 0);
+    WriteFile(dir / "short.001", "VTRL");
+    EXPECT_NE(DxSplitHeader(dir / "short.001", h), 0);
+    EXPECT_NE(DxSplitHeader(dir / "missing.001", h), 0);
+}
+
+TEST(Pieces, LongNameIsCutAtACharacterBoundary) {
+    TempDir dir;
+    std::string name;
+    while (name.size() < 240) name += "\xC3\xA9";   // "é" repeated: two bytes each
+    const std::string source = dir / name;
+    WriteFile(source, "content");
+    ASSERT_EQ(WriteSplitPiece(nullptr, kPiece, 1, source, dir / "piece"), 0) << LastError();
+    SplitHeader h{};
+    ASSERT_EQ(DxSplitHeader(dir / "piece.001", h), 0);
+    std::string stored = TrimSpaces(std::string(h.OriginalName, sizeof h.OriginalName));
+    EXPECT_EQ(stored.size(), 234u);
+    EXPECT_EQ(stored, name.substr(0, 234));
+}
+
+TEST(Pieces, RestoreDateGivesTheOriginalModificationTime) {
+    TempDir dir;
+    const std::string source = dir / "a.bin";
+    WriteFile(source, testing_support::RandomBytes(2500, 7));
+    SetMtime(source, 1234567890, 123456000);
+    ASSERT_EQ(SplitAll(source, dir / "a", kPiece), 3);
+    ASSERT_EQ(MergeAll(dir / "a", dir / "restored.bin", 3, true), 0) << LastError();
+    ASSERT_EQ(MergeAll(dir / "a", dir / "current.bin", 3, false), 0) << LastError();
+    EXPECT_EQ(StatOf(dir / "restored.bin").st_mtim.tv_sec, 1234567890);
+    EXPECT_NEAR(StatOf(dir / "restored.bin").st_mtim.tv_nsec, 123456000, 1000);
+    EXPECT_GT(StatOf(dir / "current.bin").st_mtim.tv_sec, 1234567890 + 86400);
+}
+
+void ExpectEveryPercent(const std::vector<int>& seen, const char* label) {
+    ASSERT_FALSE(seen.empty()) << label;
+    EXPECT_EQ(seen.front(), 0) << label;
+    EXPECT_EQ(seen.back(), 100) << label;
+    EXPECT_LE(seen.size(), 101u) << label << ": not once per small buffer";
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i] - seen[i - 1], 1) << label << " at " << i;
+}
+
+TEST(Pieces, ProgressComesEveryPercentAndEndsAtHundred) {
+    TempDir dir;
+    WriteFile(dir / "big", testing_support::RandomBytes(3 << 20, 3));
+    std::vector<int> seen;
+    auto record = [&](int percent) {
+        seen.push_back(percent);
+        return 0;
+    };
+    ASSERT_EQ(WriteSplitPiece(record, 1 << 20, 2, dir / "big", dir / "big"), 0) << LastError();
+    ExpectEveryPercent(seen, "write");
+    seen.clear();
+    ASSERT_EQ(WriteSplitPiece(nullptr, 1 << 20, 1, dir / "big", dir / "big"), 0);
+    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "big"), 0);
+    ASSERT_EQ(MergePiece(record, false, 2, dir / "out", dir / "big"), 0) << LastError();
+    ExpectEveryPercent(seen, "merge");
+}
+
+TEST(Pieces, CancelThroughTheCallbackAborts) {
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(4 << 20, 5);
+    WriteFile(dir / "f", data);
+    auto stopHalfway = [](int percent) { return percent >= 50 ? 1 : 0; };
+    EXPECT_EQ(WriteSplitPiece(stopHalfway, 8 << 20, 1, dir / "f", dir / "f"), -1);
+    EXPECT_EQ(LastError(), "Operation aborted");
+    EXPECT_FALSE(FileExists(dir / "f.001")) << "an unfinished piece is removed";
+
+    ASSERT_EQ(SplitAll(dir / "f", dir / "f", 2 << 20), 3);
+    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "f"), 0);
+    EXPECT_EQ(MergePiece(stopHalfway, false, 2, dir / "out", dir / "f"), -1);
+    EXPECT_EQ(LastError(), "Operation aborted");
+    EXPECT_EQ(StatOf(dir / "out").st_size, (2 << 20) - 512) << "what was joined before stays";
+    // The same piece can be joined again after the abort.
+    ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "f"), 0) << LastError();
+    ASSERT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "f"), 0) << LastError();
+    EXPECT_TRUE(ReadFile(dir / "out") == data);
+}
+
+struct RefusalCase {
+    const char* Label;
+    int Code;
+    // Spoils piece 2 of set "a" (1000 data bytes per piece, 3 pieces) in folder `dir`.
+    void (*Spoil)(const std::string& dir);
+};
+
+class MergeRefuses : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(MergeRefuses, BadPieceKeepsWhatWasJoinedAndCanBeRetried) {
+    const RefusalCase& c = GetParam();
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(2600, 11);
+    WriteFile(dir / "a.dat", data);
+    ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", kPiece), 3);
+    const std::string good = ReadFile(dir / "a.002");
+    c.Spoil(dir.Path());
+
+    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "a"), 0);
+    EXPECT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "a"), -1);
+    EXPECT_EQ(LastErrorCode(), c.Code) << LastError();
+    EXPECT_TRUE(ReadFile(dir / "out") == data.substr(0, 1000));
+
+    WriteFile(dir / "a.002", good);
+    ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "a"), 0) << LastError();
+    ASSERT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "a"), 0) << LastError();
+    EXPECT_TRUE(ReadFile(dir / "out") == data);
+}
+
+void FlipByte(const std::string& path, size_t at) {
+    std::string bytes = ReadFile(path);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    WriteFile(path, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, MergeRefuses,
+    ::testing::Values(
+        RefusalCase{"FlippedDataByte", kPieceDamaged, [](const std::string& d) { FlipByte(d + "/a.002", 700); }},
+        RefusalCase{"FlippedHeaderByte", kNotAPiece, [](const std::string& d) { FlipByte(d + "/a.002", 30); }},
+        RefusalCase{"Truncated", kPieceTruncated,
+                    [](const std::string& d) { ASSERT_EQ(::truncate((d + "/a.002").c_str(), 1000), 0); }},
+        RefusalCase{"FromAnotherSet", kPieceFromAnotherSet,
+                    [](const std::string& d) {
+                        // Same name and size, other content: only the set identity differs.
+                        ::mkdir((d + "/other").c_str(), 0700);
+                        WriteFile(d + "/other/a.dat", testing_support::RandomBytes(2600, 12));
+                        ASSERT_EQ(WriteSplitPiece(nullptr, kPiece, 2, d + "/other/a.dat", d + "/a"), 0);
+                    }},
+        RefusalCase{"OutOfOrder", kPieceOutOfOrder,
+                    [](const std::string& d) {
+                        // Piece 3 under the name of piece 2.
+                        WriteFile(d + "/a.002", ReadFile(d + "/a.003"));
+                    }},
+        RefusalCase{"Missing", kFileNotFound,
+                    [](const std::string& d) { ASSERT_EQ(::unlink((d + "/a.002").c_str()), 0); }}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+TEST(Pieces, JoiningOutOfOrderIsRefused) {
+    TempDir dir;
+    WriteFile(dir / "a.dat", testing_support::RandomBytes(2600, 1));
+    ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", kPiece), 3);
+    EXPECT_EQ(MergePiece(nullptr, false, 2, dir / "fresh", dir / "a"), -1);
+    EXPECT_EQ(LastErrorCode(), kPieceOutOfOrder);
+    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "a"), 0);
+    EXPECT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "a"), -1);
+    EXPECT_EQ(LastErrorCode(), kPieceOutOfOrder);
+    EXPECT_EQ(StatOf(dir / "out").st_size, 1000);
+}
+
+TEST(Pieces, NeverOverwritesTheSourceOrAPiece) {
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(2600, 2);
+    WriteFile(dir / "x.001", data);
+    EXPECT_EQ(WriteSplitPiece(nullptr, kPiece, 1, dir / "x.001", dir / "x"), -1);
+    EXPECT_EQ(LastErrorCode(), kPieceOverwritesSource);
+    EXPECT_TRUE(ReadFile(dir / "x.001") == data);
+
+    ASSERT_EQ(SplitAll(dir / "x.001", dir / "y", kPiece), 3);
+    const std::string piece2 = ReadFile(dir / "y.002");
+    EXPECT_EQ(MergePiece(nullptr, false, 1, dir / "y.002", dir / "y"), -1);
+    EXPECT_EQ(LastErrorCode(), kTargetIsPiece);
+    EXPECT_TRUE(ReadFile(dir / "y.002") == piece2);
+}
+
+TEST(Pieces, ReplacesAnExistingPieceAndTarget) {
+    TempDir dir;
+    WriteFile(dir / "a.dat", "new content");
+    WriteFile(dir / "a.001", std::string(5000, 'o'));
+    WriteFile(dir / "out", std::string(9000, 'o'));
+    ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", kPiece), 1);
+    EXPECT_EQ(StatOf(dir / "a.001").st_size, 512 + 11);
+    ASSERT_EQ(MergeAll(dir / "a", dir / "out", 1), 0);
+    EXPECT_EQ(ReadFile(dir / "out"), "new content");
+}
+
+struct BadInputCase {
+    const char* Label;
+    int64_t PieceSize;
+    int Piece;
+    const char* Source;   // relative to the folder; "a.dat" exists with 2600 bytes
+    const char* Base;
+    int Code;
+};
+
+class SplitBadInput : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(SplitBadInput, FailsWithAClearText) {
+    const BadInputCase& c = GetParam();
+    TempDir dir;
+    WriteFile(dir / "a.dat", std::string(2600, 'a'));
+    ::mkdir((dir / "folder").c_str(), 0700);
+    EXPECT_EQ(WriteSplitPiece(nullptr, c.PieceSize, c.Piece, dir / c.Source, dir / c.Base), -1);
+    EXPECT_EQ(LastErrorCode(), c.Code) << LastError();
+    EXPECT_FALSE(LastError().empty());
+    EXPECT_FALSE(FileExists(dir / (std::string(c.Base) + PieceExtension(c.Piece))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, SplitBadInput,
+    ::testing::Values(BadInputCase{"MissingSource", kPiece, 1, "none.dat", "a", kFileNotFound},
+                      BadInputCase{"FolderAsSource", kPiece, 1, "folder", "a", kIsAFolder},
+                      BadInputCase{"ZeroPieceSize", 0, 1, "a.dat", "a", kInvalidPieceSize},
+                      BadInputCase{"NegativePieceSize", -5, 1, "a.dat", "a", kInvalidPieceSize},
+                      BadInputCase{"HeaderSizedPiece", 512, 1, "a.dat", "a", kInvalidPieceSize},
+                      BadInputCase{"PieceZero", kPiece, 0, "a.dat", "a", kPieceOutOfRange},
+                      BadInputCase{"PieceAfterLast", kPiece, 4, "a.dat", "a", kPieceOutOfRange},
+                      BadInputCase{"MissingTargetFolder", kPiece, 1, "a.dat", "no/such/a", kFolderNotFound}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+TEST(Pieces, CountReportsFailures) {
+    TempDir dir;
+    WriteFile(dir / "a", std::string(2600, 'a'));
+    EXPECT_EQ(CountSplitPieces(kPiece, dir / "a"), 3);
+    EXPECT_EQ(CountSplitPieces(0, dir / "a"), -1);
+    EXPECT_EQ(CountSplitPieces(kPiece, dir / "none"), -1);
+    EXPECT_EQ(CountSplitPieces(kPiece, dir.Path()), -1);
+    EXPECT_EQ(LastErrorCode(), kIsAFolder);
+}
+
+TEST(Pieces, FullDiskFailsAndLeavesNoPartialResult) {
+    TempDir dir;
+    WriteFile(dir / "a.dat", testing_support::RandomBytes(20000, 4));
+    ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", 512 + 10000), 2);
+    // A file size limit stands in for a full disk: writes past it fail with EFBIG.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {4096, old.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    int split = WriteSplitPiece(nullptr, 512 + 10000, 1, dir / "a.dat", dir / "b");
+    int splitCode = LastErrorCode();
+    int merge = MergePiece(nullptr, false, 1, dir / "out", dir / "a");
+    int mergeCode = LastErrorCode();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(split, -1);
+    EXPECT_EQ(splitCode, kDiskFull);
+    EXPECT_FALSE(FileExists(dir / "b.001"));
+    EXPECT_EQ(merge, -1);
+    EXPECT_EQ(mergeCode, kDiskFull);
+    EXPECT_EQ(StatOf(dir / "out").st_size, 0);
+}
+
+TEST(Crc32, CheckValueAndFailures) {
+    TempDir dir;
+    WriteFile(dir / "check", "123456789");
+    EXPECT_EQ(DxFileCRC32(dir / "check"), 0xCBF43926);
+    WriteFile(dir / "empty", "");
+    EXPECT_EQ(DxFileCRC32(dir / "empty"), 0);
+    EXPECT_EQ(DxFileCRC32(dir / "missing"), -1);
+    EXPECT_EQ(LastErrorCode(), kFileNotFound);
+    EXPECT_EQ(DxFileCRC32(dir.Path()), -1);
+}
+
+TEST(Crc32, ChangedFileIsReadAgain) {
+    TempDir dir;
+    WriteFile(dir / "f", "123456789");
+    ASSERT_EQ(DxFileCRC32(dir / "f"), 0xCBF43926);
+    WriteFile(dir / "f", "123456780");   // same size, same second
+    EXPECT_NE(DxFileCRC32(dir / "f"), 0xCBF43926);
+    EXPECT_EQ(DxFileCRC32(dir / "f"), 0xB2288182);
+}

@@ -1,0 +1,86 @@
+#include "internal.h"
+#include "stamina.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/statvfs.h>
+
+using namespace stamina;
+
+TEST(Volumes, ThisMachinesRootIsALocalDisk) {
+    auto volumes = MountedVolumes();
+    auto root = std::find_if(volumes.begin(), volumes.end(), [](const Volume& v) { return v.Root == "/"; });
+    ASSERT_NE(root, volumes.end());
+    EXPECT_EQ(root->Kind, '3') << root->FileSystemType << " on " << root->Device;
+    EXPECT_EQ(DriveKindOf("/"), '3');
+    EXPECT_EQ(DriveKindOf("/usr/bin/zip"), '3');
+    EXPECT_EQ(DisketteCapacity("/"), 0);
+    for (const Volume& v : volumes) {
+        EXPECT_EQ(v.Root.back(), '/');
+        EXPECT_NE(v.FileSystemType, "proc");
+        EXPECT_NE(v.FileSystemType, "sysfs");
+    }
+}
+
+TEST(Volumes, MemoryFileSystemsAreKindSix) {
+    auto volumes = MountedVolumes();
+    auto tmpfs = std::find_if(volumes.begin(), volumes.end(),
+                              [](const Volume& v) { return v.FileSystemType == "tmpfs"; });
+    if (tmpfs == volumes.end()) GTEST_SKIP() << "no tmpfs mounted here";
+    EXPECT_EQ(tmpfs->Kind, '6');
+    EXPECT_EQ(DriveKindOf(tmpfs->Root), '6');
+}
+
+TEST(Volumes, PathsThroughLinksCountAsTheirTarget) {
+    auto volumes = MountedVolumes();
+    auto tmpfs = std::find_if(volumes.begin(), volumes.end(),
+                              [](const Volume& v) { return v.FileSystemType == "tmpfs" && v.Root != "/"; });
+    if (tmpfs == volumes.end()) GTEST_SKIP() << "no tmpfs mounted here";
+    testing_support::TempDir dir;
+    ASSERT_EQ(::symlink(tmpfs->Root.c_str(), (dir / "stick").c_str()), 0);
+    EXPECT_EQ(DriveKindOf(dir / "stick/not/yet/made"), '6');
+}
+
+TEST(Volumes, DriveRecordOfTheRoot) {
+    DriveRecord r;
+    ASSERT_EQ(DxDriveInfo("/", r), 0);
+    struct statvfs vfs {};
+    ASSERT_EQ(::statvfs("/", &vfs), 0);
+    EXPECT_EQ(r.TotalBytes, static_cast<int64_t>(vfs.f_blocks * vfs.f_frsize));
+    EXPECT_GT(r.FreeBytes, 0);
+    EXPECT_LE(r.FreeBytes, r.TotalBytes);
+    EXPECT_EQ(r.RootName, "/");
+    EXPECT_EQ(r.DriveType, 3u);
+    EXPECT_FALSE(r.FileSystemName.empty());
+    EXPECT_TRUE(r.FileSystemFlags & kFsCaseSensitive);
+    EXPECT_TRUE(r.FileSystemFlags & kFsCasePreserved);
+    EXPECT_EQ(r.MaxNameLength, vfs.f_namemax);
+    EXPECT_GE(r.SectorSize, 512u);
+    EXPECT_GT(r.ClusterSize, 0u);
+    EXPECT_NE(r.SerialNumber, 0u);
+    EXPECT_EQ(r.UsedPerMille + r.FreePerMille, 1000u);
+    EXPECT_EQ(DxDriveInfo("/no/such/drive/", r), -1);
+    EXPECT_EQ(LastErrorCode(), kDriveNotReady);
+}
+
+TEST(Volumes, MountTableIsParsedAndClassified) {
+    const std::string table =
+        "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
+        "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+        "40 28 0:40 / /media/user/My\\040Stick rw - vfat /dev/sdz1 rw\n"
+        "41 28 2:0 / /mnt/floppy rw - vfat /dev/fd0 rw\n"
+        "42 28 0:42 / /srv/share rw - nfs4 server:/export rw\n"
+        "43 28 0:43 / /mnt/cd ro - iso9660 /dev/sr0 ro\n"
+        "44 28 0:44 / /run/user/1000 rw shared:5 - tmpfs tmpfs rw\n"
+        "45 28 0:45 / /home/user/remote rw - fuse.sshfs host:/ rw\n"
+        "46 28 0:46 / /weird rw - mysteryfs none rw\n"
+        "47 28 0:47 / /snap/core/1 ro - squashfs /dev/loop0 ro\n";
+    auto volumes = detail::ParseMountTable(table);
+    std::vector<std::pair<std::string, char>> got;
+    for (const Volume& v : volumes) got.emplace_back(v.Root, v.Kind);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, char>>{
+                       {"/", '3'}, {"/media/user/My Stick/", '3'}, {"/mnt/floppy/", '1'},
+                       {"/srv/share/", '4'}, {"/mnt/cd/", '5'}, {"/run/user/1000/", '6'},
+                       {"/home/user/remote/", '4'}, {"/weird/", '0'}}));
+}
