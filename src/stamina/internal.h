@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 
 #include <cstddef>
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -125,28 +123,18 @@ private:
 // A block of zeros to stand for the bytes of a hole.
 const unsigned char* ZeroBlock();
 
-// Streams [from, to) of fd in steps, handing each block to sink(data, size,
-// position). Returns 0, or the code to fail with (negative: an errno value).
-template <typename Sink>
-int StreamFile(int fd, int64_t from, int64_t to, unsigned char* buffer, size_t step,
-               Progress& progress, int64_t& done, Sink&& sink) {
-    DataMap map(fd);
-    for (int64_t pos = from; pos < to;) {
-        int64_t n = std::min<int64_t>(static_cast<int64_t>(step), to - pos), dataEnd = to;
-        const unsigned char* block = buffer;
-        if (int64_t hole = map.HoleAt(pos, to, dataEnd)) {
-            n = std::min(n, hole);
-            block = ZeroBlock();
-        } else {
-            n = std::min(n, dataEnd - pos);
-            if (!ReadAt(fd, buffer, static_cast<size_t>(n), pos)) return errno == 0 ? kFileChanged : -errno;
-        }
-        if (int code = sink(block, static_cast<size_t>(n), pos)) return code;
-        pos += n;
-        done += n;
-        if (!progress.Report(done)) return kOperationAborted;
-    }
-    return 0;
-}
+// CRC-32 of [from, to) of a file. Two threads take turns at the blocks, so the reads
+// stay in file order and each block is summed by the core that read it.
+// Returns 0, or the code to fail with (negative: an errno value).
+int RangeCrc(int fd, int64_t from, int64_t to, Progress& progress, int64_t& done, uint32_t& crc);
+// The CRC-32 of a followed by b, from the CRC-32 of each and b's length.
+uint32_t CombineCrc(uint32_t a, uint32_t b, int64_t lengthOfB);
+
+// Copies [from, from + length) of `in` to `out` at `to` and sums, as the copy goes
+// on, the bytes as they landed in `out` (which must be open for reading too). The
+// kernel copies where it can; holes of a sparse file stay holes. Returns 0, or the
+// code to fail with (negative: an errno value).
+int CopyAndSum(int in, int64_t from, int64_t length, int out, int64_t to, Progress& progress,
+               int64_t& done, uint32_t& crc);
 
 }  // namespace stamina::detail

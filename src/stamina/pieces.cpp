@@ -131,7 +131,7 @@ int OpenErrorCode(int err) {
     return err == ENOENT ? ENOTDIR : err;
 }
 
-// Negative results of StreamFile and its sinks carry an errno value.
+// Negative codes carry an errno value.
 int FailWith(int code) { return code < 0 ? FailErrno(-code) : Fail(code); }
 
 bool NeedsSync(const std::string& path) {
@@ -214,7 +214,7 @@ int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int pie
     const FileIdentity id = IdentityOf(st);
     const bool haveWhole = CachedCrc(id, h.WholeCrc);
 
-    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    Fd out(::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!out) return FailErrno(OpenErrorCode(errno));
     // An unfinished piece has no valid header yet; remove it rather than leave it.
     auto fail = [&](int code) {
@@ -225,41 +225,28 @@ int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int pie
 
     ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     // Without a cached value the whole file is read once here for its CRC-32; the
-    // piece's own bytes are copied during that same pass.
+    // piece's own bytes count through their copy.
     Progress progress(callback, haveWhole ? h.DataLength : size);
     if (!progress.Report(0)) return fail(kOperationAborted);
-    auto buffer = std::make_unique<unsigned char[]>(kStreamBuffer);
-    const size_t step = progress.StepFor(kStreamBuffer);
-    uint32_t whole = 0, data = 0;
+    uint32_t before = 0, data = 0, after = 0;
     int64_t done = 0;
-    auto crcOnly = [&](const unsigned char* p, size_t n, int64_t) {
-        whole = Crc32(whole, p, n);
-        return 0;
-    };
-    auto copy = [&](const unsigned char* p, size_t n, int64_t pos) {
-        data = Crc32(data, p, n);
-        if (!haveWhole) whole = Crc32(whole, p, n);
-        return WriteOrSkipZeros(out.Get(), p, n, kPieceHeaderSize + pos - h.DataOffset) ? 0 : -errno;
-    };
     const int64_t dataEnd = h.DataOffset + h.DataLength;
-    int code = haveWhole ? 0 : StreamFile(in.Get(), 0, h.DataOffset, buffer.get(), step, progress, done, crcOnly);
-    if (code == 0) code = StreamFile(in.Get(), h.DataOffset, dataEnd, buffer.get(), step, progress, done, copy);
-    if (code == 0 && !haveWhole) code = StreamFile(in.Get(), dataEnd, size, buffer.get(), step, progress, done, crcOnly);
+    int code = haveWhole ? 0 : RangeCrc(in.Get(), 0, h.DataOffset, progress, done, before);
+    if (code == 0) code = CopyAndSum(in.Get(), h.DataOffset, h.DataLength, out.Get(), kPieceHeaderSize, progress, done, data);
+    if (code == 0 && !haveWhole) code = RangeCrc(in.Get(), dataEnd, size, progress, done, after);
     if (code != 0) return fail(code);
 
-    struct stat after {};
-    if (::fstat(in.Get(), &after) != 0 || !(IdentityOf(after) == id)) return fail(kFileChanged);
+    struct stat now {};
+    if (::fstat(in.Get(), &now) != 0 || !(IdentityOf(now) == id)) return fail(kFileChanged);
     if (!haveWhole) {
-        h.WholeCrc = whole;
-        StoreCrc(id, whole);
+        h.WholeCrc = CombineCrc(CombineCrc(before, data, h.DataLength), after, size - dataEnd);
+        StoreCrc(id, h.WholeCrc);
     }
     h.DataCrc = data;
 
     unsigned char raw[kPieceHeaderSize];
     Encode(h, raw);
-    if (::ftruncate(out.Get(), kPieceHeaderSize + h.DataLength) != 0 ||
-        !WriteAt(out.Get(), raw, sizeof raw, 0))
-        return fail(-errno);
+    if (!WriteAt(out.Get(), raw, sizeof raw, 0)) return fail(-errno);
     if (NeedsSync(target) && ::fdatasync(out.Get()) != 0) return fail(-errno);
     if (out.Close() != 0) {
         int err = errno;
@@ -310,7 +297,7 @@ int MergePiece(const ProgressCallback& callback, bool restoreDate, int piece,
 
     Fd out;
     if (piece == 1) {
-        out = Fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        out = Fd(::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         if (!out) return FailErrno(OpenErrorCode(errno));
         struct stat created {};
         if (::fstat(out.Get(), &created) != 0) return FailErrno(errno);
@@ -320,11 +307,10 @@ int MergePiece(const ProgressCallback& callback, bool restoreDate, int piece,
         if (!targetExists || tst.st_dev != session.Device || tst.st_ino != session.Inode ||
             tst.st_size < h.DataOffset)
             return Fail(kTargetChanged);
-        out = Fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+        out = Fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
         if (!out) return FailErrno(errno);
     }
-    // Everything past this piece's offset goes, so a retried piece starts clean and
-    // skipped zero blocks read back as zeros.
+    // Everything past this piece's offset goes, so a retried piece starts clean.
     if (::ftruncate(out.Get(), h.DataOffset) != 0) return FailErrno(errno);
     auto fail = [&](int code) {
         if (::ftruncate(out.Get(), h.DataOffset) != 0) { /* the error being reported matters more */ }
@@ -334,18 +320,11 @@ int MergePiece(const ProgressCallback& callback, bool restoreDate, int piece,
     ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Progress progress(callback, h.DataLength);
     if (!progress.Report(0)) return fail(kOperationAborted);
-    auto buffer = std::make_unique<unsigned char[]>(kStreamBuffer);
     uint32_t data = 0;
     int64_t done = 0;
-    int code = StreamFile(in.Get(), kPieceHeaderSize, kPieceHeaderSize + h.DataLength, buffer.get(),
-                      progress.StepFor(kStreamBuffer), progress, done,
-                      [&](const unsigned char* p, size_t n, int64_t pos) {
-                          data = Crc32(data, p, n);
-                          return WriteOrSkipZeros(out.Get(), p, n, h.DataOffset + pos - kPieceHeaderSize) ? 0 : -errno;
-                      });
+    int code = CopyAndSum(in.Get(), kPieceHeaderSize, h.DataLength, out.Get(), h.DataOffset, progress, done, data);
     if (code != 0) return fail(code);
     if (data != h.DataCrc) return fail(kPieceDamaged);
-    if (::ftruncate(out.Get(), h.DataOffset + h.DataLength) != 0) return fail(-errno);
 
     const bool last = piece == h.Record.PieceCount;
     int64_t seconds = 0, nanoseconds = 0;

@@ -103,8 +103,9 @@ std::unique_ptr<DirWalk> DxDirTree(const std::string& root, WalkOptions options)
 std::unique_ptr<DirWalk> DxSearchVolume(const std::string& pattern, WalkOptions options) {
     std::unique_ptr<DirWalk> walk(new DirWalk);
     DirWalk* self = walk.get();
-    auto [folder, name] = SplitFolder(pattern);
-    if (name.empty()) name = "*";
+    auto parts = SplitFolder(pattern);
+    std::string folder = parts.first;
+    std::string name = parts.second.empty() ? std::string(1, '*') : parts.second;
     try {
         self->thread_ = std::thread([self, folder, name, options = std::move(options)] {
             self->Run(folder, name, options);

@@ -1,0 +1,192 @@
+// Times the utility library's file work on a page-cache-warm 1 GiB file against the
+// system's own tools and prints each ratio (ours / theirs; below 1 is faster).
+//
+//   stamina_bench [folder] [size in MiB]
+#include "stamina.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRuns = 5;
+constexpr int64_t kPieceSize = 64 << 20;
+
+// Runs a program with its output sent to a file (or /dev/null); no shell.
+int RunTo(const std::vector<std::string>& argv, const std::string& output) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+double Seconds(const std::function<void()>& work) {
+    auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Contest {
+    std::function<void()> Ours, Theirs;
+    std::function<void()> BeforeOurs = [] {}, BeforeTheirs = [] {};
+};
+
+// The best of kRuns timings of each side, the two sides taking turns so that both
+// meet the same state of the machine; the `Before` steps run untimed, and dirty pages
+// of earlier runs are written out first so that neither side pays for the other.
+std::pair<double, double> Race(const Contest& c) {
+    double ours = 1e30, theirs = 1e30;
+    for (int i = 0; i < kRuns; ++i) {
+        c.BeforeOurs();
+        ::sync();
+        ours = std::min(ours, Seconds(c.Ours));
+        c.BeforeTheirs();
+        ::sync();
+        theirs = std::min(theirs, Seconds(c.Theirs));
+    }
+    return {ours, theirs};
+}
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "bench: %s failed: %s\n", what, stamina::ErrorText(stamina::LastErrorCode()).c_str());
+        std::exit(1);
+    }
+}
+
+// Lines of random lowercase words: text for grep, and no zero blocks to skip.
+void MakeTextFile(const std::string& path, int64_t size) {
+    std::mt19937_64 gen(42);
+    std::string block(1 << 20, ' ');
+    FILE* f = std::fopen(path.c_str(), "wb");
+    Check(f != nullptr, "creating the test file");
+    for (int64_t written = 0; written < size; written += static_cast<int64_t>(block.size())) {
+        for (size_t i = 0; i < block.size(); ++i) {
+            uint64_t r = gen();
+            block[i] = (r % 61 == 0) ? '\n' : (r % 7 == 0) ? ' ' : static_cast<char>('a' + (r >> 8) % 26);
+        }
+        std::fwrite(block.data(), 1, block.size(), f);
+    }
+    std::fclose(f);
+}
+
+// A new ctime makes the file new to the library's CRC cache, as a fresh file would be.
+void Touch(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+void Report(const char* what, std::pair<double, double> times, const char* tool, double target) {
+    auto [ours, theirs] = times;
+    double ratio = ours / theirs;
+    std::printf("%-28s ours %7.3f s   %-22s %7.3f s   ratio %5.2f%s\n", what, ours, tool, theirs, ratio,
+                target > 0 ? (ratio <= target ? "  (target met)" : "  (target MISSED)") : "");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+    int64_t size = (argc > 2 ? std::atoll(argv[2]) : 1024) << 20;
+    fs::path work = base / ("vantrel-bench-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    const std::string file = (work / "original.txt").string();
+    MakeTextFile(file, size);
+    Check(RunTo({"cat", file}, "/dev/null") == 0, "warming the page cache");
+    std::printf("file: %s, %lld MiB, page cache warm, best of %d runs\n", file.c_str(),
+                static_cast<long long>(size >> 20), kRuns);
+
+    const fs::path ourPieces = work / "ours", theirPieces = work / "theirs";
+    auto fresh = [](const fs::path& p) {
+        fs::remove_all(p);
+        fs::create_directories(p);
+    };
+    const int n = stamina::CountSplitPieces(kPieceSize, file);
+    Report("split into 64 MiB pieces",
+           Race({.Ours = [&] {
+                     for (int i = 1; i <= n; ++i)
+                         Check(stamina::WriteSplitPiece(nullptr, kPieceSize, i, file,
+                                                        (ourPieces / "original").string()) == 0,
+                               "split");
+                 },
+                 .Theirs = [&] {
+                     Check(RunTo({"split", "-b", "64M", file, (theirPieces / "original.").string()}, "/dev/null") == 0,
+                           "split(1)");
+                 },
+                 .BeforeOurs = [&] { fresh(ourPieces); Touch(file); },
+                 .BeforeTheirs = [&] { fresh(theirPieces); }}),
+           "split -b 64M", 1.15);
+
+    std::vector<std::string> catArgs = {"cat"};
+    for (const auto& e : fs::directory_iterator(theirPieces)) catArgs.push_back(e.path().string());
+    std::sort(catArgs.begin() + 1, catArgs.end());
+    const std::string joined = (work / "joined").string();
+    Report("join the pieces",
+           Race({.Ours = [&] {
+                     for (int i = 1; i <= n; ++i)
+                         Check(stamina::MergePiece(nullptr, false, i, joined, (ourPieces / "original").string()) == 0,
+                               "join");
+                 },
+                 .Theirs = [&] { Check(RunTo(catArgs, joined) == 0, "cat pieces"); }}),
+           "cat pieces > file", 1.15);
+    fs::remove_all(ourPieces);
+    fs::remove_all(theirPieces);
+    fs::remove(joined);
+
+    Report("CRC-32 of the file",
+           Race({.Ours = [&] { Check(stamina::DxFileCRC32(file) >= 0, "crc"); },
+                 .Theirs = [&] { Check(RunTo({"cat", file}, "/dev/null") == 0, "cat"); },
+                 .BeforeOurs = [&] { Touch(file); }}),
+           "cat file > /dev/null", 1.3);
+
+    const std::string needle = "vantrel benchmark needle";   // never in the random text
+    Report("find text (absent)",
+           Race({.Ours = [&] { Check(stamina::FindTextInFile(file, needle, 1, false) == 0, "find"); },
+                 .Theirs = [&] { RunTo({"grep", "-c", "-F", needle, file}, "/dev/null"); }}),
+           "grep -c -F", 1.5);
+    Report("find text ignoring case",
+           Race({.Ours = [&] { Check(stamina::FindTextInFile(file, needle, 1, true) == 0, "find"); },
+                 .Theirs = [&] { RunTo({"grep", "-c", "-F", "-i", needle, file}, "/dev/null"); }}),
+           "grep -c -F -i", 0);
+
+    const std::string copy = (work / "crypt.txt").string(), sealed = (work / "sealed").string();
+    Report("encrypt in place",
+           Race({.Ours = [&] { Check(stamina::CryptFile(copy, "password") == 0, "encrypt"); },
+                 .Theirs = [&] {
+                     Check(RunTo({"openssl", "enc", "-chacha20", "-pbkdf2", "-pass", "pass:password", "-in", file,
+                                  "-out", sealed},
+                                 "/dev/null") == 0,
+                           "openssl");
+                 },
+                 .BeforeOurs = [&] { fs::copy_file(file, copy, fs::copy_options::overwrite_existing); }}),
+           "openssl enc -chacha20", 0);
+
+    fs::remove_all(work);
+    return 0;
+}
