@@ -50,33 +50,6 @@ bool DeriveKey(Key& key, const std::string& password, const unsigned char* salt,
                          ops, static_cast<size_t>(mem), crypto_pwhash_ALG_ARGON2ID13) == 0;
 }
 
-// Reads up to size bytes; returns the count, or -1 with errno.
-ssize_t ReadSome(int fd, unsigned char* buffer, size_t size) {
-    size_t got = 0;
-    while (got < size) {
-        ssize_t n = ::read(fd, buffer + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Returns 0 or an error code (negative: errno).
 int Encrypt(int in, int out, const std::string& password) {
     unsigned char header[kFullHeader];
@@ -90,15 +63,17 @@ int Encrypt(int in, int out, const std::string& password) {
         return -ENOMEM;
     crypto_secretstream_xchacha20poly1305_state state;
     crypto_secretstream_xchacha20poly1305_init_push(&state, header + kFixedHeader, key.Bytes);
-    if (!WriteAll(out, header, sizeof header)) return -errno;
+    if (!WriteAt(out, header, sizeof header, 0)) return -errno;
+    int64_t inPos = 0, outPos = sizeof header;
 
     std::vector<unsigned char> plain(kChunk), next(kChunk), sealed(kSealedChunk);
     bool first = true;
-    ssize_t n = ReadSome(in, plain.data(), kChunk);
+    int64_t n = ReadUpTo(in, plain.data(), kChunk, inPos);
     for (;;) {
         if (n < 0) return -errno;
+        inPos += n;
         // Look one chunk ahead so the last one can carry the FINAL tag.
-        ssize_t nextCount = static_cast<size_t>(n) == kChunk ? ReadSome(in, next.data(), kChunk) : 0;
+        int64_t nextCount = static_cast<size_t>(n) == kChunk ? ReadUpTo(in, next.data(), kChunk, inPos) : 0;
         if (nextCount < 0) return -errno;
         bool final = nextCount == 0;
         unsigned long long sealedSize = 0;
@@ -106,7 +81,8 @@ int Encrypt(int in, int out, const std::string& password) {
             &state, sealed.data(), &sealedSize, plain.data(), static_cast<size_t>(n),
             first ? header : nullptr, first ? kFixedHeader : 0,
             final ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0);
-        if (!WriteAll(out, sealed.data(), static_cast<size_t>(sealedSize))) return -errno;
+        if (!WriteAt(out, sealed.data(), static_cast<size_t>(sealedSize), outPos)) return -errno;
+        outPos += static_cast<int64_t>(sealedSize);
         if (final) break;
         first = false;
         plain.swap(next);
@@ -118,9 +94,10 @@ int Encrypt(int in, int out, const std::string& password) {
 
 int Decrypt(int in, int out, const std::string& password) {
     unsigned char header[kFullHeader];
-    ssize_t got = ReadSome(in, header, sizeof header);
+    int64_t got = ReadUpTo(in, header, sizeof header, 0);
     if (got < 0) return -errno;
     if (static_cast<size_t>(got) != sizeof header) return kEncryptedFileDamaged;
+    int64_t inPos = got, outPos = 0;
     uint64_t ops = GetU64(header + 8), mem = GetU64(header + 16);
     if (ops < crypto_pwhash_OPSLIMIT_MIN || ops > kMaxOps || mem < crypto_pwhash_MEMLIMIT_MIN || mem > kMaxMem)
         return kEncryptedFileDamaged;
@@ -133,9 +110,10 @@ int Decrypt(int in, int out, const std::string& password) {
     std::vector<unsigned char> sealed(kSealedChunk), plain(kChunk);
     bool first = true;
     for (;;) {
-        ssize_t n = ReadSome(in, sealed.data(), kSealedChunk);
+        int64_t n = ReadUpTo(in, sealed.data(), kSealedChunk, inPos);
         if (n < 0) return -errno;
-        if (n < static_cast<ssize_t>(crypto_secretstream_xchacha20poly1305_ABYTES))
+        inPos += n;
+        if (n < static_cast<int64_t>(crypto_secretstream_xchacha20poly1305_ABYTES))
             return kEncryptedFileDamaged;   // ends before the FINAL chunk
         unsigned long long plainSize = 0;
         unsigned char tag = 0;
@@ -143,11 +121,12 @@ int Decrypt(int in, int out, const std::string& password) {
                 &state, plain.data(), &plainSize, &tag, sealed.data(), static_cast<size_t>(n),
                 first ? header : nullptr, first ? kFixedHeader : 0) != 0)
             return first ? kWrongPassword : kEncryptedFileDamaged;
-        if (!WriteAll(out, plain.data(), static_cast<size_t>(plainSize))) return -errno;
+        if (!WriteAt(out, plain.data(), static_cast<size_t>(plainSize), outPos)) return -errno;
+        outPos += static_cast<int64_t>(plainSize);
         first = false;
         if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
             unsigned char extra;
-            ssize_t more = ReadSome(in, &extra, 1);
+            int64_t more = ReadUpTo(in, &extra, 1, inPos);
             if (more < 0) return -errno;
             return more == 0 ? 0 : kEncryptedFileDamaged;
         }
@@ -171,11 +150,10 @@ int CryptFile(const std::string& path, const std::string& password) {
     if (!in) return -1;
 
     unsigned char magic[sizeof kMagic] = {};
-    ssize_t got = ReadSome(in.Get(), magic, sizeof magic);
+    int64_t got = ReadUpTo(in.Get(), magic, sizeof magic, 0);
     if (got < 0) return FailErrno(errno);
     const bool encrypted = static_cast<size_t>(got) == sizeof magic &&
                            std::memcmp(magic, kMagic, sizeof magic) == 0;
-    if (::lseek(in.Get(), 0, SEEK_SET) != 0) return FailErrno(errno);
 
     // The result goes to a hidden file beside the original and replaces it only when
     // complete and on disk; until then the original is untouched.

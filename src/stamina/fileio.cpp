@@ -7,12 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <thread>
-#include <ctime>
-#include <mutex>
 #include <vector>
 
 namespace stamina {
@@ -49,20 +44,23 @@ Fd OpenForRead(const std::string& path, struct stat& st) {
     return fd;
 }
 
-bool ReadAt(int fd, void* buffer, size_t size, int64_t offset) {
+int64_t ReadUpTo(int fd, void* buffer, size_t size, int64_t offset) {
     auto* p = static_cast<unsigned char*>(buffer);
-    while (size > 0) {
-        ssize_t n = ::pread(fd, p, size, offset);
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::pread(fd, p + got, size - got, offset + static_cast<int64_t>(got));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = 0;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
     }
-    return true;
+    return static_cast<int64_t>(got);
+}
+
+bool ReadAt(int fd, void* buffer, size_t size, int64_t offset) {
+    int64_t got = ReadUpTo(fd, buffer, size, offset);
+    if (got >= 0 && static_cast<size_t>(got) != size) errno = 0;
+    return got >= 0 && static_cast<size_t>(got) == size;
 }
 
 bool WriteAt(int fd, const void* buffer, size_t size, int64_t offset) {
@@ -113,96 +111,6 @@ int64_t DataMap::HoleAt(int64_t pos, int64_t to, int64_t& dataEnd) {
 const unsigned char* ZeroBlock() {
     static const unsigned char zeros[kStreamBuffer] = {};
     return zeros;
-}
-
-int CopyAndSum(int in, int64_t from, int64_t length, int out, int64_t to, Progress& progress,
-               int64_t& done, uint32_t& crc) {
-    // Until the copy reaches it, the region reads as zeros.
-    if (::ftruncate(out, to + length) != 0) return -errno;
-    const size_t step = progress.StepFor(kStreamBuffer);
-    struct {
-        std::mutex Mutex;
-        std::condition_variable Changed;
-        int64_t Copied = 0;
-        int Error = 0;
-        bool Stop = false;
-    } shared;
-
-    std::thread copier([&] {
-        DataMap map(in);
-        bool kernel = true;
-        std::unique_ptr<unsigned char[]> buffer;
-        for (int64_t pos = 0; pos < length;) {
-            int64_t n = std::min<int64_t>(static_cast<int64_t>(step), length - pos), dataEnd = from + length;
-            int error = 0;
-            if (int64_t hole = map.HoleAt(from + pos, from + length, dataEnd)) {
-                n = std::min(n, hole);
-            } else if (n = std::min(n, dataEnd - from - pos); kernel) {
-                loff_t inOffset = from + pos, outOffset = to + pos;
-                ssize_t copied = ::copy_file_range(in, &inOffset, out, &outOffset, static_cast<size_t>(n), 0);
-                if (copied > 0) {
-                    n = copied;
-                } else if (copied == 0) {
-                    error = kFileChanged;
-                } else if (errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS) {
-                    kernel = false;   // across file systems: copy through a buffer instead
-                    continue;
-                } else if (errno != EINTR) {
-                    error = -errno;
-                } else {
-                    continue;
-                }
-            } else {
-                if (!buffer) buffer = std::make_unique<unsigned char[]>(step);
-                if (!ReadAt(in, buffer.get(), static_cast<size_t>(n), from + pos))
-                    error = errno == 0 ? kFileChanged : -errno;
-                else if (!WriteOrSkipZeros(out, buffer.get(), static_cast<size_t>(n), to + pos))
-                    error = -errno;
-            }
-            std::lock_guard lock(shared.Mutex);
-            if (shared.Stop) return;
-            if (error != 0) {
-                shared.Error = error;
-            } else {
-                pos += n;
-                shared.Copied = pos;
-            }
-            shared.Changed.notify_all();
-            if (error != 0) return;
-        }
-    });
-
-    auto buffer = std::make_unique<unsigned char[]>(step);
-    int code = 0;
-    for (int64_t summed = 0; summed < length && code == 0;) {
-        int64_t ready;
-        {
-            std::unique_lock lock(shared.Mutex);
-            shared.Changed.wait(lock, [&] { return shared.Copied > summed || shared.Error != 0; });
-            if (shared.Copied <= summed) {
-                code = shared.Error;
-                break;
-            }
-            ready = shared.Copied;
-        }
-        while (summed < ready && code == 0) {
-            size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(step), ready - summed));
-            if (!ReadAt(out, buffer.get(), n, to + summed)) {
-                code = errno == 0 ? kFileChanged : -errno;
-                break;
-            }
-            crc = Crc32(crc, buffer.get(), n);
-            summed += static_cast<int64_t>(n);
-            done += static_cast<int64_t>(n);
-            if (!progress.Report(done)) code = kOperationAborted;
-        }
-    }
-    {
-        std::lock_guard lock(shared.Mutex);
-        shared.Stop = true;
-    }
-    copier.join();
-    return code;
 }
 
 uint32_t Crc32(uint32_t crc, const void* data, size_t size) {
@@ -259,45 +167,5 @@ void FillEntry(const struct statx& st, const std::string& name, FileEntry& out) 
 }
 
 }  // namespace detail
-
-namespace {
-
-constexpr double kUnixEpochDays = 25569.0;   // 1970-01-01 as days since 1899-12-30
-
-// Local-time offset of a moment, cached by quarter hour: walks ask for it per entry.
-long LocalOffset(int64_t seconds) {
-    thread_local int64_t cachedSlot = INT64_MIN;
-    thread_local long cachedOffset = 0;
-    int64_t slot = seconds >= 0 ? seconds / 900 : (seconds - 899) / 900;
-    if (slot != cachedSlot) {
-        time_t t = static_cast<time_t>(seconds);
-        struct tm local {};
-        static std::once_flag tzOnce;
-        std::call_once(tzOnce, [] { ::tzset(); });
-        cachedOffset = ::localtime_r(&t, &local) ? local.tm_gmtoff : 0;
-        cachedSlot = slot;
-    }
-    return cachedOffset;
-}
-
-}  // namespace
-
-double ToOleDate(int64_t seconds, int64_t nanoseconds) {
-    double local = static_cast<double>(seconds + LocalOffset(seconds)) +
-                   static_cast<double>(nanoseconds) * 1e-9;
-    return local / 86400.0 + kUnixEpochDays;
-}
-
-bool FromOleDate(double date, int64_t& seconds, int64_t& nanoseconds) {
-    // Dates from 1899-12-30 up to the end of year 9999.
-    if (!std::isfinite(date) || date < 0 || date >= 2958466.0) return false;
-    int64_t micros = std::llround((date - kUnixEpochDays) * 86400.0 * 1e6);
-    int64_t local = micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000);
-    int64_t fraction = micros - local * 1000000;
-    int64_t guess = local - LocalOffset(local);
-    seconds = local - LocalOffset(guess);
-    nanoseconds = fraction * 1000;
-    return true;
-}
 
 }  // namespace stamina

@@ -43,6 +43,8 @@ private:
 // Opens a regular file for reading; on failure records why and returns an empty Fd.
 Fd OpenForRead(const std::string& path, struct stat& st);
 
+// Reads until size bytes or the end of the file; the count, or -1 with errno.
+int64_t ReadUpTo(int fd, void* buffer, size_t size, int64_t offset);
 // Full positional reads and writes; false with errno set on failure. A short read
 // (end of file) is a failure with errno 0 for ReadAt.
 bool ReadAt(int fd, void* buffer, size_t size, int64_t offset);
