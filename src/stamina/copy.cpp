@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace stamina::detail {
@@ -25,7 +26,7 @@ int CopyAndSum(int in, int64_t from, int64_t length, int out, int64_t to, Progre
         bool Stop = false;
     } shared;
 
-    std::thread copier([&] {
+    auto copy = [&] {
         DataMap map(in);
         bool kernel = true;
         std::unique_ptr<unsigned char[]> buffer;
@@ -67,7 +68,13 @@ int CopyAndSum(int in, int64_t from, int64_t length, int out, int64_t to, Progre
             shared.Changed.notify_all();
             if (error != 0) return;
         }
-    });
+    };
+    std::thread copier;
+    try {
+        copier = std::thread(copy);
+    } catch (const std::system_error&) {
+        return -EAGAIN;
+    }
 
     auto buffer = std::make_unique<unsigned char[]>(step);
     int code = 0;

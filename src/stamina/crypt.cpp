@@ -148,6 +148,8 @@ int CryptFile(const std::string& path, const std::string& password) {
     struct stat st {};
     Fd in = OpenForRead(file, st);
     if (!in) return -1;
+    // The result replaces one name only; other links would go on showing the old bytes.
+    if (st.st_nlink > 1) return Fail(kHardLinked);
 
     unsigned char magic[sizeof kMagic] = {};
     int64_t got = ReadUpTo(in.Get(), magic, sizeof magic, 0);

@@ -45,6 +45,8 @@ const char* KnownText(int code) {
     case kInvalidArgument: return "An invalid argument was given.";
     case kFileChanged: return "The file changed while it was being read.";
     case kNotAFolder: return "The path is not a folder.";
+    case kHardLinked:
+        return "The file has other hard links, which would keep the old content: remove them or copy the file first.";
     case kTableFull: return "The table is full: there are more entries than it can hold.";
     default: return nullptr;
     }

@@ -110,6 +110,15 @@ TEST(Crypt, LinkStaysALink) {
     EXPECT_EQ(ReadFile(dir / "real").substr(0, 8), "VTRLCRY1");
 }
 
+TEST(Crypt, HardLinkedFileIsRefused) {
+    TempDir dir;
+    WriteFile(dir / "f", "plain text");
+    ASSERT_EQ(::link((dir / "f").c_str(), (dir / "other").c_str()), 0);
+    EXPECT_EQ(CryptFile(dir / "f", "pw"), -1);
+    EXPECT_EQ(LastErrorCode(), kHardLinked);
+    EXPECT_EQ(ReadFile(dir / "f"), "plain text");
+}
+
 TEST(Crypt, KilledMidwayLeavesTheOriginalIntact) {
     TempDir dir;
     const std::string path = dir / "big.bin";
