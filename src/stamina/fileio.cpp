@@ -24,7 +24,8 @@ int Fd::Close() {
 }
 
 Fd OpenForRead(const std::string& path, struct stat& st) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a named pipe given as a file is refused instead of waited on.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         FailErrno(errno);
         return {};

@@ -242,7 +242,7 @@ int TransferFile(const std::string& from, const std::string& to, int flag) {
 
 int CleanSlack(const std::string& path) {
     ClearError();
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return FailErrno(errno);
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) return FailErrno(errno);

@@ -108,7 +108,10 @@ bool Decode(const unsigned char* raw, PieceHeader& h) {
     h.WholeCrc = Get<uint32_t>(raw + kOffWholeCrc);
 
     int piece = h.Record.PieceNumber, count = h.Record.PieceCount;
-    if (h.PieceSize <= kPieceHeaderSize || h.OriginalSize < 0) return false;
+    // Bounds far beyond any real file keep the arithmetic below from overflowing.
+    constexpr int64_t kLimit = int64_t{1} << 48;
+    if (h.PieceSize <= kPieceHeaderSize || h.PieceSize > kLimit || h.OriginalSize < 0 || h.OriginalSize > kLimit)
+        return false;
     int64_t per = h.PieceSize - kPieceHeaderSize;
     if (count < 1 || piece < 1 || piece > count || PiecesFor(h.OriginalSize, per) != count)
         return false;

@@ -219,3 +219,13 @@ TEST(Files, FindTextInFile) {
     EXPECT_EQ(FindTextInFile(dir / "none", "x", 1, false), -1);
     EXPECT_EQ(FindTextInFile(dir.Path(), "x", 1, false), -1);
 }
+
+TEST(Files, NamedPipeIsRefusedNotWaitedOn) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(DxFileCRC32(dir / "pipe"), -1);
+    EXPECT_EQ(LastErrorCode(), kNotARegularFile);
+    EXPECT_EQ(FindTextInFile(dir / "pipe", "x", 1, false), -1);
+    EXPECT_EQ(CountSplitPieces(100000, dir / "pipe"), -1);
+    EXPECT_EQ(CleanSlack(dir / "pipe"), -1);
+}
