@@ -128,17 +128,23 @@ int main(int argc, char* argv[]) {
         fs::create_directories(p);
     };
     const int n = stamina::CountSplitPieces(kPieceSize, file);
-    Report("split into 64 MiB pieces",
-           Race({.Ours = [&] {
-                     for (int i = 1; i <= n; ++i)
-                         Check(stamina::WriteSplitPiece(nullptr, kPieceSize, i, file,
-                                                        (ourPieces / "original").string()) == 0,
-                               "split");
-                 },
-                 .Theirs = [&] {
-                     Check(RunTo({"split", "-b", "64M", file, (theirPieces / "original.").string()}, "/dev/null") == 0,
-                           "split(1)");
-                 },
+    auto splitOurs = [&] {
+        for (int i = 1; i <= n; ++i)
+            Check(stamina::WriteSplitPiece(nullptr, kPieceSize, i, file, (ourPieces / "original").string()) == 0,
+                  "split");
+    };
+    auto splitTheirs = [&] {
+        Check(RunTo({"split", "-b", "64M", file, (theirPieces / "original.").string()}, "/dev/null") == 0, "split(1)");
+    };
+    // The Split tab knows the file's CRC-32 before it writes a piece (its history
+    // header shows it); the second line also counts that pass.
+    Report("split, file CRC known",
+           Race({.Ours = splitOurs, .Theirs = splitTheirs,
+                 .BeforeOurs = [&] { fresh(ourPieces); Touch(file); Check(stamina::DxFileCRC32(file) >= 0, "crc"); },
+                 .BeforeTheirs = [&] { fresh(theirPieces); }}),
+           "split -b 64M", 1.15);
+    Report("split, file CRC computed",
+           Race({.Ours = splitOurs, .Theirs = splitTheirs,
                  .BeforeOurs = [&] { fresh(ourPieces); Touch(file); },
                  .BeforeTheirs = [&] { fresh(theirPieces); }}),
            "split -b 64M", 1.15);

@@ -1,4 +1,4 @@
-// Copies a range of one file into another and sums what landed there.
+// Copies a range of one file into another and sums the bytes on the way.
 #include "internal.h"
 
 #include <unistd.h>
@@ -12,101 +12,114 @@
 #include <thread>
 
 namespace stamina::detail {
+namespace {
+
+// Reads blocks of a range on a thread of its own, a few blocks ahead of the caller,
+// so that reading the next block overlaps the caller's work on this one. Holes of a
+// sparse file come as blocks of zeros without being read.
+class ReadAhead {
+public:
+    struct Block {
+        const unsigned char* Data = nullptr;
+        size_t Size = 0;        // 0 at the end
+        int Error = 0;          // negative: an errno value
+    };
+
+    ReadAhead(int fd, int64_t from, int64_t length, size_t blockSize)
+        : fd_(fd), from_(from), length_(length), blockSize_(blockSize) {
+        for (auto& buffer : buffers_) buffer = std::make_unique<unsigned char[]>(blockSize);
+        reader_ = std::thread([this] { Run(); });
+    }
+    ~ReadAhead() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        reader_.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next block; the one handed out before is given back to the reader.
+    Block Next() {
+        std::unique_lock lock(mutex_);
+        if (taken_ > 0) {
+            released_ = taken_;
+            changed_.notify_all();
+        }
+        changed_.wait(lock, [&] { return produced_ > taken_; });
+        return slots_[taken_++ % kSlots];
+    }
+
+private:
+    static constexpr size_t kSlots = 4;
+
+    void Run() {
+        DataMap map(fd_);
+        for (int64_t pos = 0, index = 0;; ++index) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || produced_ - released_ < kSlots; });
+                if (stop_) return;
+            }
+            Block block;
+            if (pos < length_) {
+                int64_t n = std::min<int64_t>(static_cast<int64_t>(blockSize_), length_ - pos), dataEnd = from_ + length_;
+                if (int64_t hole = map.HoleAt(from_ + pos, from_ + length_, dataEnd)) {
+                    n = std::min(n, hole);
+                    block.Data = ZeroBlock();
+                } else {
+                    n = std::min(n, dataEnd - from_ - pos);
+                    unsigned char* buffer = buffers_[static_cast<size_t>(index) % kSlots].get();
+                    if (ReadAt(fd_, buffer, static_cast<size_t>(n), from_ + pos)) block.Data = buffer;
+                    else block.Error = errno == 0 ? kFileChanged : -errno;
+                }
+                block.Size = static_cast<size_t>(n);
+                pos += n;
+            }
+            std::lock_guard lock(mutex_);
+            slots_[static_cast<size_t>(index) % kSlots] = block;
+            ++produced_;
+            changed_.notify_all();
+            if (block.Size == 0 || block.Error != 0) return;
+        }
+    }
+
+    int fd_;
+    int64_t from_, length_;
+    size_t blockSize_;
+    std::unique_ptr<unsigned char[]> buffers_[kSlots];
+    Block slots_[kSlots];
+    size_t produced_ = 0, taken_ = 0, released_ = 0;
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread reader_;
+};
+
+}  // namespace
 
 int CopyAndSum(int in, int64_t from, int64_t length, int out, int64_t to, Progress& progress,
                int64_t& done, uint32_t& crc) {
-    // Until the copy reaches it, the region reads as zeros.
+    // Blocks of zeros are not written, so the region must read as zeros beforehand.
     if (::ftruncate(out, to + length) != 0) return -errno;
-    const size_t step = progress.StepFor(kStreamBuffer);
-    struct {
-        std::mutex Mutex;
-        std::condition_variable Changed;
-        int64_t Copied = 0;
-        int Error = 0;
-        bool Stop = false;
-    } shared;
-
-    auto copy = [&] {
-        DataMap map(in);
-        bool kernel = true;
-        std::unique_ptr<unsigned char[]> buffer;
-        for (int64_t pos = 0; pos < length;) {
-            int64_t n = std::min<int64_t>(static_cast<int64_t>(step), length - pos), dataEnd = from + length;
-            int error = 0;
-            if (int64_t hole = map.HoleAt(from + pos, from + length, dataEnd)) {
-                n = std::min(n, hole);
-            } else if (n = std::min(n, dataEnd - from - pos); kernel) {
-                loff_t inOffset = from + pos, outOffset = to + pos;
-                ssize_t copied = ::copy_file_range(in, &inOffset, out, &outOffset, static_cast<size_t>(n), 0);
-                if (copied > 0) {
-                    n = copied;
-                } else if (copied == 0) {
-                    error = kFileChanged;
-                } else if (errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS) {
-                    kernel = false;   // across file systems: copy through a buffer instead
-                    continue;
-                } else if (errno != EINTR) {
-                    error = -errno;
-                } else {
-                    continue;
-                }
-            } else {
-                if (!buffer) buffer = std::make_unique<unsigned char[]>(step);
-                if (!ReadAt(in, buffer.get(), static_cast<size_t>(n), from + pos))
-                    error = errno == 0 ? kFileChanged : -errno;
-                else if (!WriteOrSkipZeros(out, buffer.get(), static_cast<size_t>(n), to + pos))
-                    error = -errno;
-            }
-            std::lock_guard lock(shared.Mutex);
-            if (shared.Stop) return;
-            if (error != 0) {
-                shared.Error = error;
-            } else {
-                pos += n;
-                shared.Copied = pos;
-            }
-            shared.Changed.notify_all();
-            if (error != 0) return;
-        }
-    };
-    std::thread copier;
     try {
-        copier = std::thread(copy);
+        ReadAhead reader(in, from, length, progress.StepFor(kStreamBuffer));
+        for (int64_t pos = 0;;) {
+            ReadAhead::Block block = reader.Next();
+            if (block.Error != 0) return block.Error;
+            if (block.Size == 0) return 0;
+            // The bytes summed are the very bytes written.
+            crc = Crc32(crc, block.Data, block.Size);
+            if (!WriteOrSkipZeros(out, block.Data, block.Size, to + pos)) return -errno;
+            pos += static_cast<int64_t>(block.Size);
+            done += static_cast<int64_t>(block.Size);
+            if (!progress.Report(done)) return kOperationAborted;
+        }
     } catch (const std::system_error&) {
-        return -EAGAIN;
+        return -EAGAIN;   // no reader thread could be started
     }
-
-    auto buffer = std::make_unique<unsigned char[]>(step);
-    int code = 0;
-    for (int64_t summed = 0; summed < length && code == 0;) {
-        int64_t ready;
-        {
-            std::unique_lock lock(shared.Mutex);
-            shared.Changed.wait(lock, [&] { return shared.Copied > summed || shared.Error != 0; });
-            if (shared.Copied <= summed) {
-                code = shared.Error;
-                break;
-            }
-            ready = shared.Copied;
-        }
-        while (summed < ready && code == 0) {
-            size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(step), ready - summed));
-            if (!ReadAt(out, buffer.get(), n, to + summed)) {
-                code = errno == 0 ? kFileChanged : -errno;
-                break;
-            }
-            crc = Crc32(crc, buffer.get(), n);
-            summed += static_cast<int64_t>(n);
-            done += static_cast<int64_t>(n);
-            if (!progress.Report(done)) code = kOperationAborted;
-        }
-    }
-    {
-        std::lock_guard lock(shared.Mutex);
-        shared.Stop = true;
-    }
-    copier.join();
-    return code;
 }
 
 }  // namespace stamina::detail

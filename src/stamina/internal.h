@@ -132,10 +132,9 @@ int RangeCrc(int fd, int64_t from, int64_t to, Progress& progress, int64_t& done
 // The CRC-32 of a followed by b, from the CRC-32 of each and b's length.
 uint32_t CombineCrc(uint32_t a, uint32_t b, int64_t lengthOfB);
 
-// Copies [from, from + length) of `in` to `out` at `to` and sums, as the copy goes
-// on, the bytes as they landed in `out` (which must be open for reading too). The
-// kernel copies where it can; holes of a sparse file stay holes. Returns 0, or the
-// code to fail with (negative: an errno value).
+// Copies [from, from + length) of `in` to `out` at `to` and sums the bytes copied;
+// holes of a sparse file and blocks of zeros stay holes. Returns 0, or the code to
+// fail with (negative: an errno value).
 int CopyAndSum(int in, int64_t from, int64_t length, int out, int64_t to, Progress& progress,
                int64_t& done, uint32_t& crc);
 

@@ -217,7 +217,7 @@ int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int pie
     const FileIdentity id = IdentityOf(st);
     const bool haveWhole = CachedCrc(id, h.WholeCrc);
 
-    Fd out(::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!out) return FailErrno(OpenErrorCode(errno));
     // An unfinished piece has no valid header yet; remove it rather than leave it.
     auto fail = [&](int code) {
@@ -300,7 +300,7 @@ int MergePiece(const ProgressCallback& callback, bool restoreDate, int piece,
 
     Fd out;
     if (piece == 1) {
-        out = Fd(::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        out = Fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         if (!out) return FailErrno(OpenErrorCode(errno));
         struct stat created {};
         if (::fstat(out.Get(), &created) != 0) return FailErrno(errno);
@@ -310,7 +310,7 @@ int MergePiece(const ProgressCallback& callback, bool restoreDate, int piece,
         if (!targetExists || tst.st_dev != session.Device || tst.st_ino != session.Inode ||
             tst.st_size < h.DataOffset)
             return Fail(kTargetChanged);
-        out = Fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+        out = Fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
         if (!out) return FailErrno(errno);
     }
     // Everything past this piece's offset goes, so a retried piece starts clean.
