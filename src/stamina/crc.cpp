@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <ctime>
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -27,6 +28,7 @@ struct CacheEntry {
 std::mutex cacheMutex;
 std::deque<CacheEntry> cache;
 constexpr size_t kCacheSize = 16;
+constexpr int64_t kSettleSeconds = 3;
 
 }  // namespace
 
@@ -46,6 +48,9 @@ bool CachedCrc(const FileIdentity& id, uint32_t& crc) {
 }
 
 void StoreCrc(const FileIdentity& id, uint32_t crc) {
+    // A file changed in the last seconds can change again without its times moving on
+    // where time stamps are coarse (FAT keeps two-second steps): keep no value for it.
+    if (std::time(nullptr) - std::max(id.MtimeSec, id.CtimeSec) < kSettleSeconds) return;
     std::lock_guard lock(cacheMutex);
     std::erase_if(cache, [&](const CacheEntry& e) { return e.Id == id; });
     cache.push_front({id, crc});

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 using namespace stamina;
@@ -397,8 +399,11 @@ TEST(Crc32, CheckValueAndFailures) {
 TEST(Crc32, ChangedFileIsReadAgain) {
     TempDir dir;
     WriteFile(dir / "f", "123456789");
+    // Values are kept only for files that have been left alone for a few seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3200));
     ASSERT_EQ(DxFileCRC32(dir / "f"), 0xCBF43926);
-    WriteFile(dir / "f", "123456780");   // same size, same second
-    EXPECT_NE(DxFileCRC32(dir / "f"), 0xCBF43926);
+    const struct stat before = StatOf(dir / "f");
+    WriteFile(dir / "f", "123456780");   // same size, and the old modification time back
+    SetMtime(dir / "f", before.st_mtim.tv_sec, before.st_mtim.tv_nsec);
     EXPECT_EQ(DxFileCRC32(dir / "f"), 0xB2288182);
 }
