@@ -18,8 +18,9 @@ using testing_support::WriteFile;
 
 namespace {
 
-// An archive made by the real zip: a.txt, README, docs/ and docs/b.bin.
-std::string MakeArchive(const TempDir& dir) {
+// An archive made by the real zip: a.txt, README, docs/ and docs/b.bin; with
+// `zip64` in its 64-bit form.
+std::string MakeArchive(const TempDir& dir, bool zip64 = false) {
     ::mkdir((dir / "src").c_str(), 0755);
     ::mkdir((dir / "src/docs").c_str(), 0755);
     WriteFile(dir / "src/a.txt", std::string(1000, 'a'));
@@ -27,15 +28,19 @@ std::string MakeArchive(const TempDir& dir) {
     WriteFile(dir / "src/docs/b.bin", testing_support::RandomBytes(5000, 1));
     struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
     ::utimensat(AT_FDCWD, (dir / "src/a.txt").c_str(), times, 0);
-    EXPECT_EQ(RunProgram({"zip", "-q", "-r", dir / "test.zip", "a.txt", "README", "docs"}, dir / "src"), 0);
+    std::vector<std::string> zip = {"zip", "-q", "-r", dir / "test.zip", "a.txt", "README", "docs"};
+    if (zip64) zip.insert(zip.begin() + 1, "-fz");
+    EXPECT_EQ(RunProgram(zip, dir / "src"), 0);
     return dir / "test.zip";
 }
 
 }  // namespace
 
-TEST(ZipDir, ListsTheMembersOfARealArchive) {
+class ZipDirForms : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ZipDirForms, ListsTheMembersOfARealArchive) {
     TempDir dir;
-    const std::string archive = MakeArchive(dir);
+    const std::string archive = MakeArchive(dir, GetParam());
     std::vector<FileEntry> members;
     ASSERT_EQ(DxReadZipDir(archive, members, 10000), 4) << ErrorText(LastErrorCode());
     std::vector<std::pair<std::string, std::string>> names;
@@ -50,6 +55,9 @@ TEST(ZipDir, ListsTheMembersOfARealArchive) {
     EXPECT_NEAR(members[0].Modified, ToOleDate(1600000000, 0), 2.0 / 86400);
     EXPECT_TRUE(IsZipArchive(archive));
 }
+
+INSTANTIATE_TEST_SUITE_P(ZipDir, ZipDirForms, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Zip64" : "Plain"; });
 
 TEST(ZipDir, FullTableIsReported) {
     TempDir dir;
