@@ -102,6 +102,13 @@ void Touch(const std::string& path) {
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+// The library keeps no CRC for a file changed in the last seconds; a file picked for
+// splitting has normally been left alone longer than that.
+void TouchAndSettle(const std::string& path) {
+    Touch(path);
+    ::sleep(4);
+}
+
 void Report(const char* what, std::pair<double, double> times, const char* tool, double target) {
     auto [ours, theirs] = times;
     double ratio = ours / theirs;
@@ -140,12 +147,12 @@ int main(int argc, char* argv[]) {
     // header shows it); the second line also counts that pass.
     Report("split, file CRC known",
            Race({.Ours = splitOurs, .Theirs = splitTheirs,
-                 .BeforeOurs = [&] { fresh(ourPieces); Touch(file); Check(stamina::DxFileCRC32(file) >= 0, "crc"); },
+                 .BeforeOurs = [&] { fresh(ourPieces); TouchAndSettle(file); Check(stamina::DxFileCRC32(file) >= 0, "crc"); },
                  .BeforeTheirs = [&] { fresh(theirPieces); }}),
            "split -b 64M", 1.15);
     Report("split, file CRC computed",
            Race({.Ours = splitOurs, .Theirs = splitTheirs,
-                 .BeforeOurs = [&] { fresh(ourPieces); Touch(file); },
+                 .BeforeOurs = [&] { fresh(ourPieces); TouchAndSettle(file); },
                  .BeforeTheirs = [&] { fresh(theirPieces); }}),
            "split -b 64M", 1.15);
 
