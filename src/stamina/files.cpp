@@ -31,10 +31,9 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
            });
 }
 
-// The path with each missing component replaced by the entry of its folder that
-// matches it ignoring case, so that a name typed or shown in another case still
-// finds the file and reports its exact name.
-std::string ResolveCase(const std::string& path) {
+}  // namespace
+
+std::string TrueCasePath(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;
     std::string resolved = path[0] == '/' ? "/" : "";
@@ -61,6 +60,8 @@ std::string ResolveCase(const std::string& path) {
     }
     return resolved;
 }
+
+namespace {
 
 bool IsDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
@@ -155,7 +156,7 @@ bool FileExists(const std::string& path) {
 
 int DxFileInfo(const std::string& path, FileEntry& out) {
     ClearError();
-    std::string resolved = ResolveCase(path);
+    std::string resolved = TrueCasePath(path);
     struct statx st {};
     if (StatEntry(AT_FDCWD, resolved, true, st) != 0) return FailErrno(errno);
     std::string name = SplitFolder(resolved).second;

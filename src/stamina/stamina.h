@@ -97,6 +97,9 @@ int  DxFileInfo(const std::string& path, FileEntry& out);        // 0 = ok
 int  DxReadDirectory(const std::string& pattern, std::vector<FileEntry>& out, int max);
 int  DxReadZipDir(const std::string& archive, std::vector<FileEntry>& out, int max);
 bool FileExists(const std::string& path);                        // an existing non-folder
+// The path with each component that does not exist as written replaced by the entry
+// of its folder that matches it ignoring case; the path unchanged when none does.
+std::string TrueCasePath(const std::string& path);
 bool IsZipArchive(const std::string& path);
 int64_t FindTextInFile(const std::string& path, const std::string& text,
                        int64_t start, bool ignoreCase);          // position, 0, -1

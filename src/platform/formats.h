@@ -1,0 +1,23 @@
+// Size, date and serial-number texts shared by the file and drive classes.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+namespace platform {
+
+// "1 byte", "1,023 bytes", "1.00 KB", "12.0 GB"; with bytes (from 1 KB on) followed by
+// " (12,345 bytes)".
+QString FormatSize(int64_t value, bool withBytes);
+// "1 bytes", "1.00KB (1,024 bytes)": the file panels' form.
+QString FormatFileSize(int64_t size);
+// The long date, a blank and the long time.
+QString FormatFileDate(const QDateTime& date);
+// "0A0B-0C0D", or empty for 0.
+QString SerialNumberEx(uint32_t serial);
+// A number with the locale's group separator ("#,##0").
+QString GroupedNumber(int64_t value);
+
+}  // namespace platform
