@@ -1,3 +1,6 @@
+#include "app_context.h"
+#include "startup_sequence.h"
+
 #include <QApplication>
 #include <QLabel>
 
@@ -8,7 +11,11 @@ int main(int argc, char* argv[]) {
     window.setObjectName("frmVantrel");
     window.setWindowTitle("Vantrel v2.0");
     window.setAlignment(Qt::AlignCenter);
-    window.resize(640, 480);
+    window.resize(525, 427);
+    shell::AppContext context;
+    auto* startup = new shell::StartupSequence(window, context, {});
+    startup->Load();
     window.show();
+    QObject::connect(&app, &QApplication::aboutToQuit, [&] { startup->Unload({}); });
     return QApplication::exec();
 }

@@ -106,9 +106,6 @@ private:
     int last_ = -1;
 };
 
-// The mounts of a mount table text (/proc/self/mountinfo), pseudo file systems left out.
-std::vector<Volume> ParseMountTable(const std::string& text);
-
 // The data regions of a file, so that the holes of a sparse file are not read.
 class DataMap {
 public:

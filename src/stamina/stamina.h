@@ -113,6 +113,9 @@ int  TransferFile(const std::string& from, const std::string& to, int flag);
 int  DxDriveInfo(const std::string& root, DriveRecord& out);     // 0 = ok
 int  DisketteCapacity(const std::string& path);                  // KB, 0 if none
 std::vector<Volume> MountedVolumes();
+// The mounts of a mount table text (/proc/self/mountinfo form), pseudo file systems
+// left out; block devices are looked up under `sysfs` to tell removable ones.
+std::vector<Volume> ParseMountTable(const std::string& text, const std::string& sysfs = "/sys");
 char DriveKindOf(const std::string& path);                       // '0'..'6'
 
 // Background walks. The walker thread fills the table and calls Notify with 1 every

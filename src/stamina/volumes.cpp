@@ -64,26 +64,27 @@ std::string ReadLine(const std::string& path) {
     return line;
 }
 
-std::string SysBlockPath(uint32_t major, uint32_t minor) {
-    std::string link = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
+std::string SysBlockPath(const std::string& sysfs, uint32_t major, uint32_t minor) {
+    std::string link = sysfs + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
     std::unique_ptr<char, decltype(&free)> real(::realpath(link.c_str(), nullptr), &free);
     return real ? std::string(real.get()) : std::string();
 }
 
-bool IsRemovableDevice(uint32_t major, uint32_t minor) {
-    std::string dev = SysBlockPath(major, minor);
+bool IsRemovableDevice(const std::string& sysfs, uint32_t major, uint32_t minor) {
+    std::string dev = SysBlockPath(sysfs, major, minor);
     if (dev.empty()) return false;
     if (dev.find("/usb") != std::string::npos) return true;
     std::string disk = ::access((dev + "/partition").c_str(), F_OK) == 0 ? SplitFolder(dev).first : dev + "/";
     return ReadLine(disk + "removable") == "1";
 }
 
-char Classify(const std::string& type, const std::string& source, uint32_t major, uint32_t minor) {
+char Classify(const std::string& sysfs, const std::string& type, const std::string& source, uint32_t major,
+              uint32_t minor) {
     if (major == 2 || source.rfind("/dev/fd", 0) == 0) return '1';
     if (kNetwork.count(type) || type.rfind("nfs", 0) == 0) return '4';
     if (type == "iso9660" || type == "udf" || source.rfind("/dev/sr", 0) == 0) return '5';
     if (type == "tmpfs" || type == "ramfs") return '6';
-    if (major != 0) return IsRemovableDevice(major, minor) ? '2' : '3';
+    if (major != 0) return IsRemovableDevice(sysfs, major, minor) ? '2' : '3';
     if (kLocal.count(type)) return '3';
     return '0';
 }
@@ -155,9 +156,7 @@ void BlockDevice(const Volume& v, uint32_t& major, uint32_t& minor) {
 
 }  // namespace
 
-namespace detail {
-
-std::vector<Volume> ParseMountTable(const std::string& text) {
+std::vector<Volume> ParseMountTable(const std::string& text, const std::string& sysfs) {
     std::vector<Volume> volumes;
     std::istringstream in(text);
     std::string line;
@@ -182,13 +181,11 @@ std::vector<Volume> ParseMountTable(const std::string& text) {
         }
         uint32_t blockMajor = 0, blockMinor = 0;
         BlockDevice(v, blockMajor, blockMinor);
-        v.Kind = Classify(type, v.Device, blockMajor, blockMinor);
+        v.Kind = Classify(sysfs, type, v.Device, blockMajor, blockMinor);
         volumes.push_back(std::move(v));
     }
     return volumes;
 }
-
-}  // namespace detail
 
 std::vector<Volume> MountedVolumes() {
     std::ifstream in("/proc/self/mountinfo");
@@ -209,7 +206,7 @@ int DisketteCapacity(const std::string& path) {
     if (!v || v->Kind != '1') return 0;
     uint32_t major = 0, minor = 0;
     BlockDevice(*v, major, minor);
-    long long sectors = std::atoll(ReadLine(SysBlockPath(major, minor) + "/size").c_str());
+    long long sectors = std::atoll(ReadLine(SysBlockPath("/sys", major, minor) + "/size").c_str());
     // A drive without a readable size is still a diskette drive to the callers.
     return sectors > 0 ? static_cast<int>(std::min<long long>(sectors / 2, INT_MAX)) : 1440;
 }
@@ -242,7 +239,7 @@ int DxDriveInfo(const std::string& root, DriveRecord& out) {
         std::memcpy(parts, &fs.f_fsid, sizeof parts);
         out.SerialNumber = parts[0] ^ parts[1];
     }
-    std::string device = major ? SysBlockPath(major, minor) : std::string();
+    std::string device = major ? SysBlockPath("/sys", major, minor) : std::string();
     std::string sector = device.empty() ? "" : ReadLine(device + "/queue/logical_block_size");
     if (sector.empty() && !device.empty()) sector = ReadLine(SplitFolder(device).first + "queue/logical_block_size");
     out.SectorSize = sector.empty() ? 512u : static_cast<uint32_t>(std::atoi(sector.c_str()));

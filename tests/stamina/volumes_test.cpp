@@ -1,10 +1,11 @@
-#include "internal.h"
 #include "stamina.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/statvfs.h>
+
+#include <filesystem>
 
 using namespace stamina;
 
@@ -75,12 +76,31 @@ TEST(Volumes, MountTableIsParsedAndClassified) {
         "44 28 0:44 / /run/user/1000 rw shared:5 - tmpfs tmpfs rw\n"
         "45 28 0:45 / /home/user/remote rw - fuse.sshfs host:/ rw\n"
         "46 28 0:46 / /weird rw - mysteryfs none rw\n"
-        "47 28 0:47 / /snap/core/1 ro - squashfs /dev/loop0 ro\n";
-    auto volumes = detail::ParseMountTable(table);
+        "47 28 0:47 / /snap/core/1 ro - squashfs /dev/loop0 ro\n"
+        "48 28 8:17 / /media/user/USB rw - vfat /dev/sdb1 rw\n"
+        "49 28 179:1 / /media/user/SDCARD rw - exfat /dev/mmcblk0p1 rw\n"
+        "50 28 8:1 / /data rw - xfs /dev/sda1 rw\n";
+    // A sysfs with a USB disk (reporting itself as not removable, as many do), a card
+    // reader reporting removable media, and a fixed disk.
+    testing_support::TempDir sys;
+    auto device = [&](const std::string& numbers, const std::string& disk, const std::string& part,
+                      const char* removable) {
+        const std::string diskPath = sys / ("devices/" + disk);
+        std::filesystem::create_directories(diskPath + "/" + part);
+        testing_support::WriteFile(diskPath + "/removable", removable);
+        testing_support::WriteFile(diskPath + "/" + part + "/partition", "1");
+        std::filesystem::create_directories(sys / "dev/block");
+        std::filesystem::create_directory_symlink(diskPath + "/" + part, sys / ("dev/block/" + numbers));
+    };
+    device("8:17", "pci0000:00/usb1/1-1/host6/block/sdb", "sdb1", "0");
+    device("179:1", "platform/mmc0/block/mmcblk0", "mmcblk0p1", "1");
+    device("8:1", "pci0000:00/ata1/host0/block/sda", "sda1", "0");
+    auto volumes = ParseMountTable(table, sys.Path());
     std::vector<std::pair<std::string, char>> got;
     for (const Volume& v : volumes) got.emplace_back(v.Root, v.Kind);
     EXPECT_EQ(got, (std::vector<std::pair<std::string, char>>{
                        {"/", '3'}, {"/media/user/My Stick/", '3'}, {"/mnt/floppy/", '1'},
                        {"/srv/share/", '4'}, {"/mnt/cd/", '5'}, {"/run/user/1000/", '6'},
-                       {"/home/user/remote/", '4'}, {"/weird/", '0'}}));
+                       {"/home/user/remote/", '4'}, {"/weird/", '0'}, {"/media/user/USB/", '2'},
+                       {"/media/user/SDCARD/", '2'}, {"/data/", '3'}}));
 }

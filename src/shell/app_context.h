@@ -1,0 +1,30 @@
+// Values the windows of the program share, owned by the main window.
+#pragma once
+
+#include "settings.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace shell {
+
+struct DriveEntry {
+    QString Root;       // mount point ending in "/"
+    char Kind = '0';    // DriveKind "0".."6"
+};
+
+struct AppContext {
+    // The folder the program was started in; the work folders live below it.
+    QString StartupFolder;
+    // Preselected by the next folder browser of the split tab and of QuickSplit.
+    QString LastBrowseFolder;
+    // Built once at start-up, at most 32 entries.
+    std::vector<DriveEntry> DriveTable;
+    // The last kind-"1" root of the table, or empty.
+    QString DisketteDrive;
+    std::unique_ptr<platform::SettingsStore> Settings;
+};
+
+}  // namespace shell

@@ -1,0 +1,67 @@
+#include "placement.h"
+
+#include <QScreen>
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
+
+namespace shell {
+
+std::optional<QRect> ParsePlacement(const QString& value) {
+    const QStringList parts = value.split(',');
+    if (parts.size() != 4) return std::nullopt;
+    int numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const int n = parts[i].trimmed().toInt(&ok);
+        if (!ok || n < std::numeric_limits<int16_t>::min() || n > std::numeric_limits<int16_t>::max())
+            return std::nullopt;
+        numbers[i] = n;
+    }
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+QString FormatPlacement(const QRect& twips) {
+    return QString("%1,%2,%3,%4").arg(twips.x()).arg(twips.y()).arg(twips.width()).arg(twips.height());
+}
+
+double TwipsPerPixel(const QWidget& window) {
+    const QScreen* screen = window.screen();
+    const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
+    return 1440.0 / (dpi > 0 ? dpi : 96.0);
+}
+
+void RestoreWindowPlacement(QWidget& window, platform::SettingsStore& store, const QString& key) {
+    const QString value = store.ReadSetting("Settings", key, "");
+    const double unit = TwipsPerPixel(window);
+    if (value.isEmpty()) {
+        const QScreen* screen = window.screen();
+        if (!screen) return;
+        const QRect area = screen->geometry();
+        // Whole twips, as the placement is kept.
+        const int left = static_cast<int>((area.width() * unit - window.width() * unit) / 2);
+        const int top = static_cast<int>((area.height() * unit - window.height() * unit) / 2);
+        window.move(area.x() + static_cast<int>(left / unit), area.y() + static_cast<int>(top / unit));
+        return;
+    }
+    const std::optional<QRect> twips = ParsePlacement(value);
+    if (!twips) return;
+    window.setGeometry(static_cast<int>(std::lround(twips->x() / unit)), static_cast<int>(std::lround(twips->y() / unit)),
+                       static_cast<int>(std::lround(twips->width() / unit)),
+                       static_cast<int>(std::lround(twips->height() / unit)));
+}
+
+void SaveWindowPlacement(const QWidget& window, platform::SettingsStore& store, const QString& key,
+                         std::optional<QSize> twipsSize) {
+    if (window.isMinimized() || window.isMaximized()) return;
+    const double unit = TwipsPerPixel(window);
+    const QRect g = window.geometry();
+    const QSize size = twipsSize.value_or(QSize(static_cast<int>(std::lround(g.width() * unit)),
+                                                static_cast<int>(std::lround(g.height() * unit))));
+    const QRect twips(QPoint(static_cast<int>(std::lround(g.x() * unit)), static_cast<int>(std::lround(g.y() * unit))),
+                      size);
+    store.WriteSetting("Settings", key, FormatPlacement(twips));
+}
+
+}  // namespace shell

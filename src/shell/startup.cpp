@@ -1,0 +1,102 @@
+#include "startup.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace shell {
+namespace {
+
+// Marks a Temp folder as the program's own; only such a folder is ever emptied.
+const char* const kTempMarker = ".vantrel-temp";
+
+std::string Std(const QString& text) { return text.toStdString(); }
+
+void MakeOwnTemp(const QString& temp) {
+    if (QDir(temp).exists()) return;
+    if (stamina::MakePath(Std(temp)) != 0) return;
+    QFile marker(temp + "/" + kTempMarker);
+    if (marker.open(QIODevice::WriteOnly)) marker.write("Vantrel scratch folder: emptied at start and exit.\n");
+}
+
+}  // namespace
+
+QStringList WorkFolderNames() { return {"History", "Unzip", "Zip", "Temp", "VTMerge", "BkupSet"}; }
+
+void CreateWorkFolders(const QString& startupFolder) {
+    for (const QString& name : WorkFolderNames()) {
+        const QString folder = startupFolder + "/" + name;
+        if (name == "Temp") MakeOwnTemp(folder);
+        else stamina::MakePath(Std(folder));
+    }
+}
+
+void EmptyTempFolder(const QString& startupFolder) {
+    const QString temp = startupFolder + "/Temp";
+    MakeOwnTemp(temp);
+    const QString marker = temp + "/" + kTempMarker;
+    if (!QFile::exists(marker)) return;
+    QFile keep(marker);
+    QByteArray text;
+    if (keep.open(QIODevice::ReadOnly)) text = keep.readAll();
+    keep.close();
+    stamina::DxKillFiles(Std(temp + "/*.*"), 1);
+    // The marker went with the rest; put it back.
+    QFile again(marker);
+    if (again.open(QIODevice::WriteOnly)) again.write(text);
+}
+
+void PlaceSampleArchives(const QString& startupFolder) {
+    const QString samples[][2] = {{"Test.zip", "Zip/Test.zip"}, {"VTMerge.zip", "VTMerge/VTMerge.zip"}};
+    for (const auto& sample : samples) {
+        const QString from = startupFolder + "/" + sample[0];
+        if (stamina::FileExists(Std(from))) stamina::TransferFile(Std(from), Std(startupFolder + "/" + sample[1]), 0);
+    }
+}
+
+std::vector<SettingDefault> SettingsTable(const QString& startupFolder) {
+    const QString sf = startupFolder;
+    const QString zip = sf + "/Zip/", sample = sf + "/Zip/Test.Zip";
+    return {
+        {"Path", zip}, {"Same", "1"}, {"Output", QDir::homePath() + "/"}, {"Size", "1457664"},
+        {"FWarning", "0"}, {"Output4LL", "1"}, {"Clean", "1"}, {"PathM", zip}, {"OutputM", zip},
+        {"SameM", "0"}, {"Warning", "1"}, {"DateTime", "1"}, {"Sok", "0"}, {"Mok", "0"}, {"Zok", "0"},
+        {"Uok", "0"}, {"ZipO3", "1"}, {"ZipO4", "0"}, {"ZipO6", "6"}, {"Remove", "0"}, {"ZipPath", zip},
+        {"ZipName", "Test.Zip"}, {"PatZ", "*.*"}, {"UnzipName", sample}, {"UnzipPath", sf + "/Unzip/"},
+        {"PatU", "*.*"}, {"Rzip", sample}, {"Rpath", sample}, {"Rpat", "*.*"}, {"Encrypt", sample},
+        {"SelDrives", "All"}, {"Option5", "1"}, {"Option6", "0"}, {"Option7", "0"},
+        {"Option8", "Enter text to find"}, {"Option7T", "0"}, {"SSOption8", "0"}, {"SSOption9", "0"},
+        {"FindPatZ", "0"}, {"FindPat", "*.*"}, {"FindPat1", "*.*"}, {"FindPat2", "*.*"}, {"FindPatZZ", "*.*"},
+    };
+}
+
+void WriteBackSettings(platform::SettingsStore& store, const QString& startupFolder) {
+    for (const SettingDefault& entry : SettingsTable(startupFolder))
+        store.WriteSetting("Settings", entry.Key, store.ReadSetting("Settings", entry.Key, entry.Default));
+    store.Sync();
+}
+
+void BuildDriveTable(const std::vector<stamina::Volume>& volumes, std::vector<DriveEntry>& table,
+                     QString& disketteDrive) {
+    table.clear();
+    disketteDrive.clear();
+    for (const stamina::Volume& v : volumes) {
+        if (table.size() >= 32) break;
+        table.push_back({QString::fromStdString(v.Root), v.Kind});
+        if (v.Kind == '1') disketteDrive = table.back().Root;
+    }
+}
+
+QString DisketteStatusText(const QString& root, int capacityKb) {
+    const char* format = nullptr;
+    switch (capacityKb) {
+    case 720: format = " 720Kb)"; break;
+    case 1440: format = " 1.44Mb)"; break;
+    case 2880: format = " 2.88Mb)"; break;
+    case 20800: format = " 20.8Mb)"; break;
+    case 120000: format = " 120Mb)"; break;
+    default: return {};
+    }
+    return root.toUpper() + "  (3.5\"" + format;
+}
+
+}  // namespace shell

@@ -1,0 +1,42 @@
+// The plain steps of start-up and shutdown: work folders, the settings pass, the
+// sample archives, the drive table.
+#pragma once
+
+#include "app_context.h"
+#include "stamina.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace shell {
+
+// The work folders below the start-up folder, in the order they are created.
+QStringList WorkFolderNames();
+// Creates the missing work folders; a Temp folder made here is marked as the
+// program's own.
+void CreateWorkFolders(const QString& startupFolder);
+// Empties Temp only when the program made it: a folder named Temp that was there
+// before holds somebody else's files. A missing Temp is made (and marked) first.
+void EmptyTempFolder(const QString& startupFolder);
+// Moves the sample archives found in the start-up folder into their work folders.
+void PlaceSampleArchives(const QString& startupFolder);
+
+struct SettingDefault {
+    const char* Key;
+    QString Default;
+};
+// Every key of section "Settings" that start-up reads and writes back, with its default.
+std::vector<SettingDefault> SettingsTable(const QString& startupFolder);
+// Reads each key of the table with its default and writes the value back, so that
+// after the first start every key is in the store.
+void WriteBackSettings(platform::SettingsStore& store, const QString& startupFolder);
+
+// The drive table of a mount list (at most 32 entries) and its last kind-"1" root.
+void BuildDriveTable(const std::vector<stamina::Volume>& volumes, std::vector<DriveEntry>& table,
+                     QString& disketteDrive);
+// The status line text naming a diskette drive's format, or empty for other capacities.
+QString DisketteStatusText(const QString& root, int capacityKb);
+
+}  // namespace shell

@@ -1,0 +1,86 @@
+#include "startup_sequence.h"
+
+#include "frm_splash.h"
+#include "placement.h"
+#include "startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+
+namespace shell {
+namespace {
+
+void Run(const std::function<void()>& hook) {
+    if (hook) hook();
+}
+
+const QString kPlacementKey = "frmVantrel";
+
+}  // namespace
+
+StartupSequence::StartupSequence(QWidget& mainWindow, AppContext& context, StartupHooks hooks)
+    : QObject(&mainWindow), window_(mainWindow), context_(context), hooks_(std::move(hooks)) {
+    if (!context_.Settings) context_.Settings = std::make_unique<platform::SettingsStore>();
+}
+
+void StartupSequence::Load() {
+    Run(hooks_.SetPeekTabStops);
+    RestoreWindowPlacement(window_, *context_.Settings, kPlacementKey);
+    splash_ = new frmSplash(&window_);
+    splash_->show();
+    window_.repaint();
+    QCoreApplication::processEvents();
+    Run(hooks_.PrepareSplitTab);
+
+    context_.StartupFolder = QDir::currentPath();
+    CreateWorkFolders(context_.StartupFolder);
+    context_.LastBrowseFolder = context_.StartupFolder;
+    WriteBackSettings(*context_.Settings, context_.StartupFolder);
+    EmptyTempFolder(context_.StartupFolder);
+    PlaceSampleArchives(context_.StartupFolder);
+    Run(hooks_.ShowPanelFolders);
+    Run(hooks_.ApplyPieceSize);
+    Run(hooks_.ApplySameFolderOption);
+
+    QTimer::singleShot(kDeferredDelayMs, this, &StartupSequence::DeferredStep);
+}
+
+void StartupSequence::DeferredStep() {
+    Run(hooks_.FillTabsFromSettings);
+    Run(hooks_.SelectBaudOption);
+    Run(hooks_.ApplyMergeOptions);
+    Run(hooks_.FillArchiveTabs);
+    Run(hooks_.SetGridLayouts);
+    Run(hooks_.ApplySearchOptions);
+    BuildDriveTable(stamina::MountedVolumes(), context_.DriveTable, context_.DisketteDrive);
+    Run(hooks_.FillSearchDriveList);
+    if (!context_.DisketteDrive.isEmpty()) {
+        const QString text = DisketteStatusText(
+            context_.DisketteDrive, stamina::DisketteCapacity(context_.DisketteDrive.toStdString()));
+        if (!text.isEmpty() && hooks_.ShowStatus) hooks_.ShowStatus(text);
+    }
+    Run(hooks_.LoadRecentLists);
+    Run(hooks_.LoadHistory);
+    emit DeferredStepDone();
+    QTimer::singleShot(kSplashMs, this, [this] {
+        if (splash_) splash_->close();
+        window_.repaint();
+        emit SplashClosed();
+    });
+}
+
+void StartupSequence::Unload(const ShutdownHooks& hooks) {
+    Run(hooks.StoreBaudOption);
+    EmptyTempFolder(context_.StartupFolder);
+    Run(hooks.StorePanelFolders);
+    window_.hide();
+    if (!window_.isMinimized() && !window_.isMaximized()) {
+        const double unit = TwipsPerPixel(window_);
+        window_.resize(static_cast<int>(kDesignWidthTwips / unit), static_cast<int>(kDesignHeightTwips / unit));
+        SaveWindowPlacement(window_, *context_.Settings, kPlacementKey, QSize(kDesignWidthTwips, kDesignHeightTwips));
+    }
+    context_.Settings->Sync();
+}
+
+}  // namespace shell

@@ -1,0 +1,70 @@
+// The order of start-up and shutdown around the main window. Steps that fill the
+// tabs are hooks the tabs wire; every step runs whatever happened before it.
+#pragma once
+
+#include "app_context.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace shell {
+
+class frmSplash;
+
+struct StartupHooks {
+    // While the main window loads.
+    std::function<void()> SetPeekTabStops;        // encrypt tab's peek box
+    std::function<void()> PrepareSplitTab;        // transfer-time prefix, piece pictures
+    std::function<void()> ShowPanelFolders;       // split and merge file panels
+    std::function<void()> ApplyPieceSize;         // piece-size box, AppliedPieceSize
+    std::function<void()> ApplySameFolderOption;  // split "Use same directory?"
+    // The deferred step, one tick later.
+    std::function<void()> FillTabsFromSettings;   // search size, encrypt, update, search patterns
+    std::function<void()> SelectBaudOption;
+    std::function<void()> ApplyMergeOptions;
+    std::function<void()> FillArchiveTabs;
+    std::function<void()> SetGridLayouts;
+    std::function<void()> ApplySearchOptions;
+    std::function<void()> FillSearchDriveList;    // after DriveTable is built
+    std::function<void(const QString&)> ShowStatus;
+    std::function<void()> LoadRecentLists;
+    std::function<void()> LoadHistory;            // history index and the logs tab
+};
+
+struct ShutdownHooks {
+    std::function<void()> StoreBaudOption;        // Output4LL
+    std::function<void()> StorePanelFolders;      // Path and PathM
+};
+
+class StartupSequence : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDeferredDelayMs = 1;
+    static constexpr int kSplashMs = 2222;
+    static constexpr int kDesignWidthTwips = 7875, kDesignHeightTwips = 6400;
+
+    StartupSequence(QWidget& mainWindow, AppContext& context, StartupHooks hooks);
+
+    // The steps run when the main window loads; arms the deferred step.
+    void Load();
+    // The steps run when the main window unloads.
+    void Unload(const ShutdownHooks& hooks);
+
+signals:
+    void DeferredStepDone();
+    void SplashClosed();
+
+private:
+    void DeferredStep();
+
+    QWidget& window_;
+    AppContext& context_;
+    StartupHooks hooks_;
+    QPointer<frmSplash> splash_;
+};
+
+}  // namespace shell

@@ -1,0 +1,41 @@
+#include "window_utils.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+
+namespace shell {
+namespace {
+
+class CloseBlocker : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Closing from the program's own code stays possible: only spontaneous
+        // closes (the window manager) and Escape are held back.
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+QString BrowseForFolder(QWidget* owner, const QString& preselect, const QString& title) {
+    return QFileDialog::getExistingDirectory(owner, title, preselect, QFileDialog::ShowDirsOnly);
+}
+
+void RemoveCloseCommand(QWidget& window) {
+    Qt::WindowFlags flags = window.windowFlags();
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    flags &= ~(Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
+    window.setWindowFlags(flags);
+    window.installEventFilter(new CloseBlocker(&window));
+}
+
+}  // namespace shell

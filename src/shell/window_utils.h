@@ -1,0 +1,17 @@
+// Small window services the dialogs share.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace shell {
+
+// The folder chooser with a title and a folder selected when it opens; the chosen
+// folder, or "" when cancelled. Callers add the trailing "/" themselves.
+QString BrowseForFolder(QWidget* owner, const QString& preselect, const QString& title);
+
+// The window shows no close command and ignores the window manager's close and the
+// Escape key, so it can be left only through its own buttons.
+void RemoveCloseCommand(QWidget& window);
+
+}  // namespace shell
