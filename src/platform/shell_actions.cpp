@@ -1,0 +1,86 @@
+#include "shell_actions.h"
+
+#include "desktop_entries.h"
+#include "frm_open_with.h"
+#include "frm_properties.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace platform {
+namespace {
+
+QString MimeTypeOf(const QString& path) {
+    static const QMimeDatabase mimes;
+    return mimes.mimeTypeForFile(path).name();
+}
+
+bool Start(const QStringList& args) {
+    return !args.isEmpty() && QProcess::startDetached(args.front(), args.mid(1));
+}
+
+}  // namespace
+
+bool LaunchEntry(const QString& entryId, const QString& file) {
+    const DesktopEntry entry = FindDesktopEntry(entryId);
+    return !entry.Id.isEmpty() && Start(ExecArguments(entry.Exec, file));
+}
+
+bool TrashFile(const QString& path) {
+    // Without the data folder Qt would make the trash in the current folder.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QFile file(path);
+    return file.moveToTrash() && QFileInfo(file.fileName()).isAbsolute() && file.fileName().contains("/Trash/");
+}
+
+bool DesktopShell::OpenFile(const QString& path) { return LaunchEntry(AssociatedProgram(path), path); }
+
+QString DesktopShell::AssociatedProgram(const QString& path) { return DefaultApplication(MimeTypeOf(path)); }
+
+bool DesktopShell::OpenWith(const QString& path, QWidget* owner) {
+    frmOpenWith chooser(path, ApplicationsFor(MimeTypeOf(path)), owner);
+    if (chooser.exec() != QDialog::Accepted) return false;
+    if (!chooser.ChosenEntry().isEmpty()) return LaunchEntry(chooser.ChosenEntry(), path);
+    QStringList args = SplitCommand(chooser.TypedCommand());
+    if (args.isEmpty()) return false;
+    return Start(args << path);
+}
+
+bool DesktopShell::ShowInFileManager(const QString& path) {
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", "ShowItems");
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (reply.type() == QDBusMessage::ReplyMessage) return true;
+    return OpenFolder(QFileInfo(path).absolutePath());
+}
+
+bool DesktopShell::OpenFolder(const QString& folder) { return LaunchEntry(DefaultApplication("inode/directory"), folder); }
+
+bool DesktopShell::ViewText(const QString& path) { return LaunchEntry(DefaultApplication("text/plain"), path); }
+
+void DesktopShell::ShowProperties(const QString& path, QWidget* owner) {
+    frmProperties properties(path, owner);
+    properties.exec();
+}
+
+bool DesktopShell::MoveToTrash(const QString& path, QWidget* owner) {
+    const QString name = QFileInfo(path).fileName();
+    if (QMessageBox::question(owner, "Confirm File Delete",
+                              "Are you sure you want to move '" + name + "' to the trash?") != QMessageBox::Yes)
+        return false;
+    return TrashFile(path);
+}
+
+void DesktopShell::Beep() { QApplication::beep(); }
+
+}  // namespace platform
