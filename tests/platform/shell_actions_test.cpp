@@ -1,13 +1,13 @@
 #include "desktop_entries.h"
 #include "frm_open_with.h"
 #include "frm_properties.h"
+#include "modal.h"
 #include "qt_print.h"
 #include "shell_actions.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,12 +16,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <sys/stat.h>
 
 using namespace platform;
+using testing_support::AnswerNextModal;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -35,6 +36,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 class FakeDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The mime database comes from the system's data folders: load it before
+        // they are swapped for empty ones.
+        ASSERT_TRUE(QMimeDatabase().mimeTypeForName("text/x-csrc").inherits("text/plain"));
         oldDataDirs_ = qgetenv("XDG_DATA_DIRS");
         oldConfigDirs_ = qgetenv("XDG_CONFIG_DIRS");
         qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(system_.Path()));
@@ -60,20 +64,6 @@ protected:
     QByteArray oldDataDirs_, oldConfigDirs_;
     QString apps_, config_;
 };
-
-// Presses a button of the next modal window once it shows.
-void AnswerNextModal(const QString& buttonText) {
-    QTimer::singleShot(0, [buttonText] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!QApplication::activeModalWidget() && waited.elapsed() < 5000) QApplication::processEvents();
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
-            if (b->text().remove('&') == buttonText) return b->click();
-        ADD_FAILURE() << "no button " << buttonText.toStdString();
-    });
-}
 
 }  // namespace
 

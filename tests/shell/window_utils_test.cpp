@@ -1,33 +1,17 @@
+#include "modal.h"
 #include "qt_print.h"
 #include "test_files.h"
 #include "window_utils.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QTest>
-#include <QTimer>
 
 using namespace shell;
 
-namespace {
-
-// Runs `act` on the next modal window once it shows.
-void OnNextModal(std::function<void(QWidget*)> act) {
-    QTimer::singleShot(0, [act] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!QApplication::activeModalWidget() && waited.elapsed() < 5000) QApplication::processEvents();
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        act(modal);
-    });
-}
-
-}  // namespace
+using testing_support::OnNextModal;
 
 TEST(WindowUtils, BrowseForFolderStartsAtTheFolderAndReturnsTheChoice) {
     testing_support::TempDir dir;
