@@ -1,0 +1,41 @@
+#include "recent_list.h"
+
+namespace shell {
+
+RecentList::RecentList(QString prefix, platform::SettingsStore* store)
+    : prefix_(std::move(prefix)), store_(store), entries_(kSlots) {}
+
+void AddTheEntry(const QString& text, RecentList& list) {
+    if (text.isEmpty()) return;
+    int k = RecentList::kSlots - 1;
+    for (int i = 0; i < RecentList::kSlots - 1; ++i) {
+        if (list.entries_[i].compare(text, Qt::CaseInsensitive) == 0) {
+            k = i;
+            break;
+        }
+    }
+    list.entries_.removeAt(k);
+    list.entries_.prepend(text);
+    if (!list.store_) return;
+    for (int i = 0; i < RecentList::kSlots; ++i)
+        list.store_->WriteSetting("Settings", list.prefix_ + QString::number(i + 1), list.entries_[i]);
+    list.store_->Sync();
+}
+
+void LoadTheEntry(RecentList& list) {
+    if (!list.store_) return;
+    for (int i = 0; i < RecentList::kSlots; ++i)
+        list.entries_[i] = list.store_->ReadSetting("Settings", list.prefix_ + QString::number(i + 1), "");
+}
+
+void FillRecentMenu(QMenu& menu, const RecentList& list, const std::function<void(const QString&)>& pick) {
+    menu.clear();
+    for (const QString& entry : list.Entries()) {
+        if (entry.isEmpty()) continue;
+        // Menus treat "&" as a shortcut mark; paths may hold one.
+        QAction* action = menu.addAction(QString(entry).replace("&", "&&"));
+        QObject::connect(action, &QAction::triggered, &menu, [pick, entry] { pick(entry); });
+    }
+}
+
+}  // namespace shell

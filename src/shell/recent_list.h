@@ -1,0 +1,44 @@
+// Ten most recent entries of an input field, slot 1 the most recent, kept in the
+// settings store under a prefix and the slot numbers 1 to 10.
+#pragma once
+
+#include "settings.h"
+
+#include <QMenu>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace shell {
+
+class RecentList {
+public:
+    static constexpr int kSlots = 10;
+
+    // Without a store the list lives in memory only (the previous passwords).
+    RecentList(QString prefix, platform::SettingsStore* store);
+
+    const QString& Prefix() const { return prefix_; }
+    // Slots 1 to 10 as indexes 0 to 9.
+    const QStringList& Entries() const { return entries_; }
+
+private:
+    friend void AddTheEntry(const QString&, RecentList&);
+    friend void LoadTheEntry(RecentList&);
+
+    QString prefix_;
+    platform::SettingsStore* store_;
+    QStringList entries_;
+};
+
+// Puts the text on top: a text already in slots 1 to 9 (in any letter case) moves up
+// without a duplicate, otherwise slot 10 drops out. All ten slots are written.
+void AddTheEntry(const QString& text, RecentList& list);
+// Reads the ten slots; missing keys read as "".
+void LoadTheEntry(RecentList& list);
+
+// Fills a menu with the list's non-empty entries, slot 1 first; a pick hands the text on.
+void FillRecentMenu(QMenu& menu, const RecentList& list, const std::function<void(const QString&)>& pick);
+
+}  // namespace shell

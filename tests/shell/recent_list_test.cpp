@@ -1,0 +1,85 @@
+#include "qt_print.h"
+#include "recent_list.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+using namespace shell;
+
+namespace {
+
+class RecentLists : public ::testing::Test {
+protected:
+    testing_support::TempDir dir;
+    platform::SettingsStore store{QString::fromStdString(dir / "VTRLCFG.ini")};
+
+    RecentList Filled(const QString& prefix) {
+        RecentList list(prefix, &store);
+        for (int i = 10; i >= 1; --i) AddTheEntry(QString("/data/folder%1/").arg(i), list);
+        return list;
+    }
+};
+
+}  // namespace
+
+TEST_F(RecentLists, SameTextInOtherCaseMovesToTheTop) {
+    RecentList list = Filled("File");
+    ASSERT_EQ(list.Entries()[3], "/data/folder4/");
+    AddTheEntry("/DATA/Folder4/", list);
+    EXPECT_EQ(list.Entries()[0], "/DATA/Folder4/");
+    EXPECT_EQ(list.Entries().filter("folder4", Qt::CaseInsensitive).size(), 1);
+    EXPECT_EQ(list.Entries()[1], "/data/folder1/");
+    EXPECT_EQ(list.Entries()[4], "/data/folder5/");
+    EXPECT_EQ(list.Entries()[9], "/data/folder10/");
+}
+
+TEST_F(RecentLists, EleventhTextDropsSlotTen) {
+    RecentList list = Filled("FileM");
+    AddTheEntry("/new/", list);
+    EXPECT_EQ(list.Entries()[0], "/new/");
+    EXPECT_FALSE(list.Entries().contains("/data/folder10/"));
+    EXPECT_EQ(list.Entries()[9], "/data/folder9/");
+}
+
+TEST_F(RecentLists, TextInSlotTenStaysOnceOnTop) {
+    RecentList list = Filled("FileK");
+    AddTheEntry("/data/folder10/", list);
+    EXPECT_EQ(list.Entries()[0], "/data/folder10/");
+    EXPECT_EQ(list.Entries().count("/data/folder10/"), 1);
+    EXPECT_EQ(list.Entries()[9], "/data/folder9/");
+}
+
+TEST_F(RecentLists, EmptyTextChangesNothingAndAllSlotsAreStored) {
+    RecentList list("FileU", &store);
+    AddTheEntry("*.txt", list);
+    AddTheEntry("", list);
+    EXPECT_EQ(list.Entries()[0], "*.txt");
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(store.ReadSetting("Settings", QString("FileU%1").arg(i), "missing"), i == 1 ? "*.txt" : "");
+    RecentList again("FileU", &store);
+    LoadTheEntry(again);
+    EXPECT_EQ(again.Entries(), list.Entries());
+}
+
+TEST_F(RecentLists, PasswordsStayInMemory) {
+    RecentList passwords("FileP", nullptr);
+    AddTheEntry("secret", passwords);
+    EXPECT_EQ(passwords.Entries()[0], "secret");
+    store.Sync();
+    EXPECT_EQ(testing_support::ReadFile(dir / "VTRLCFG.ini").find("secret"), std::string::npos);
+    EXPECT_EQ(store.ReadSetting("Settings", "FileP1", "none"), "none");
+}
+
+TEST_F(RecentLists, MenuShowsTheEntriesAndHandsOnAPick) {
+    RecentList list("FileA", &store);
+    AddTheEntry("/tmp/b & c/", list);
+    AddTheEntry("/tmp/a/", list);
+    QMenu menu;
+    QString picked;
+    FillRecentMenu(menu, list, [&](const QString& text) { picked = text; });
+    ASSERT_EQ(menu.actions().size(), 2);
+    EXPECT_EQ(menu.actions()[1]->text(), "/tmp/b && c/");
+    menu.actions()[1]->trigger();
+    EXPECT_EQ(picked, "/tmp/b & c/");
+    EXPECT_EQ(list.Entries()[0], "/tmp/a/") << "a pick does not reorder";
+}
