@@ -25,6 +25,13 @@ struct AppContext {
     // The last kind-"1" root of the table, or empty.
     QString DisketteDrive;
     std::unique_ptr<platform::SettingsStore> Settings;
+
+    // The text the error window shows.
+    QString ErrorMessage;
+    // "y" or "n": the answer of the File replace and summary windows.
+    QString ReplaceAnswer;
+    // Set by the piece progress window's Cancel, read by the progress callback.
+    bool AbortRequested = false;
 };
 
 }  // namespace shell

@@ -38,4 +38,10 @@ void RemoveCloseCommand(QWidget& window) {
     window.installEventFilter(new CloseBlocker(&window));
 }
 
+void FlashButton(QWidget& button) {
+    button.setEnabled(false);
+    button.repaint();
+    button.setEnabled(true);
+}
+
 }  // namespace shell

@@ -14,4 +14,7 @@ QString BrowseForFolder(QWidget* owner, const QString& preselect, const QString&
 // Escape key, so it can be left only through its own buttons.
 void RemoveCloseCommand(QWidget& window);
 
+// Shows a click: the button is disabled, repainted and enabled again.
+void FlashButton(QWidget& button);
+
 }  // namespace shell

@@ -1,0 +1,55 @@
+#include "dialogs.h"
+
+#include "frm_error1.h"
+#include "frm_overlay.h"
+#include "frm_replace.h"
+#include "window_utils.h"
+
+namespace shell {
+
+void WindowDialogs::ShowError(const QString& message) {
+    context_.ErrorMessage = message;
+    frmError1 window(context_.ErrorMessage, owner_);
+    window.exec();
+}
+
+QString WindowDialogs::AskReplace(const QString& path, const QString& size, const QString& date) {
+    context_.ReplaceAnswer = "n";
+    frmReplace window(path, size, date, owner_);
+    window.exec();
+    return context_.ReplaceAnswer = window.Answer();
+}
+
+QString WindowDialogs::AskSummary(const SummaryRequest& request) {
+    context_.ReplaceAnswer = "n";
+    frmOverlay window(request.Caption, request.Lines, owner_);
+    window.SetToolTips(request.ContinueTip, request.CancelTip);
+    window.exec();
+    return context_.ReplaceAnswer = window.Answer();
+}
+
+QString WindowDialogs::BrowseForFolder(const QString& preselect, const QString& title) {
+    return shell::BrowseForFolder(owner_, preselect, title);
+}
+
+std::unique_ptr<frmAVI> WindowDialogs::ShowPieceProgress(const QString& from, const QString& to, const QString& date) {
+    auto window = std::make_unique<frmAVI>(context_, owner_);
+    window->SetLines(from, to, date);
+    window->show();
+    return window;
+}
+
+std::unique_ptr<frmAVI2> WindowDialogs::ShowArchiveProgress(std::function<void()> cancel) {
+    auto window = std::make_unique<frmAVI2>(context_.StartupFolder, std::move(cancel), owner_);
+    window->show();
+    return window;
+}
+
+bool ReportStaminaFailure(Dialogs& dialogs) {
+    const QString text = QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode()));
+    if (text.compare("Operation aborted", Qt::CaseInsensitive) == 0) return true;
+    dialogs.ShowError(text);
+    return false;
+}
+
+}  // namespace shell

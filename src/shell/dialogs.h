@@ -1,0 +1,59 @@
+// The one seam for the modal questions and the progress windows, so that tests can
+// answer them. WindowDialogs opens the real windows.
+#pragma once
+
+#include "app_context.h"
+#include "frm_avi.h"
+#include "frm_avi2.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace shell {
+
+struct SummaryRequest {
+    QString Caption;
+    QStringList Lines;
+    QString ContinueTip = "Start the zip operation", CancelTip = "Cancel the zip operation";
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Sets ErrorMessage and shows it in the error window.
+    virtual void ShowError(const QString& message) = 0;
+    // Sets and returns ReplaceAnswer: "y" to replace.
+    virtual QString AskReplace(const QString& path, const QString& size, const QString& date) = 0;
+    // Sets and returns ReplaceAnswer: "y" to continue.
+    virtual QString AskSummary(const SummaryRequest& request) = 0;
+    // The chosen folder, or "".
+    virtual QString BrowseForFolder(const QString& preselect, const QString& title) = 0;
+    // A new piece progress window, shown; loading it clears AbortRequested.
+    virtual std::unique_ptr<frmAVI> ShowPieceProgress(const QString& from, const QString& to, const QString& date) = 0;
+    virtual std::unique_ptr<frmAVI2> ShowArchiveProgress(std::function<void()> cancel) = 0;
+};
+
+class WindowDialogs : public Dialogs {
+public:
+    WindowDialogs(AppContext& context, QWidget* owner) : context_(context), owner_(owner) {}
+    void ShowError(const QString& message) override;
+    QString AskReplace(const QString& path, const QString& size, const QString& date) override;
+    QString AskSummary(const SummaryRequest& request) override;
+    QString BrowseForFolder(const QString& preselect, const QString& title) override;
+    std::unique_ptr<frmAVI> ShowPieceProgress(const QString& from, const QString& to, const QString& date) override;
+    std::unique_ptr<frmAVI2> ShowArchiveProgress(std::function<void()> cancel) override;
+
+private:
+    AppContext& context_;
+    QWidget* owner_;
+};
+
+// After a failed piece write or join: shows the library's error text, except for a
+// cancel by the user. True when it was such a cancel.
+bool ReportStaminaFailure(Dialogs& dialogs);
+
+}  // namespace shell

@@ -1,0 +1,43 @@
+// The piece progress window: where a piece comes from and goes to, a bar, Cancel.
+// Its Progress method is the callback the piece writer and joiner report to.
+#pragma once
+
+#include "app_context.h"
+#include "stamina.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+
+namespace shell {
+
+// The black window style both progress windows share, with the animated picture
+// StartupFolder + "/Vantrel.gif" when it is there.
+QLabel* MakeAnimation(QWidget& window, const QString& startupFolder);
+
+class frmAVI : public QWidget {
+    Q_OBJECT
+public:
+    // Loading clears AbortRequested.
+    frmAVI(AppContext& context, QWidget* owner);
+
+    void SetLines(const QString& from, const QString& to, const QString& date);
+    // Shows the percentage, lets pending events run (a Cancel click is handled here)
+    // and returns -1 once Cancel was pressed.
+    int Progress(int percent);
+    stamina::ProgressCallback Callback() {
+        return [this](int percent) { return Progress(percent); };
+    }
+
+private:
+    AppContext& context_;
+    QLabel* lblFrom;
+    QLabel* lblTo;
+    QLabel* lblDate;
+    QLabel* picAnimation;
+    QProgressBar* ProgressBar1;
+    QPushButton* cmdCancel;
+};
+
+}  // namespace shell

@@ -1,0 +1,132 @@
+#include "dialogs.h"
+#include "modal.h"
+#include "qt_print.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace shell;
+using testing_support::AnswerNextModal;
+using testing_support::OnNextModal;
+
+namespace {
+
+// The real windows, with the error window counted instead of shown.
+class CountingDialogs : public WindowDialogs {
+public:
+    using WindowDialogs::WindowDialogs;
+    void ShowError(const QString& message) override {
+        ++Errors;
+        LastError = message;
+    }
+    int Errors = 0;
+    QString LastError;
+};
+
+}  // namespace
+
+TEST(SharedWindows, ErrorWindowShowsTheMessage) {
+    AppContext context;
+    WindowDialogs dialogs(context, nullptr);
+    QString shown, caption;
+    OnNextModal([&](QWidget* modal) {
+        caption = modal->windowTitle();
+        shown = modal->findChild<QLabel*>("lblMessage")->text();
+        modal->findChild<QPushButton*>("cmdExit")->click();
+    });
+    dialogs.ShowError("File not found");
+    EXPECT_EQ(caption, "Error");
+    EXPECT_EQ(shown, "File not found");
+    EXPECT_EQ(context.ErrorMessage, "File not found");
+}
+
+TEST(SharedWindows, ReplaceAnswersYesOnlyThroughDelete) {
+    AppContext context;
+    WindowDialogs dialogs(context, nullptr);
+    QStringList lines;
+    OnNextModal([&](QWidget* modal) {
+        for (const char* name : {"lblLine1", "lblLine2", "lblLine3"}) lines << modal->findChild<QLabel*>(name)->text();
+        EXPECT_EQ(modal->windowTitle(), "File replace");
+        EXPECT_EQ(modal->findChild<QPushButton*>("cmdDelete")->toolTip(), "Replace the file");
+        modal->findChild<QPushButton*>("cmdDelete")->click();
+    });
+    EXPECT_EQ(dialogs.AskReplace("/tmp/a.001", "1,457,664 Bytes", "Friday, August 2, 2002 11:48:47 PM"), "y");
+    EXPECT_EQ(lines, (QStringList{"/tmp/a.001", "1,457,664 Bytes", "Friday, August 2, 2002 11:48:47 PM"}));
+    EXPECT_EQ(context.ReplaceAnswer, "y");
+    AnswerNextModal(" No");
+    EXPECT_EQ(dialogs.AskReplace("a", "b", "c"), "n");
+    // Closed by other means than its buttons: "n".
+    OnNextModal([](QWidget* modal) { modal->close(); });
+    EXPECT_EQ(dialogs.AskReplace("a", "b", "c"), "n");
+    EXPECT_EQ(context.ReplaceAnswer, "n");
+}
+
+TEST(SharedWindows, SummaryListsTheLinesAndAnswers) {
+    AppContext context;
+    WindowDialogs dialogs(context, nullptr);
+    SummaryRequest request{"Zip update summary information", {"Update zip archive:", "/tmp/a.zip"},
+                           "Continue the zip update operation", "Cancel the zip update operation"};
+    OnNextModal([&](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), "Zip update summary information");
+        auto* list = modal->findChild<QListWidget*>("lstSummary");
+        EXPECT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(1)->text(), "/tmp/a.zip");
+        EXPECT_EQ(modal->findChild<QPushButton*>("cmdContinue")->toolTip(), "Continue the zip update operation");
+        modal->findChild<QPushButton*>("cmdContinue")->click();
+    });
+    EXPECT_EQ(dialogs.AskSummary(request), "y");
+    AnswerNextModal("Cancel");
+    EXPECT_EQ(dialogs.AskSummary(request), "n");
+}
+
+TEST(SharedWindows, CancelPressedTwiceGivesOneCancelAndNoErrorWindow) {
+    testing_support::TempDir dir;
+    testing_support::WriteFile(dir / "big.bin", testing_support::RandomBytes(4 << 20, 1));
+    AppContext context;
+    context.AbortRequested = true;   // left over from an earlier operation
+    CountingDialogs dialogs(context, nullptr);
+    auto progress = dialogs.ShowPieceProgress("  /tmp/big.bin", "  /tmp/big.001", "  today");
+    EXPECT_FALSE(context.AbortRequested) << "loading the window clears the flag";
+    auto* cancel = progress->findChild<QPushButton*>("cmdCancel");
+    int calls = 0, aborts = 0;
+    auto callback = [&](int percent) {
+        ++calls;
+        if (percent == 30) {
+            // Two clicks waiting for the next event pass, as a hasty user makes them.
+            QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
+        }
+        int result = progress->Progress(percent);
+        aborts += result == -1;
+        return result;
+    };
+    const int result = stamina::WriteSplitPiece(callback, 8 << 20, 1, dir / "big.bin", dir / "big");
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(aborts, 1);
+    EXPECT_TRUE(context.AbortRequested);
+    EXPECT_EQ(progress->findChild<QProgressBar*>("ProgressBar1")->value(), 30);
+    EXPECT_TRUE(ReportStaminaFailure(dialogs)) << "a cancel";
+    EXPECT_EQ(dialogs.Errors, 0);
+
+    // Any other failure reaches the error window.
+    EXPECT_EQ(stamina::WriteSplitPiece(progress->Callback(), 8 << 20, 1, dir / "none", dir / "x"), -1);
+    EXPECT_FALSE(ReportStaminaFailure(dialogs));
+    EXPECT_EQ(dialogs.Errors, 1);
+    EXPECT_EQ(dialogs.LastError, QString::fromStdString(stamina::ErrorText(stamina::kFileNotFound)));
+}
+
+TEST(SharedWindows, ArchiveProgressCancelAsksTheControl) {
+    AppContext context;
+    WindowDialogs dialogs(context, nullptr);
+    int cancels = 0;
+    auto progress = dialogs.ShowArchiveProgress([&] { ++cancels; });
+    progress->SetLines("Compressing: /tmp/data/*.*", "", "");
+    EXPECT_EQ(progress->findChild<QLabel*>("lblLine1")->text(), "Compressing: /tmp/data/*.*");
+    progress->findChild<QPushButton*>("cmdCancel")->click();
+    EXPECT_EQ(cancels, 1);
+}
