@@ -1,0 +1,161 @@
+#include "frm_vantrel.h"
+
+#include "frm_about.h"
+#include "placement.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace shell {
+namespace {
+
+struct TabText {
+    const char* Caption;
+    const char* Name;
+    const char* PrintTip;
+};
+const TabText kTabs[frmVantrel::TabCount] = {
+    {"Split", "tabSplit", "Print split operation detail"},
+    {"Merge", "tabMerge", "Print merge operation detail"},
+    {"Compare", "tabCompare", "Print compare results"},
+    {"Search", "tabSearch", "Print search results"},
+    {"Logs", "tabLogs", "Print history file(s) index"},
+    {"Unzip", "tabUnzip", "Print unzip detail"},
+    {"Zip", "tabZip", "Print zip detail"},
+    {"Update", "tabUpdate", "Print update zip detail"},
+    {"Encrypt", "tabEncrypt", "Print Encrypt/Decrypt detail"},
+};
+
+QPushButton* CommandButton(QWidget* owner, const char* caption, const char* name, const char* tip) {
+    auto* button = new QPushButton(caption, owner);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    return button;
+}
+
+}  // namespace
+
+frmVantrel::frmVantrel()
+    : shell_(std::make_unique<platform::DesktopShell>()), dialogs_(std::make_unique<WindowDialogs>(context_, this)) {
+    setObjectName("frmVantrel");
+    setWindowTitle("Vantrel v2.0");
+    const double unit = TwipsPerPixel(*this);
+    resize(static_cast<int>(StartupSequence::kDesignWidthTwips / unit),
+           static_cast<int>(StartupSequence::kDesignHeightTwips / unit));
+
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName("SSTab1");
+    // All nine tabs in sight rather than behind scroll arrows.
+    SSTab1->tabBar()->setUsesScrollButtons(false);
+    for (int i = 0; i < TabCount; ++i) {
+        pages_[i] = new TabPage(SSTab1);
+        pages_[i]->setObjectName(kTabs[i].Name);
+        SSTab1->addTab(pages_[i], kTabs[i].Caption);
+    }
+    Lab11 = new QLabel(this);
+    Lab11->setObjectName("Lab11");
+    QPalette red = Lab11->palette();
+    red.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    Lab11->setPalette(red);
+    cmdOptions = CommandButton(this, "&Options", "cmdOptions", "Vantrel options");
+    cmdReset = CommandButton(this, "&Reset", "cmdReset", "Reset(Clear fields and refresh files)");
+    cmdPrint = CommandButton(this, "&Print", "cmdPrint", kTabs[Split].PrintTip);
+    cmdHelp = CommandButton(this, "&Help", "cmdHelp", "Vantrel Help?");
+    cmdExit = CommandButton(this, "E&xit", "cmdExit", "Exit Vantrel");
+
+    mnuHelp = new QMenu(this);
+    mnuHelp->setObjectName("mnuHelp");
+    auto viewShipped = [this](const char* name) {
+        return [this, name] { shell_->ViewText(ShippedFile(name)); };
+    };
+    mnuHelp->addAction("Help Contents", this, [this] { shell_->OpenFile(ShippedFile("Vantrel.html")); });
+    mnuHelp->addSeparator();
+    mnuHelp->addAction("About Vantrel", this, [this] {
+        frmAbout about(this);
+        about.exec();
+    });
+    mnuHelp->addSeparator();
+    mnuHelp->addAction("Readme file", this, viewShipped("Readme.txt"));
+    mnuHelp->addSeparator();
+    mnuHelp->addAction("Uninstall log", this, viewShipped("St5unst.log"));
+    mnuHelp->addSeparator();
+    mnuHelp->addAction("Dependency log", this, viewShipped("Vantrel.dep"));
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(Lab11, 1);
+    for (QPushButton* b : {cmdOptions, cmdReset, cmdPrint, cmdHelp, cmdExit}) bar->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(SSTab1, 1);
+    layout->addLayout(bar);
+
+    connect(SSTab1, &QTabWidget::currentChanged, this, &frmVantrel::TabSwitched);
+    connect(cmdReset, &QPushButton::clicked, this, [this] {
+        FocusMainField();
+        pages_[SSTab1->currentIndex()]->Reset();
+    });
+    connect(cmdHelp, &QPushButton::clicked, this, &frmVantrel::ShowHelpMenu);
+    connect(cmdExit, &QPushButton::clicked, this, [this] {
+        FocusMainField();
+        close();
+    });
+
+    StartupHooks hooks;
+    hooks.ShowStatus = [this](const QString& text) { SetStatus(text); };
+    startup_ = new StartupSequence(*this, context_, std::move(hooks));
+    startup_->Load();
+}
+
+void frmVantrel::SetPage(Tab tab, TabPage* page) {
+    // Swapping pages is no tab switch.
+    const QSignalBlocker quiet(SSTab1);
+    const int current = SSTab1->currentIndex();
+    QWidget* old = SSTab1->widget(tab);
+    SSTab1->removeTab(tab);
+    SSTab1->insertTab(tab, page, kTabs[tab].Caption);
+    page->setObjectName(kTabs[tab].Name);
+    pages_[tab] = page;
+    delete old;
+    SSTab1->setCurrentIndex(current);
+}
+
+void frmVantrel::SetStatus(const QString& text) { Lab11->setText(text); }
+
+QString frmVantrel::ShippedFile(const QString& name) const {
+    const QString local = context_.StartupFolder + "/" + name;
+    if (QFile::exists(local)) return local;
+    return QCoreApplication::applicationDirPath() + "/../share/vantrel/" + name;
+}
+
+void frmVantrel::TabSwitched(int index) {
+    if (index < 0 || index >= TabCount) return;
+    SetStatus("");
+    cmdPrint->setToolTip(kTabs[index].PrintTip);
+    // Only the Split and Merge tabs keep Start buttons that may be enabled.
+    if (index != Split) pages_[Split]->DisableStart();
+    if (index != Merge) pages_[Merge]->DisableStart();
+    pages_[index]->Activated();
+}
+
+void frmVantrel::FocusMainField() {
+    if (QWidget* field = pages_[SSTab1->currentIndex()]->MainField()) field->setFocus();
+}
+
+void frmVantrel::ShowHelpMenu() {
+    FocusMainField();
+    mnuHelp->popup(cmdHelp->mapToGlobal(QPoint(0, cmdHelp->height())));
+}
+
+void frmVantrel::closeEvent(QCloseEvent* event) {
+    if (!unloaded_) {
+        unloaded_ = true;
+        startup_->Unload({});
+    }
+    event->accept();
+}
+
+}  // namespace shell

@@ -1,0 +1,72 @@
+// The main window: nine tabs, the command bar with the status line, and the help
+// menu. It owns the shared values and runs start-up and shutdown.
+#pragma once
+
+#include "app_context.h"
+#include "dialogs.h"
+#include "shell_actions.h"
+#include "startup_sequence.h"
+#include "tab_page.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+namespace shell {
+
+class frmVantrel : public QWidget {
+    Q_OBJECT
+public:
+    enum Tab { Split, Merge, Compare, Search, Logs, Unzip, Zip, Update, Encrypt, TabCount };
+
+    // Starts in the current folder, with the desktop's shell and the real windows.
+    frmVantrel();
+
+    AppContext& Context() { return context_; }
+    platform::Shell& Shell() { return *shell_; }
+    Dialogs& Windows() { return *dialogs_; }
+    // Tests put recording seams in place of the real ones.
+    void SetShell(std::unique_ptr<platform::Shell> shell) { shell_ = std::move(shell); }
+    void SetDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
+    // A tab issue puts its page in place of the empty one.
+    void SetPage(Tab tab, TabPage* page);
+    TabPage* Page(Tab tab) const { return pages_[tab]; }
+    StartupSequence& Startup() { return *startup_; }
+
+    // The red status line.
+    void SetStatus(const QString& text);
+
+    // A shipped file: from the start folder, else from the installed share folder.
+    QString ShippedFile(const QString& name) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void TabSwitched(int index);
+    void FocusMainField();
+    void ShowHelpMenu();
+
+    AppContext context_;
+    std::unique_ptr<platform::Shell> shell_;
+    std::unique_ptr<Dialogs> dialogs_;
+    StartupSequence* startup_;
+    std::array<TabPage*, TabCount> pages_{};
+    bool unloaded_ = false;
+
+    QTabWidget* SSTab1;
+    QLabel* Lab11;
+    QPushButton* cmdOptions;
+    QPushButton* cmdReset;
+    QPushButton* cmdPrint;
+    QPushButton* cmdHelp;
+    QPushButton* cmdExit;
+    QMenu* mnuHelp;
+};
+
+}  // namespace shell

@@ -1,0 +1,23 @@
+// What the main window asks of each of its nine tab pages. A tab's own class fills
+// these in; until then the page stays empty.
+#pragma once
+
+#include <QWidget>
+
+namespace shell {
+
+class TabPage : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    // The tab became the selected one (after the status line was cleared).
+    virtual void Activated() {}
+    // The field Reset, Help and Exit put the focus in.
+    virtual QWidget* MainField() { return nullptr; }
+    // "&Reset" on this tab, after the focus went to the main field.
+    virtual void Reset() {}
+    // Another tab was selected: Start buttons of this tab are disabled.
+    virtual void DisableStart() {}
+};
+
+}  // namespace shell

@@ -1,0 +1,177 @@
+#include "frm_vantrel.h"
+#include "modal.h"
+#include "qt_print.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+
+using namespace shell;
+using testing_support::TempDir;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class RecordingShell : public platform::Shell {
+public:
+    bool OpenFile(const QString& path) override { return Record("open " + path); }
+    QString AssociatedProgram(const QString&) override { return {}; }
+    bool OpenWith(const QString& path, QWidget*) override { return Record("openwith " + path); }
+    bool ShowInFileManager(const QString& path) override { return Record("show " + path); }
+    bool OpenFolder(const QString& folder) override { return Record("folder " + folder); }
+    bool ViewText(const QString& path) override { return Record("view " + path); }
+    void ShowProperties(const QString& path, QWidget*) override { Record("properties " + path); }
+    bool MoveToTrash(const QString& path, QWidget*) override { return Record("trash " + path); }
+    void Beep() override { Record("beep"); }
+    QStringList Calls;
+
+private:
+    bool Record(const QString& call) {
+        Calls << call;
+        return true;
+    }
+};
+
+class RecordingTab : public TabPage {
+public:
+    RecordingTab() : field(new QLineEdit(this)) {}
+    void Activated() override { ++Activations; }
+    QWidget* MainField() override { return field; }
+    void Reset() override { ++Resets; }
+    void DisableStart() override { ++Disables; }
+    QLineEdit* field;
+    int Activations = 0, Resets = 0, Disables = 0;
+};
+
+// The main window started in a folder of its own, with its own settings file.
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(Q(dir / "config"));
+        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir / "config"));
+        QDir::setCurrent(Q(dir.Path()));
+        window = std::make_unique<frmVantrel>();
+        auto shell = std::make_unique<RecordingShell>();
+        recorder = shell.get();
+        window->SetShell(std::move(shell));
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        QDir::setCurrent(QDir::tempPath());
+        qputenv("XDG_CONFIG_HOME", oldConfig_);
+    }
+    template <typename T>
+    T* Find(const char* name) {
+        T* widget = window->findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    TempDir dir;
+    QByteArray oldConfig_;
+    std::unique_ptr<frmVantrel> window;
+    RecordingShell* recorder = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainWindow, FrameHasItsTabsAndCommands) {
+    EXPECT_EQ(window->windowTitle(), "Vantrel v2.0");
+    auto* tabs = Find<QTabWidget>("SSTab1");
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
+    EXPECT_EQ(captions.join('|'), "Split|Merge|Compare|Search|Logs|Unzip|Zip|Update|Encrypt");
+    struct Button {
+        const char* Name;
+        const char* Caption;
+        const char* Tip;
+    };
+    for (const Button& b : {Button{"cmdOptions", "&Options", "Vantrel options"},
+                            Button{"cmdReset", "&Reset", "Reset(Clear fields and refresh files)"},
+                            Button{"cmdPrint", "&Print", "Print split operation detail"},
+                            Button{"cmdHelp", "&Help", "Vantrel Help?"}, Button{"cmdExit", "E&xit", "Exit Vantrel"}}) {
+        auto* button = Find<QPushButton>(b.Name);
+        EXPECT_EQ(button->text(), b.Caption);
+        EXPECT_EQ(button->toolTip(), b.Tip);
+    }
+    EXPECT_EQ(window->Context().StartupFolder, Q(dir.Path()));
+    EXPECT_TRUE(QDir(Q(dir / "History")).exists());
+}
+
+TEST_F(MainWindow, SwitchingTabsClearsTheStatusAndSetsThePrintTip) {
+    auto* tabs = Find<QTabWidget>("SSTab1");
+    auto* status = Find<QLabel>("Lab11");
+    auto* print = Find<QPushButton>("cmdPrint");
+    const char* tips[] = {"Print split operation detail", "Print merge operation detail", "Print compare results",
+                          "Print search results",         "Print history file(s) index",  "Print unzip detail",
+                          "Print zip detail",             "Print update zip detail",      "Print Encrypt/Decrypt detail"};
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 0}) {
+        window->SetStatus("Split completed.");
+        tabs->setCurrentIndex(i);
+        EXPECT_EQ(status->text(), "") << i;
+        EXPECT_EQ(print->toolTip(), tips[i]) << i;
+    }
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+}
+
+TEST_F(MainWindow, TabsHearOfSwitchesAndReset) {
+    auto* split = new RecordingTab;
+    auto* compare = new RecordingTab;
+    window->SetPage(frmVantrel::Split, split);
+    window->SetPage(frmVantrel::Compare, compare);
+    auto* tabs = Find<QTabWidget>("SSTab1");
+    tabs->setCurrentIndex(frmVantrel::Compare);
+    EXPECT_EQ(compare->Activations, 1);
+    EXPECT_EQ(split->Disables, 1) << "another tab disables the split Start";
+    Find<QPushButton>("cmdReset")->click();
+    EXPECT_EQ(compare->Resets, 1);
+    EXPECT_EQ(split->Resets, 0);
+    EXPECT_EQ(window->focusWidget(), compare->field);
+    tabs->setCurrentIndex(frmVantrel::Split);
+    EXPECT_EQ(split->Activations, 1);
+    EXPECT_EQ(split->Disables, 1) << "its own tab does not";
+}
+
+TEST_F(MainWindow, HelpMenuOpensTheShippedFiles) {
+    testing_support::WriteFile(dir / "Readme.txt", "read me");
+    auto* menu = window->findChild<QMenu*>("mnuHelp");
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (QAction* a : menu->actions()) entries << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(entries.join('|'), "Help Contents|-|About Vantrel|-|Readme file|-|Uninstall log|-|Dependency log");
+    for (QAction* a : menu->actions())
+        if (a->text() == "Readme file" || a->text() == "Help Contents") a->trigger();
+    ASSERT_EQ(recorder->Calls.size(), 2);
+    EXPECT_EQ(recorder->Calls[0], "open " + QCoreApplication::applicationDirPath() + "/../share/vantrel/Vantrel.html");
+    EXPECT_EQ(recorder->Calls[1], "view " + Q(dir / "Readme.txt"));
+    QString version;
+    testing_support::OnNextModal([&](QWidget* about) {
+        version = about->findChild<QLabel*>("lblVersion")->text();
+        static_cast<QDialog*>(about)->accept();
+    });
+    for (QAction* a : menu->actions())
+        if (a->text() == "About Vantrel") a->trigger();
+    EXPECT_EQ(version, "Version 2.0");
+}
+
+TEST_F(MainWindow, ExitStoresThePlacementWithTheDesignSize) {
+    window->move(120, 80);
+    Find<QPushButton>("cmdExit")->click();
+    EXPECT_FALSE(window->isVisible());
+    QSettings ini(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
+    const QStringList placement = ini.value("Settings/frmVantrel").toString().split(',');
+    ASSERT_EQ(placement.size(), 4) << ini.value("Settings/frmVantrel").toString().toStdString();
+    EXPECT_EQ(placement[2], "7875");
+    EXPECT_EQ(placement[3], "6400");
+}

@@ -1,0 +1,67 @@
+// Saves a PNG of the main window on each tab and of the shared windows, so that
+// anyone can look at them: screenshot OUTPUT_FOLDER
+#include "frm_avi.h"
+#include "frm_error1.h"
+#include "frm_overlay.h"
+#include "frm_replace.h"
+#include "frm_vantrel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void Settle() {
+    // Long enough for the splash to close and every window to paint.
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool Save(QWidget& window, const QString& folder, const QString& name) {
+    window.show();
+    Settle();
+    const QString path = folder + "/" + name + ".png";
+    const bool ok = window.grab().save(path);
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const QString folder = QDir(argc > 1 ? argv[1] : "screenshots").absolutePath();
+    QDir().mkpath(folder);
+    bool ok = true;
+
+    shell::frmVantrel window;
+    window.show();
+    QEventLoop loop;
+    QObject::connect(&window.Startup(), &shell::StartupSequence::SplashClosed, &loop, &QEventLoop::quit);
+    loop.exec();
+    auto* tabs = window.findChild<QTabWidget*>("SSTab1");
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        ok &= Save(window, folder, QString("main-%1-%2").arg(i).arg(tabs->tabText(i).toLower()));
+    }
+
+    shell::frmError1 error("File not found", &window);
+    ok &= Save(error, folder, "error");
+    shell::frmReplace replace(window.Context().StartupFolder + "/Zip/movie.001", "1,457,664 Bytes",
+                              "Friday, August 2, 2002 11:48:47 PM", &window);
+    ok &= Save(replace, folder, "replace");
+    shell::frmOverlay summary("Zip summary information", {"Zip archive:", "/home/user/Zip/Test.Zip", " ", "Options:"},
+                              &window);
+    ok &= Save(summary, folder, "summary");
+    shell::frmAVI progress(window.Context(), &window);
+    progress.SetLines("  /home/user/movie.mkv", "  /media/user/STICK/movie.001", "  Friday, August 2, 2002");
+    progress.Progress(42);
+    ok &= Save(progress, folder, "piece-progress");
+    window.close();
+    return ok ? 0 : 1;
+}
