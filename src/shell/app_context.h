@@ -1,6 +1,7 @@
 // Values the windows of the program share, owned by the main window.
 #pragma once
 
+#include "recent_list.h"
 #include "settings.h"
 
 #include <QString>
@@ -25,6 +26,8 @@ struct AppContext {
     // The last kind-"1" root of the table, or empty.
     QString DisketteDrive;
     std::unique_ptr<platform::SettingsStore> Settings;
+    // The recent-entry lists, loaded by the deferred start-up step.
+    std::unique_ptr<RecentLists> Recent;
 
     // The text the error window shows.
     QString ErrorMessage;

@@ -28,6 +28,30 @@ void LoadTheEntry(RecentList& list) {
         list.entries_[i] = list.store_->ReadSetting("Settings", list.prefix_ + QString::number(i + 1), "");
 }
 
+RecentLists::RecentLists(platform::SettingsStore* store) {
+    for (const char* prefix : {"File", "FileM", "FileK", "FileU", "FileZ", "FileA", "FileB", "FileC", "FileD", "FileE",
+                               "FileF", "FileG", "FileH"})
+        lists_.emplace_back(prefix, store);
+    lists_.emplace_back("FileP", nullptr);
+}
+
+RecentList& RecentLists::operator[](const QString& prefix) {
+    for (RecentList& list : lists_)
+        if (list.Prefix() == prefix) return list;
+    return lists_.back();   // unreachable for the prefixes above
+}
+
+void RecentLists::LoadAtStartup(platform::SettingsStore& store) {
+    for (RecentList& list : lists_) LoadTheEntry(list);
+    // The fields these lists belong to start with these settings.
+    const std::pair<const char*, const char*> fields[] = {{"FileA", "ZipPath"}, {"FileB", "ZipName"},
+                                                          {"FileC", "Encrypt"}, {"FileD", "UnzipName"},
+                                                          {"FileE", "UnzipPath"}, {"FileF", "Rzip"},
+                                                          {"FileG", "Rpath"}, {"FileH", "Rpat"}};
+    for (const auto& [prefix, key] : fields) AddTheEntry(store.ReadSetting("Settings", key, ""), (*this)[prefix]);
+    for (const char* prefix : {"FileU", "FileZ", "FileH"}) AddTheEntry("*.*", (*this)[prefix]);
+}
+
 void FillRecentMenu(QMenu& menu, const RecentList& list, const std::function<void(const QString&)>& pick) {
     menu.clear();
     for (const QString& entry : list.Entries()) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace shell {
 
@@ -37,6 +38,20 @@ private:
 void AddTheEntry(const QString& text, RecentList& list);
 // Reads the ten slots; missing keys read as "".
 void LoadTheEntry(RecentList& list);
+
+// Every recent-entry list of the program by its prefix. "FileP" (passwords) is held
+// in memory only.
+class RecentLists {
+public:
+    explicit RecentLists(platform::SettingsStore* store);
+    RecentList& operator[](const QString& prefix);
+    // Reads every stored list, then puts the current value of each field with a
+    // list on top of it, and "*.*" on top of the three pattern lists.
+    void LoadAtStartup(platform::SettingsStore& store);
+
+private:
+    std::vector<RecentList> lists_;
+};
 
 // Fills a menu with the list's non-empty entries, slot 1 first; a pick hands the text on.
 void FillRecentMenu(QMenu& menu, const RecentList& list, const std::function<void(const QString&)>& pick);

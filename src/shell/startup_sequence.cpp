@@ -60,7 +60,9 @@ void StartupSequence::DeferredStep() {
             context_.DisketteDrive, stamina::DisketteCapacity(context_.DisketteDrive.toStdString()));
         if (!text.isEmpty() && hooks_.ShowStatus) hooks_.ShowStatus(text);
     }
-    Run(hooks_.LoadRecentLists);
+    context_.Recent = std::make_unique<RecentLists>(context_.Settings.get());
+    context_.Recent->LoadAtStartup(*context_.Settings);
+    Run(hooks_.FillRecentMenus);
     Run(hooks_.LoadHistory);
     emit DeferredStepDone();
     QTimer::singleShot(kSplashMs, this, [this] {

@@ -31,7 +31,7 @@ struct StartupHooks {
     std::function<void()> ApplySearchOptions;
     std::function<void()> FillSearchDriveList;    // after DriveTable is built
     std::function<void(const QString&)> ShowStatus;
-    std::function<void()> LoadRecentLists;
+    std::function<void()> FillRecentMenus;       // after the lists are loaded
     std::function<void()> LoadHistory;            // history index and the logs tab
 };
 

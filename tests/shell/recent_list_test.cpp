@@ -8,7 +8,7 @@ using namespace shell;
 
 namespace {
 
-class RecentLists : public ::testing::Test {
+class RecentListTest : public ::testing::Test {
 protected:
     testing_support::TempDir dir;
     platform::SettingsStore store{QString::fromStdString(dir / "VTRLCFG.ini")};
@@ -22,7 +22,7 @@ protected:
 
 }  // namespace
 
-TEST_F(RecentLists, SameTextInOtherCaseMovesToTheTop) {
+TEST_F(RecentListTest, SameTextInOtherCaseMovesToTheTop) {
     RecentList list = Filled("File");
     ASSERT_EQ(list.Entries()[3], "/data/folder4/");
     AddTheEntry("/DATA/Folder4/", list);
@@ -33,7 +33,7 @@ TEST_F(RecentLists, SameTextInOtherCaseMovesToTheTop) {
     EXPECT_EQ(list.Entries()[9], "/data/folder10/");
 }
 
-TEST_F(RecentLists, EleventhTextDropsSlotTen) {
+TEST_F(RecentListTest, EleventhTextDropsSlotTen) {
     RecentList list = Filled("FileM");
     AddTheEntry("/new/", list);
     EXPECT_EQ(list.Entries()[0], "/new/");
@@ -41,7 +41,7 @@ TEST_F(RecentLists, EleventhTextDropsSlotTen) {
     EXPECT_EQ(list.Entries()[9], "/data/folder9/");
 }
 
-TEST_F(RecentLists, TextInSlotTenStaysOnceOnTop) {
+TEST_F(RecentListTest, TextInSlotTenStaysOnceOnTop) {
     RecentList list = Filled("FileK");
     AddTheEntry("/data/folder10/", list);
     EXPECT_EQ(list.Entries()[0], "/data/folder10/");
@@ -49,7 +49,7 @@ TEST_F(RecentLists, TextInSlotTenStaysOnceOnTop) {
     EXPECT_EQ(list.Entries()[9], "/data/folder9/");
 }
 
-TEST_F(RecentLists, EmptyTextChangesNothingAndAllSlotsAreStored) {
+TEST_F(RecentListTest, EmptyTextChangesNothingAndAllSlotsAreStored) {
     RecentList list("FileU", &store);
     AddTheEntry("*.txt", list);
     AddTheEntry("", list);
@@ -61,7 +61,7 @@ TEST_F(RecentLists, EmptyTextChangesNothingAndAllSlotsAreStored) {
     EXPECT_EQ(again.Entries(), list.Entries());
 }
 
-TEST_F(RecentLists, PasswordsStayInMemory) {
+TEST_F(RecentListTest, PasswordsStayInMemory) {
     RecentList passwords("FileP", nullptr);
     AddTheEntry("secret", passwords);
     EXPECT_EQ(passwords.Entries()[0], "secret");
@@ -70,7 +70,7 @@ TEST_F(RecentLists, PasswordsStayInMemory) {
     EXPECT_EQ(store.ReadSetting("Settings", "FileP1", "none"), "none");
 }
 
-TEST_F(RecentLists, MenuShowsTheEntriesAndHandsOnAPick) {
+TEST_F(RecentListTest, MenuShowsTheEntriesAndHandsOnAPick) {
     RecentList list("FileA", &store);
     AddTheEntry("/tmp/b & c/", list);
     AddTheEntry("/tmp/a/", list);
@@ -82,4 +82,19 @@ TEST_F(RecentLists, MenuShowsTheEntriesAndHandsOnAPick) {
     menu.actions()[1]->trigger();
     EXPECT_EQ(picked, "/tmp/b & c/");
     EXPECT_EQ(list.Entries()[0], "/tmp/a/") << "a pick does not reorder";
+}
+
+TEST_F(RecentListTest, PatternListsHaveStarDotStarOnTopAfterEveryStart) {
+    store.WriteSetting("Settings", "PatU", "*.txt");
+    store.WriteSetting("Settings", "Rpat", "*.doc");
+    store.WriteSetting("Settings", "ZipPath", "/home/user/Zip/");
+    for (int start = 0; start < 2; ++start) {
+        shell::RecentLists lists(&store);
+        lists.LoadAtStartup(store);
+        for (const char* prefix : {"FileU", "FileZ", "FileH"}) EXPECT_EQ(lists[prefix].Entries()[0], "*.*") << prefix;
+        EXPECT_EQ(lists["FileH"].Entries()[1], "*.doc");
+        EXPECT_EQ(lists["FileH"].Entries().count("*.*"), 1) << "no duplicate after a restart";
+        EXPECT_EQ(lists["FileA"].Entries()[0], "/home/user/Zip/");
+        EXPECT_EQ(lists["FileP"].Entries()[0], "") << "passwords start empty";
+    }
 }
