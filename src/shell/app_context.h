@@ -16,6 +16,9 @@ struct DriveEntry {
     char Kind = '0';    // DriveKind "0".."6"
 };
 
+// Which tab's file the file commands act on: the last of Split and Merge selected.
+enum class FileSide { Split, Merge };
+
 struct AppContext {
     // The folder the program was started in; the work folders live below it.
     QString StartupFolder;
@@ -35,6 +38,7 @@ struct AppContext {
     QString ReplaceAnswer;
     // Set by the piece progress window's Cancel, read by the progress callback.
     bool AbortRequested = false;
+    FileSide ActiveFileSide = FileSide::Split;
 };
 
 }  // namespace shell

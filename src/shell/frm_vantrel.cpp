@@ -104,6 +104,11 @@ frmVantrel::frmVantrel()
         close();
     });
 
+    // The seams may be swapped later; the menu reaches them through the window.
+    fileMenu_ = new FileCommands([this]() -> platform::Shell& { return *shell_; },
+                                 [this]() -> Dialogs& { return *dialogs_; },
+                                 [this](const QString& text) { SetStatus(text); }, this);
+
     StartupHooks hooks;
     hooks.ShowStatus = [this](const QString& text) { SetStatus(text); };
     startup_ = new StartupSequence(*this, context_, std::move(hooks));
@@ -135,6 +140,8 @@ void frmVantrel::TabSwitched(int index) {
     if (index < 0 || index >= TabCount) return;
     SetStatus("");
     cmdPrint->setToolTip(kTabs[index].PrintTip);
+    if (index == Split) context_.ActiveFileSide = FileSide::Split;
+    if (index == Merge) context_.ActiveFileSide = FileSide::Merge;
     // Only the Split and Merge tabs keep Start buttons that may be enabled.
     if (index != Split) pages_[Split]->DisableStart();
     if (index != Merge) pages_[Merge]->DisableStart();

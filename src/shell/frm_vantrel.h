@@ -4,6 +4,7 @@
 
 #include "app_context.h"
 #include "dialogs.h"
+#include "file_commands.h"
 #include "shell_actions.h"
 #include "startup_sequence.h"
 #include "tab_page.h"
@@ -37,6 +38,8 @@ public:
     void SetPage(Tab tab, TabPage* page);
     TabPage* Page(Tab tab) const { return pages_[tab]; }
     StartupSequence& Startup() { return *startup_; }
+    // The file commands menu of the file panels.
+    FileCommands& FileMenu() { return *fileMenu_; }
 
     // The red status line.
     void SetStatus(const QString& text);
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<platform::Shell> shell_;
     std::unique_ptr<Dialogs> dialogs_;
     StartupSequence* startup_;
+    FileCommands* fileMenu_;
     std::array<TabPage*, TabCount> pages_{};
     bool unloaded_ = false;
 

@@ -1,6 +1,7 @@
 #include "frm_vantrel.h"
 #include "modal.h"
 #include "qt_print.h"
+#include "recording_shell.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -15,31 +16,12 @@
 #include <QTabWidget>
 
 using namespace shell;
+using testing_support::RecordingShell;
 using testing_support::TempDir;
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-class RecordingShell : public platform::Shell {
-public:
-    bool OpenFile(const QString& path) override { return Record("open " + path); }
-    QString AssociatedProgram(const QString&) override { return {}; }
-    bool OpenWith(const QString& path, QWidget*) override { return Record("openwith " + path); }
-    bool ShowInFileManager(const QString& path) override { return Record("show " + path); }
-    bool OpenFolder(const QString& folder) override { return Record("folder " + folder); }
-    bool ViewText(const QString& path) override { return Record("view " + path); }
-    void ShowProperties(const QString& path, QWidget*) override { Record("properties " + path); }
-    bool MoveToTrash(const QString& path, QWidget*) override { return Record("trash " + path); }
-    void Beep() override { Record("beep"); }
-    QStringList Calls;
-
-private:
-    bool Record(const QString& call) {
-        Calls << call;
-        return true;
-    }
-};
 
 class RecordingTab : public TabPage {
 public:
@@ -138,9 +120,12 @@ TEST_F(MainWindow, TabsHearOfSwitchesAndReset) {
     EXPECT_EQ(compare->Resets, 1);
     EXPECT_EQ(split->Resets, 0);
     EXPECT_EQ(window->focusWidget(), compare->field);
+    tabs->setCurrentIndex(frmVantrel::Merge);
+    EXPECT_EQ(window->Context().ActiveFileSide, FileSide::Merge);
     tabs->setCurrentIndex(frmVantrel::Split);
     EXPECT_EQ(split->Activations, 1);
-    EXPECT_EQ(split->Disables, 1) << "its own tab does not";
+    EXPECT_EQ(split->Disables, 2) << "its own tab does not";
+    EXPECT_EQ(window->Context().ActiveFileSide, FileSide::Split);
 }
 
 TEST_F(MainWindow, HelpMenuOpensTheShippedFiles) {

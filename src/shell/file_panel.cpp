@@ -1,0 +1,134 @@
+#include "file_panel.h"
+
+#include "stamina.h"
+
+#include <QDir>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace shell {
+
+FilePanel::FilePanel(const QString& number, const QString& pattern, QWidget* parent)
+    : QWidget(parent), pattern_(pattern) {
+    drive_ = new QComboBox(this);
+    drive_->setObjectName("Drive" + number);
+    dir_ = new QListWidget(this);
+    dir_->setObjectName("Dir" + number);
+    dir_->setToolTip("Right click for quick directory change");
+    file_ = new QListWidget(this);
+    file_->setObjectName("File" + number);
+    file_->setToolTip("Right click for file commands");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(drive_);
+    layout->addWidget(dir_, 1);
+    layout->addWidget(file_, 1);
+
+    connect(drive_, &QComboBox::activated, this, &FilePanel::DriveChosen);
+    connect(dir_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { SetFolder(item->data(Qt::UserRole).toString()); });
+    connect(file_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { emit FileSelected(item->text()); });
+    dir_->installEventFilter(this);
+    dir_->viewport()->installEventFilter(this);
+    file_->viewport()->installEventFilter(this);
+}
+
+bool FilePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        const QPoint where = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (watched == dir_->viewport()) emit FolderMenuRequested(where);
+        if (watched == file_->viewport()) emit FileMenuRequested(where);
+    }
+    // Leaving the folder list opens the folder highlighted there.
+    if (watched == dir_ && event->type() == QEvent::FocusOut && dir_->currentItem()) {
+        const QString highlighted = dir_->currentItem()->data(Qt::UserRole).toString();
+        if (highlighted != folder_) SetFolder(highlighted);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FilePanel::SetDrives(const std::vector<DriveEntry>& drives) {
+    drives_ = drives;
+    const QSignalBlocker quiet(drive_);
+    drive_->clear();
+    for (const DriveEntry& d : drives_) drive_->addItem(d.Root);
+    drive_->setCurrentText(DriveOf(folder_));
+}
+
+QString FilePanel::DriveOf(const QString& folder) const {
+    QString best = "/";
+    for (const DriveEntry& d : drives_)
+        if (folder.startsWith(d.Root) && d.Root.size() > best.size()) best = d.Root;
+    return best;
+}
+
+void FilePanel::DriveChosen(int index) {
+    const QString root = drive_->itemText(index);
+    if (!SetFolder(root)) {
+        emit DriveNotReady(root);
+        const QSignalBlocker quiet(drive_);
+        drive_->setCurrentText(DriveOf(folder_));
+    }
+}
+
+bool FilePanel::SetFolder(const QString& folder) {
+    QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists() || !dir.isReadable()) return false;
+    folder_ = QDir::cleanPath(dir.absolutePath());
+    if (!folder_.endsWith('/')) folder_ += '/';
+    {
+        const QSignalBlocker quiet(drive_);
+        drive_->setCurrentText(DriveOf(folder_));
+    }
+    ListFolders();
+    Reload();
+    emit FolderChanged(folder_);
+    return true;
+}
+
+void FilePanel::ListFolders() {
+    dir_->clear();
+    // The way down from the root, then the folders inside the current one.
+    QStringList parts = folder_.split('/', Qt::SkipEmptyParts);
+    QString path = "/";
+    auto add = [this](const QString& text, const QString& target, int depth) {
+        auto* item = new QListWidgetItem(QString(depth * 2, ' ') + text, dir_);
+        item->setData(Qt::UserRole, target);
+        return item;
+    };
+    QListWidgetItem* current = add("/", "/", 0);
+    for (int i = 0; i < parts.size(); ++i) {
+        path += parts[i] + "/";
+        current = add(parts[i], path, i + 1);
+    }
+    const QStringList children =
+        QDir(folder_).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    for (const QString& child : children) add(child, folder_ + child + "/", static_cast<int>(parts.size()) + 1);
+    dir_->setCurrentItem(current);
+}
+
+void FilePanel::Reload() {
+    const QSignalBlocker quiet(file_);
+    file_->clear();
+    QStringList names = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names)
+        if (stamina::WildcardMatch(pattern_.toStdString(), name.toStdString())) file_->addItem(name);
+}
+
+QStringList FilePanel::Files() const {
+    QStringList names;
+    for (int i = 0; i < file_->count(); ++i) names << file_->item(i)->text();
+    return names;
+}
+
+int FilePanel::CurrentIndex() const { return file_->currentRow(); }
+
+void FilePanel::SelectIndex(int index) {
+    if (index < 0 || index >= file_->count()) return;
+    file_->setCurrentRow(index);
+    emit FileSelected(file_->item(index)->text());
+}
+
+}  // namespace shell

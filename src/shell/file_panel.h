@@ -1,0 +1,56 @@
+// A drive list, a folder list and a file list, as the Split and Merge tabs show
+// them. Hidden and system files are listed too.
+#pragma once
+
+#include "app_context.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QWidget>
+
+#include <vector>
+
+namespace shell {
+
+class FilePanel : public QWidget {
+    Q_OBJECT
+public:
+    // `number` names the controls ("1": Drive1, Dir1, File1); `pattern` picks the
+    // files listed ("*.*" every file, "*.001" the first pieces).
+    FilePanel(const QString& number, const QString& pattern, QWidget* parent);
+
+    void SetDrives(const std::vector<DriveEntry>& drives);
+    // Shows a folder (and its drive); false when it cannot be read.
+    bool SetFolder(const QString& folder);
+    // The folder shown, ending in "/".
+    const QString& Folder() const { return folder_; }
+    // Reads the file list again, keeping no selection.
+    void Reload();
+    QStringList Files() const;
+    int CurrentIndex() const;
+    // Selects an entry as a click would.
+    void SelectIndex(int index);
+
+signals:
+    void FileSelected(const QString& name);
+    void FolderChanged(const QString& folder);
+    void DriveNotReady(const QString& drive);
+    void FolderMenuRequested(const QPoint& where);
+    void FileMenuRequested(const QPoint& where);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ListFolders();
+    void DriveChosen(int index);
+    QString DriveOf(const QString& folder) const;
+
+    QString pattern_, folder_;
+    std::vector<DriveEntry> drives_;
+    QComboBox* drive_;
+    QListWidget* dir_;
+    QListWidget* file_;
+};
+
+}  // namespace shell

@@ -1,0 +1,157 @@
+#include "dialogs.h"
+#include "file_commands.h"
+#include "file_panel.h"
+#include "qt_print.h"
+#include "recording_shell.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace shell;
+using testing_support::RecordingShell;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class CountingDialogs : public WindowDialogs {
+public:
+    using WindowDialogs::WindowDialogs;
+    void ShowError(const QString& message) override { Errors << message; }
+    QStringList Errors;
+};
+
+}  // namespace
+
+TEST(FilePanel, ListsMatchingFilesHiddenOnesTooSortedIgnoringCase) {
+    TempDir dir;
+    for (const char* name : {"b.001", "A.001", ".hidden.001", "c.002", "movie.mkv"}) WriteFile(dir / name, "x");
+    ::mkdir((dir / "sub.001").c_str(), 0755);
+    FilePanel all("1", "*.*", nullptr), pieces("2", "*.001", nullptr);
+    ASSERT_TRUE(all.SetFolder(Q(dir.Path())));
+    ASSERT_TRUE(pieces.SetFolder(Q(dir.Path())));
+    EXPECT_EQ(all.Files(), (QStringList{".hidden.001", "A.001", "b.001", "c.002", "movie.mkv"}));
+    EXPECT_EQ(pieces.Files(), (QStringList{".hidden.001", "A.001", "b.001"}));
+    EXPECT_EQ(pieces.Folder(), Q(dir.Path() + "/"));
+    EXPECT_NE(all.findChild<QListWidget*>("File1"), nullptr);
+    EXPECT_NE(pieces.findChild<QListWidget*>("Dir2"), nullptr);
+}
+
+TEST(FilePanel, FolderListLeadsDownAndIntoSubfolders) {
+    TempDir dir;
+    ::mkdir((dir / "Movies").c_str(), 0755);
+    WriteFile(dir / "Movies/a.mkv", "x");
+    FilePanel panel("1", "*.*", nullptr);
+    ASSERT_TRUE(panel.SetFolder(Q(dir.Path())));
+    auto* folders = panel.findChild<QListWidget*>("Dir1");
+    QListWidgetItem* movies = folders->findItems("Movies", Qt::MatchEndsWith).value(0);
+    ASSERT_NE(movies, nullptr);
+    QSignalSpy changed(&panel, &FilePanel::FolderChanged);
+    emit folders->itemActivated(movies);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(panel.Folder(), Q(dir / "Movies/"));
+    EXPECT_EQ(panel.Files(), QStringList{"a.mkv"});
+    EXPECT_EQ(folders->item(0)->text(), "/");
+    EXPECT_FALSE(panel.SetFolder(Q(dir / "missing")));
+    EXPECT_EQ(panel.Folder(), Q(dir / "Movies/")) << "an unreadable folder changes nothing";
+}
+
+TEST(FilePanel, UnreadyDriveIsReportedAndTheListGoesBack) {
+    TempDir dir;
+    FilePanel panel("1", "*.*", nullptr);
+    panel.SetDrives({{"/", '3'}, {Q(dir / "gone/"), '2'}});
+    ASSERT_TRUE(panel.SetFolder(Q(dir.Path())));
+    QSignalSpy notReady(&panel, &FilePanel::DriveNotReady);
+    auto* drives = panel.findChild<QComboBox*>("Drive1");
+    emit drives->activated(1);
+    ASSERT_EQ(notReady.count(), 1);
+    EXPECT_EQ(notReady.front().front().toString(), Q(dir / "gone/"));
+    EXPECT_EQ(drives->currentText(), "/");
+    EXPECT_EQ(panel.Folder(), Q(dir.Path() + "/"));
+}
+
+TEST(FilePanel, ClicksSelectAndRightClicksAskForMenus) {
+    TempDir dir;
+    WriteFile(dir / "a.txt", "x");
+    WriteFile(dir / "b.txt", "x");
+    FilePanel panel("1", "*.*", nullptr);
+    panel.resize(300, 400);
+    panel.show();
+    ASSERT_TRUE(panel.SetFolder(Q(dir.Path())));
+    QSignalSpy selected(&panel, &FilePanel::FileSelected), fileMenu(&panel, &FilePanel::FileMenuRequested),
+        folderMenu(&panel, &FilePanel::FolderMenuRequested);
+    panel.SelectIndex(1);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.front().front().toString(), "b.txt");
+    EXPECT_EQ(panel.CurrentIndex(), 1);
+    QTest::mouseClick(panel.findChild<QListWidget*>("File1")->viewport(), Qt::RightButton);
+    QTest::mouseClick(panel.findChild<QListWidget*>("Dir1")->viewport(), Qt::RightButton);
+    EXPECT_EQ(fileMenu.count(), 1);
+    EXPECT_EQ(folderMenu.count(), 1);
+}
+
+class FileMenu : public ::testing::Test {
+protected:
+    TempDir dir;
+    AppContext context;
+    RecordingShell shell;
+    CountingDialogs dialogs{context, nullptr};
+    QStringList statuses;
+    FileCommands commands{[this]() -> platform::Shell& { return shell; }, [this]() -> Dialogs& { return dialogs; },
+                          [this](const QString& text) { statuses << text; }, nullptr};
+
+    QAction* Entry(QMenu& menu, const QString& text) {
+        for (QAction* a : menu.actions())
+            if (a->text() == text) return a;
+        return nullptr;
+    }
+};
+
+TEST_F(FileMenu, EntriesInOrderAndOpenOnlyWithAProgram) {
+    WriteFile(dir / "a.txt", "x");
+    QMenu& menu = commands.Prepare(Q(dir / "a.txt"), [] {});
+    QStringList entries;
+    for (QAction* a : menu.actions()) entries << a->text();
+    EXPECT_EQ(entries.join('|'), "Clean Slack|Properties|Delete|Explorer|Notepad|Open|OpenWith");
+    EXPECT_FALSE(Entry(menu, "Open")->isVisible());
+    shell.Association = "org.example.editor.desktop";
+    commands.Prepare(Q(dir / "a.txt"), [] {});
+    EXPECT_TRUE(Entry(menu, "Open")->isVisible());
+    commands.Prepare(Q(dir / "missing.txt"), [] {});
+    EXPECT_FALSE(Entry(menu, "Open")->isVisible()) << "a missing file has nothing to open";
+}
+
+TEST_F(FileMenu, EachEntryActsOnTheFile) {
+    const QString file = Q(dir / "a.txt");
+    WriteFile(file.toStdString(), "x");
+    QMenu& menu = commands.Prepare(file, [] {});
+    for (const char* entry : {"Properties", "Explorer", "Notepad", "Open", "OpenWith"}) Entry(menu, entry)->trigger();
+    EXPECT_EQ(shell.Calls, (QStringList{"properties " + file, "show " + file, "view " + file, "open " + file,
+                                        "openwith " + file}));
+    Entry(menu, "Clean Slack")->trigger();
+    EXPECT_EQ(statuses, QStringList{"Clean slack completed."});
+    commands.Prepare(Q(dir / "missing"), [] {});
+    Entry(menu, "Clean Slack")->trigger();
+    ASSERT_EQ(dialogs.Errors.size(), 1);
+    EXPECT_FALSE(dialogs.Errors.front().isEmpty());
+}
+
+TEST_F(FileMenu, DeleteReselectsOnlyWhenTheFileIsGone) {
+    const QString file = Q(dir / "a.txt");
+    WriteFile(file.toStdString(), "x");
+    int reselected = 0;
+    shell.TrashAnswer = false;
+    Entry(commands.Prepare(file, [&] { ++reselected; }), "Delete")->trigger();
+    EXPECT_EQ(reselected, 0) << "a declined confirmation keeps the selection";
+    shell.TrashAnswer = true;
+    Entry(commands.Prepare(file, [&] { ++reselected; }), "Delete")->trigger();
+    EXPECT_EQ(reselected, 1);
+    EXPECT_FALSE(QFile::exists(file));
+}
