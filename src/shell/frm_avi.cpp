@@ -1,5 +1,6 @@
 #include "frm_avi.h"
 
+#include "startup.h"
 #include "window_utils.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,7 @@ QLabel* MakeAnimation(QWidget& window, const QString& startupFolder) {
     auto* picture = new QLabel(&window);
     picture->setObjectName("picAnimation");
     picture->setAlignment(Qt::AlignCenter);
-    const QString gif = startupFolder + "/Vantrel.gif";
+    const QString gif = ShippedFile(startupFolder, "Vantrel.gif");
     if (QFile::exists(gif)) {
         auto* movie = new QMovie(gif, {}, picture);
         picture->setMovie(movie);

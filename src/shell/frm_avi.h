@@ -13,7 +13,7 @@
 namespace shell {
 
 // The black window style both progress windows share, with the animated picture
-// StartupFolder + "/Vantrel.gif" when it is there.
+// Vantrel.gif (from the start folder, else the one the program ships).
 QLabel* MakeAnimation(QWidget& window, const QString& startupFolder);
 
 class frmAVI : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "frm_about.h"
 #include "placement.h"
+#include "startup.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -130,11 +131,7 @@ void frmVantrel::SetPage(Tab tab, TabPage* page) {
 
 void frmVantrel::SetStatus(const QString& text) { Lab11->setText(text); }
 
-QString frmVantrel::ShippedFile(const QString& name) const {
-    const QString local = context_.StartupFolder + "/" + name;
-    if (QFile::exists(local)) return local;
-    return QCoreApplication::applicationDirPath() + "/../share/vantrel/" + name;
-}
+QString frmVantrel::ShippedFile(const QString& name) const { return shell::ShippedFile(context_.StartupFolder, name); }
 
 void frmVantrel::TabSwitched(int index) {
     if (index < 0 || index >= TabCount) return;

@@ -52,6 +52,24 @@ void RecentLists::LoadAtStartup(platform::SettingsStore& store) {
     for (const char* prefix : {"FileU", "FileZ", "FileH"}) AddTheEntry("*.*", (*this)[prefix]);
 }
 
+QString SettingOfList(const QString& prefix) {
+    static const std::pair<const char*, const char*> settings[] = {
+        {"FileK", "Size"}, {"FileU", "PatU"}, {"FileZ", "PatZ"}, {"FileA", "ZipPath"}, {"FileB", "ZipName"},
+        {"FileC", "Encrypt"}, {"FileD", "UnzipName"}, {"FileE", "UnzipPath"}, {"FileF", "Rzip"}, {"FileG", "Rpath"},
+        {"FileH", "Rpat"}};
+    for (const auto& [list, setting] : settings)
+        if (prefix == list) return setting;
+    return {};
+}
+
+void PickRecentEntry(const QString& prefix, const QString& text, platform::SettingsStore& store,
+                     const std::function<void(const QString&)>& fill) {
+    if (text.isEmpty()) return;
+    fill(text);
+    const QString setting = SettingOfList(prefix);
+    if (!setting.isEmpty()) store.WriteSetting("Settings", setting, text);
+}
+
 void FillRecentMenu(QMenu& menu, const RecentList& list, const std::function<void(const QString&)>& pick) {
     menu.clear();
     for (const QString& entry : list.Entries()) {

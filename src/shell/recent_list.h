@@ -53,6 +53,13 @@ private:
     std::vector<RecentList> lists_;
 };
 
+// The setting a pick from the list writes ("Size" for "FileK"), or "" for none.
+QString SettingOfList(const QString& prefix);
+// A pick from a list's menu: the text fills the field and, where the list has one,
+// its setting; the list keeps its order. An empty entry does nothing.
+void PickRecentEntry(const QString& prefix, const QString& text, platform::SettingsStore& store,
+                     const std::function<void(const QString&)>& fill);
+
 // Fills a menu with the list's non-empty entries, slot 1 first; a pick hands the text on.
 void FillRecentMenu(QMenu& menu, const RecentList& list, const std::function<void(const QString&)>& pick);
 

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -43,6 +44,12 @@ void EmptyTempFolder(const QString& startupFolder) {
     // The marker went with the rest; put it back.
     QFile again(marker);
     if (again.open(QIODevice::WriteOnly)) again.write(text);
+}
+
+QString ShippedFile(const QString& startupFolder, const QString& name) {
+    const QString local = startupFolder + "/" + name;
+    if (QFile::exists(local)) return local;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/vantrel/" + name);
 }
 
 void PlaceSampleArchives(const QString& startupFolder) {

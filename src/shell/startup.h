@@ -20,6 +20,9 @@ void CreateWorkFolders(const QString& startupFolder);
 // Empties Temp only when the program made it: a folder named Temp that was there
 // before holds somebody else's files. A missing Temp is made (and marked) first.
 void EmptyTempFolder(const QString& startupFolder);
+// A file the program ships: from the start folder when it is there, else from the
+// installed share folder beside the program's bin folder.
+QString ShippedFile(const QString& startupFolder, const QString& name);
 // Moves the sample archives found in the start-up folder into their work folders.
 void PlaceSampleArchives(const QString& startupFolder);
 

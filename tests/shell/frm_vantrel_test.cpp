@@ -138,7 +138,8 @@ TEST_F(MainWindow, HelpMenuOpensTheShippedFiles) {
     for (QAction* a : menu->actions())
         if (a->text() == "Readme file" || a->text() == "Help Contents") a->trigger();
     ASSERT_EQ(recorder->Calls.size(), 2);
-    EXPECT_EQ(recorder->Calls[0], "open " + QCoreApplication::applicationDirPath() + "/../share/vantrel/Vantrel.html");
+    EXPECT_EQ(recorder->Calls[0],
+              "open " + QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/vantrel/Vantrel.html"));
     EXPECT_EQ(recorder->Calls[1], "view " + Q(dir / "Readme.txt"));
     QString version;
     testing_support::OnNextModal([&](QWidget* about) {

@@ -98,3 +98,26 @@ TEST_F(RecentListTest, PatternListsHaveStarDotStarOnTopAfterEveryStart) {
         EXPECT_EQ(lists["FileP"].Entries()[0], "") << "passwords start empty";
     }
 }
+
+TEST_F(RecentListTest, PicksFillTheFieldAndItsSetting) {
+    struct Case {
+        const char* Prefix;
+        const char* Setting;
+    };
+    for (const Case& c : {Case{"File", ""}, Case{"FileM", ""}, Case{"FileP", ""}, Case{"FileK", "Size"},
+                          Case{"FileU", "PatU"}, Case{"FileZ", "PatZ"}, Case{"FileA", "ZipPath"}, Case{"FileB", "ZipName"},
+                          Case{"FileC", "Encrypt"}, Case{"FileD", "UnzipName"}, Case{"FileE", "UnzipPath"},
+                          Case{"FileF", "Rzip"}, Case{"FileG", "Rpath"}, Case{"FileH", "Rpat"}}) {
+        EXPECT_EQ(SettingOfList(c.Prefix), c.Setting) << c.Prefix;
+    }
+    QString field = "before";
+    PickRecentEntry("FileK", "1457664", store, [&](const QString& text) { field = text; });
+    EXPECT_EQ(field, "1457664");
+    EXPECT_EQ(store.ReadSetting("Settings", "Size", ""), "1457664");
+    PickRecentEntry("FileK", "", store, [&](const QString& text) { field = text; });
+    EXPECT_EQ(field, "1457664") << "an empty entry does nothing";
+    PickRecentEntry("FileP", "secret", store, [&](const QString& text) { field = text; });
+    EXPECT_EQ(field, "secret");
+    store.Sync();
+    EXPECT_EQ(testing_support::ReadFile(dir / "VTRLCFG.ini").find("secret"), std::string::npos);
+}

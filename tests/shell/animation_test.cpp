@@ -1,0 +1,31 @@
+#include "frm_avi.h"
+#include "qt_print.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QImageReader>
+#include <QMovie>
+
+// The animation the build draws decodes as a looping 64 by 64 picture of 12 frames.
+TEST(Animation, ShippedGifDecodes) {
+    QImageReader reader(VANTREL_BUILD_SHARE "/Vantrel.gif");
+    ASSERT_TRUE(reader.canRead()) << reader.errorString().toStdString();
+    EXPECT_EQ(reader.imageCount(), 12);
+    EXPECT_EQ(reader.loopCount(), -1);
+    QImage first = reader.read();
+    ASSERT_FALSE(first.isNull()) << reader.errorString().toStdString();
+    EXPECT_EQ(first.size(), QSize(64, 64));
+    EXPECT_EQ(first.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(first.pixelColor(36, 14), QColor(Qt::white)) << "the file";
+}
+
+TEST(Animation, ProgressWindowPlaysTheStartFoldersGif) {
+    testing_support::TempDir dir;
+    testing_support::WriteFile(dir / "Vantrel.gif", testing_support::ReadFile(VANTREL_BUILD_SHARE "/Vantrel.gif"));
+    QWidget window;
+    QLabel* picture = shell::MakeAnimation(window, QString::fromStdString(dir.Path()));
+    ASSERT_NE(picture->movie(), nullptr);
+    EXPECT_EQ(picture->movie()->fileName(), QString::fromStdString(dir / "Vantrel.gif"));
+    EXPECT_EQ(picture->movie()->state(), QMovie::Running);
+}
