@@ -54,16 +54,12 @@ frmAVI::frmAVI(AppContext& context, QWidget* owner)
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     layout->addWidget(ProgressBar1);
-    cmdCancel = new QPushButton(" &Cancel", this);
-    cmdCancel->setObjectName("cmdCancel");
-    cmdCancel->setToolTip("Cancel Operation");
-    layout->addWidget(cmdCancel, 0, Qt::AlignHCenter);
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        FlashButton(*cmdCancel);
+    cmdCancel = MakeButton(this, " &Cancel", "cmdCancel", "Cancel Operation", [this] {
         context_.AbortRequested = true;
         QCoreApplication::processEvents();
         repaint();
     });
+    layout->addWidget(cmdCancel, 0, Qt::AlignHCenter);
     context_.AbortRequested = false;
     resize(480, 300);
 }

@@ -23,11 +23,7 @@ frmAVI2::frmAVI2(const QString& startupFolder, std::function<void()> cancel, QWi
     lblLine1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblLine2 = value("lblLine2");
     lblLine3 = value("lblLine3");
-    cmdCancel = new QPushButton(" &Cancel", this);
-    cmdCancel->setObjectName("cmdCancel");
-    cmdCancel->setToolTip("Cancel Operation");
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        FlashButton(*cmdCancel);
+    cmdCancel = MakeButton(this, " &Cancel", "cmdCancel", "Cancel Operation", [this] {
         if (cancel_) cancel_();
         QCoreApplication::processEvents();
         repaint();

@@ -16,13 +16,7 @@ frmError1::frmError1(const QString& message, QWidget* owner) : QDialog(owner) {
     QFont font = lblMessage->font();
     font.setPointSizeF(font.pointSizeF() * 1.15);
     lblMessage->setFont(font);
-    cmdExit = new QPushButton(" &Exit", this);
-    cmdExit->setObjectName("cmdExit");
-    cmdExit->setToolTip("Exit");
-    connect(cmdExit, &QPushButton::clicked, this, [this] {
-        FlashButton(*cmdExit);
-        accept();
-    });
+    cmdExit = MakeButton(this, " &Exit", "cmdExit", "Exit", [this] { accept(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblMessage);
     layout->addWidget(cmdExit, 0, Qt::AlignHCenter);

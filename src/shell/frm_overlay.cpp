@@ -13,20 +13,11 @@ frmOverlay::frmOverlay(const QString& caption, const QStringList& lines, QWidget
     lstSummary = new QListWidget(this);
     lstSummary->setObjectName("lstSummary");
     lstSummary->addItems(lines);
-    cmdContinue = new QPushButton("&Continue", this);
-    cmdContinue->setObjectName("cmdContinue");
-    cmdCancel = new QPushButton("Ca&ncel", this);
-    cmdCancel->setObjectName("cmdCancel");
-    SetToolTips("Start the zip operation", "Cancel the zip operation");
-    connect(cmdContinue, &QPushButton::clicked, this, [this] {
-        FlashButton(*cmdContinue);
+    cmdContinue = MakeButton(this, "&Continue", "cmdContinue", "Start the zip operation", [this] {
         answer_ = "y";
         accept();
     });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        FlashButton(*cmdCancel);
-        reject();
-    });
+    cmdCancel = MakeButton(this, "Ca&ncel", "cmdCancel", "Cancel the zip operation", [this] { reject(); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdContinue);

@@ -25,21 +25,11 @@ frmReplace::frmReplace(const QString& line1, const QString& line2, const QString
     lblLine1 = centred(line1, "lblLine1");
     lblLine2 = centred(line2, "lblLine2");
     lblLine3 = centred(line3, "lblLine3");
-    cmdDelete = new QPushButton(" &Delete", this);
-    cmdDelete->setObjectName("cmdDelete");
-    cmdDelete->setToolTip("Replace the file");
-    cmdNo = new QPushButton(" &No", this);
-    cmdNo->setObjectName("cmdNo");
-    cmdNo->setToolTip("Do not replace the file");
-    connect(cmdDelete, &QPushButton::clicked, this, [this] {
-        FlashButton(*cmdDelete);
+    cmdDelete = MakeButton(this, " &Delete", "cmdDelete", "Replace the file", [this] {
         answer_ = "y";
         accept();
     });
-    connect(cmdNo, &QPushButton::clicked, this, [this] {
-        FlashButton(*cmdNo);
-        reject();
-    });
+    cmdNo = MakeButton(this, " &No", "cmdNo", "Do not replace the file", [this] { reject(); });
     auto* top = new QHBoxLayout;
     top->addWidget(picture);
     top->addWidget(exists, 1);

@@ -3,6 +3,7 @@
 #include "frm_about.h"
 #include "placement.h"
 #include "startup.h"
+#include "window_utils.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -32,13 +33,6 @@ const TabText kTabs[frmVantrel::TabCount] = {
     {"Encrypt", "tabEncrypt", "Print Encrypt/Decrypt detail"},
 };
 
-QPushButton* CommandButton(QWidget* owner, const char* caption, const char* name, const char* tip) {
-    auto* button = new QPushButton(caption, owner);
-    button->setObjectName(name);
-    button->setToolTip(tip);
-    return button;
-}
-
 }  // namespace
 
 frmVantrel::frmVantrel()
@@ -63,11 +57,11 @@ frmVantrel::frmVantrel()
     QPalette red = Lab11->palette();
     red.setColor(QPalette::WindowText, QColor(192, 0, 0));
     Lab11->setPalette(red);
-    cmdOptions = CommandButton(this, "&Options", "cmdOptions", "Vantrel options");
-    cmdReset = CommandButton(this, "&Reset", "cmdReset", "Reset(Clear fields and refresh files)");
-    cmdPrint = CommandButton(this, "&Print", "cmdPrint", kTabs[Split].PrintTip);
-    cmdHelp = CommandButton(this, "&Help", "cmdHelp", "Vantrel Help?");
-    cmdExit = CommandButton(this, "E&xit", "cmdExit", "Exit Vantrel");
+    cmdOptions = MakeButton(this, "&Options", "cmdOptions", "Vantrel options");
+    cmdReset = MakeButton(this, "&Reset", "cmdReset", "Reset(Clear fields and refresh files)");
+    cmdPrint = MakeButton(this, "&Print", "cmdPrint", kTabs[Split].PrintTip);
+    cmdHelp = MakeButton(this, "&Help", "cmdHelp", "Vantrel Help?");
+    cmdExit = MakeButton(this, "E&xit", "cmdExit", "Exit Vantrel");
 
     mnuHelp = new QMenu(this);
     mnuHelp->setObjectName("mnuHelp");

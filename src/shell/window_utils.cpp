@@ -44,4 +44,17 @@ void FlashButton(QWidget& button) {
     button.setEnabled(true);
 }
 
+QPushButton* MakeButton(QWidget* owner, const QString& caption, const QString& name, const QString& tip,
+                        std::function<void()> action) {
+    auto* button = new QPushButton(caption, owner);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    if (action)
+        QObject::connect(button, &QPushButton::clicked, button, [button, action = std::move(action)] {
+            FlashButton(*button);
+            action();
+        });
+    return button;
+}
+
 }  // namespace shell

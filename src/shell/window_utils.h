@@ -1,8 +1,11 @@
 // Small window services the dialogs share.
 #pragma once
 
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 namespace shell {
 
@@ -16,5 +19,10 @@ void RemoveCloseCommand(QWidget& window);
 
 // Shows a click: the button is disabled, repainted and enabled again.
 void FlashButton(QWidget& button);
+
+// A command button with its caption, object name and tool tip; a click flashes it
+// and then runs `action`, when one is given.
+QPushButton* MakeButton(QWidget* owner, const QString& caption, const QString& name, const QString& tip,
+                        std::function<void()> action = {});
 
 }  // namespace shell
