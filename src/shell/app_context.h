@@ -1,6 +1,7 @@
 // Values the windows of the program share, owned by the main window.
 #pragma once
 
+#include "history.h"
 #include "recent_list.h"
 #include "settings.h"
 
@@ -29,6 +30,8 @@ struct AppContext {
     // The last kind-"1" root of the table, or empty.
     QString DisketteDrive;
     std::unique_ptr<platform::SettingsStore> Settings;
+    // The history-file index, loaded by the deferred start-up step.
+    HistoryIndex History;
     // The recent-entry lists, loaded by the deferred start-up step.
     std::unique_ptr<RecentLists> Recent;
 

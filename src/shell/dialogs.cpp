@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include "frm_error1.h"
+#include "frm_history.h"
 #include "frm_overlay.h"
 #include "frm_replace.h"
 #include "window_utils.h"
@@ -26,6 +27,12 @@ QString WindowDialogs::AskSummary(const SummaryRequest& request) {
     window.SetToolTips(request.ContinueTip, request.CancelTip);
     window.exec();
     return context_.ReplaceAnswer = window.Answer();
+}
+
+QString WindowDialogs::AskHistoryNotes(const QString& fileName) {
+    frmHistory window(fileName, "", owner_);
+    window.exec();
+    return window.Notes();
 }
 
 QString WindowDialogs::BrowseForFolder(const QString& preselect, const QString& title) {

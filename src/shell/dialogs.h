@@ -30,6 +30,8 @@ public:
     virtual QString AskReplace(const QString& path, const QString& size, const QString& date) = 0;
     // Sets and returns ReplaceAnswer: "y" to continue.
     virtual QString AskSummary(const SummaryRequest& request) = 0;
+    // The notes typed in the notes window of a history file.
+    virtual QString AskHistoryNotes(const QString& fileName) = 0;
     // The chosen folder, or "".
     virtual QString BrowseForFolder(const QString& preselect, const QString& title) = 0;
     // A new piece progress window, shown; loading it clears AbortRequested.
@@ -43,6 +45,7 @@ public:
     void ShowError(const QString& message) override;
     QString AskReplace(const QString& path, const QString& size, const QString& date) override;
     QString AskSummary(const SummaryRequest& request) override;
+    QString AskHistoryNotes(const QString& fileName) override;
     QString BrowseForFolder(const QString& preselect, const QString& title) override;
     std::unique_ptr<frmAVI> ShowPieceProgress(const QString& from, const QString& to, const QString& date) override;
     std::unique_ptr<frmAVI2> ShowArchiveProgress(std::function<void()> cancel) override;

@@ -63,7 +63,8 @@ void StartupSequence::DeferredStep() {
     context_.Recent = std::make_unique<RecentLists>(context_.Settings.get());
     context_.Recent->LoadAtStartup(*context_.Settings);
     Run(hooks_.FillRecentMenus);
-    Run(hooks_.LoadHistory);
+    LoadRecentHistory(*context_.Settings, context_.History);
+    Run(hooks_.FillLogsTab);
     emit DeferredStepDone();
     QTimer::singleShot(kSplashMs, this, [this] {
         if (splash_) splash_->close();

@@ -32,7 +32,7 @@ struct StartupHooks {
     std::function<void()> FillSearchDriveList;    // after DriveTable is built
     std::function<void(const QString&)> ShowStatus;
     std::function<void()> FillRecentMenus;       // after the lists are loaded
-    std::function<void()> LoadHistory;            // history index and the logs tab
+    std::function<void()> FillLogsTab;           // after the history index is loaded
 };
 
 struct ShutdownHooks {

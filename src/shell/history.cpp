@@ -1,0 +1,66 @@
+#include "history.h"
+
+#include <QFile>
+
+namespace shell {
+
+QString HistoryFileName(const QDateTime& moment, QChar typeLetter) {
+    return "H" + moment.toString("MMddHHmmss") + typeLetter + ".TXT";
+}
+
+QString NotesIndexText(const QString& notes) {
+    QString text = notes.size() <= 1 ? QString("Notes not available") : notes;
+    text = text.left(100).leftJustified(100, ' ');
+    text.replace('\n', ' ');
+    text.replace('\r', ' ');
+    return text;
+}
+
+void LoadRecentHistory(platform::SettingsStore& store, HistoryIndex& index) {
+    for (size_t i = 0; i < index.size(); ++i)
+        index[i] = store.ReadSetting("History", "File" + QString::number(i + 1), "");
+}
+
+void SaveRecentHistory(platform::SettingsStore& store, HistoryIndex& index) {
+    for (size_t i = 0; i < index.size(); ++i) {
+        const QString key = "File" + QString::number(i + 1);
+        if (index[i] == "##") {
+            index[i].clear();
+            store.WriteSetting("History", key, "");
+        } else if (!index[i].isEmpty()) {
+            store.WriteSetting("History", key, index[i]);
+        }
+    }
+    store.Sync();
+}
+
+int GetHistoryKey(const HistoryIndex& index) {
+    for (size_t i = 0; i < index.size(); ++i)
+        if (index[i].isEmpty()) return static_cast<int>(i + 1);
+    return 1;
+}
+
+QString SaveHistoryFile(HistoryLines& lines, const QString& fileName, const QString& notes, const QString& subject,
+                        HistoryIndex& index, platform::SettingsStore& store, const QString& startupFolder) {
+    const QString typed = notes.size() <= 1 ? QString("Notes not available") : notes;
+    lines.Add(typed);
+    lines.Add(kSpacer);
+    lines.Add(kClosingSeparator);
+    lines.Add(kSpacer);
+
+    const int slot = GetHistoryKey(index);
+    index[static_cast<size_t>(slot - 1)] = fileName + "\t" + subject + "\t" + NotesIndexText(notes);
+    store.WriteSetting("History", "File" + QString::number(slot), index[static_cast<size_t>(slot - 1)]);
+    SaveRecentHistory(store, index);
+
+    // A file that cannot be written is skipped without a message; the index keeps the entry.
+    QFile file(startupFolder + "/History/" + fileName);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QByteArray text;
+        for (const QString& line : lines.Lines()) text += line.toUtf8() + "\r\n";
+        file.write(text);
+    }
+    return fileName;
+}
+
+}  // namespace shell
