@@ -1,6 +1,7 @@
 #include "formats.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace platform {
 namespace {
@@ -47,9 +48,16 @@ QString FormatFileSize(int64_t size) {
     return Scaled(size, "", true) + " (" + GroupedNumber(size) + " bytes)";
 }
 
-QString FormatFileDate(const QDateTime& date) {
+QString LongTime(const QTime& time) {
     QLocale locale;
-    return locale.toString(date.date(), QLocale::LongFormat) + " " + locale.toString(date.time(), QLocale::LongFormat);
+    // The long time shows hours to seconds; the zone Qt adds to it is left out.
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression("\\s*\\bt+\\b"));
+    return locale.toString(time, format.trimmed());
+}
+
+QString FormatFileDate(const QDateTime& date) {
+    return QLocale().toString(date.date(), QLocale::LongFormat) + " " + LongTime(date.time());
 }
 
 QString SerialNumberEx(uint32_t serial) {

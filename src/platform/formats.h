@@ -13,6 +13,8 @@ namespace platform {
 QString FormatSize(int64_t value, bool withBytes);
 // "1 bytes", "1.00KB (1,024 bytes)": the file panels' form.
 QString FormatFileSize(int64_t size);
+// The long time form: hours, minutes and seconds as the locale writes them.
+QString LongTime(const QTime& time);
 // The long date, a blank and the long time.
 QString FormatFileDate(const QDateTime& date);
 // "0A0B-0C0D", or empty for 0.

@@ -49,4 +49,5 @@ TEST(Formats, FileDateIsLongDateAndLongTime) {
     EXPECT_TRUE(text.startsWith(QLocale().toString(when.date(), QLocale::LongFormat))) << text.toStdString();
     EXPECT_TRUE(text.contains("2002")) << text.toStdString();
     EXPECT_TRUE(text.contains("48:47")) << text.toStdString();
+    EXPECT_EQ(text, "Friday, August 2, 2002 11:48:47 PM") << "the zone is not part of the long time";
 }

@@ -1,0 +1,123 @@
+#include "split_plan.h"
+
+#include "formats.h"
+#include "stamina.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace split {
+
+QString SplitBaseName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString PiecePath(const QString& folder, const QString& base, int piece) {
+    return folder + base + QString::fromStdString(stamina::PieceExtension(piece));
+}
+
+std::vector<DisketteSize> DisketteSizes() {
+    const QString tail = QString(4, ' ') + "3.5\"" + QString(2, ' ') + "Diskette";
+    return {{"  720K" + tail, 728822}, {"1.44M" + tail, 1457664}, {"2.88M" + tail, 2915288}};
+}
+
+int BytesPerSecond(int baudOption) {
+    switch (baudOption) {
+    case 2: return 4200;
+    case 3: return 7000;
+    default: return 3600;
+    }
+}
+
+int64_t TransferSeconds(int64_t pieceBytes, int baudOption) {
+    const int64_t rate = BytesPerSecond(baudOption);
+    const int64_t whole = pieceBytes / rate, rest = pieceBytes % rate;
+    // Halves go to the even neighbour.
+    if (2 * rest > rate || (2 * rest == rate && whole % 2 == 1)) return whole + 1;
+    return whole;
+}
+
+QString TransferTimeText(int64_t t) {
+    QString text = "Transfer time for 1 split file: ";
+    if (t < 60) return text + QString::number(t) + " sec";
+    if (t < 3600) return text + QString::number(t / 60) + " min  " + QString::number(t % 60) + " sec";
+    return text + QString::number(t / 3600) + " hr  " + QString::number(t % 3600 / 60) + " min  " +
+           QString::number(t % 60) + " sec";
+}
+
+PieceGauge GaugeFor(int n) {
+    PieceGauge gauge;
+    gauge.Pictures = n > 7 ? 8 : (n >= 1 ? n : 0);
+    gauge.Plus = n >= 9;
+    return gauge;
+}
+
+bool CheckDateValid(double days) { return std::isfinite(days) && days >= 29221.0 && days < 75972.0; }
+
+QString LongDateTime(double days) {
+    int64_t seconds = 0, nanoseconds = 0;
+    if (!stamina::FromOleDate(days, seconds, nanoseconds)) return {};
+    return platform::FormatFileDate(QDateTime::fromSecsSinceEpoch(seconds));
+}
+
+namespace {
+
+// " Label" padded with blanks to 21 characters, then the value.
+QString Labelled(const QString& label, const QString& value) { return (" " + label).leftJustified(21, ' ') + value; }
+
+}  // namespace
+
+void AddSplitHeader(shell::HistoryLines& lines, const SplitSummary& s, const QDateTime& now) {
+    lines.Clear();
+    lines.Add(shell::kOpeningSeparator);
+    lines.Add(" Vantrel - File split operation history file ");
+    lines.Add(" " + platform::FormatFileDate(now));
+    lines.Add(shell::kOpeningSeparator);
+    lines.Add(shell::kSpacer);
+    lines.Add(Labelled("Filename", s.SourcePath));
+    lines.Add(Labelled("Type", s.TypeText));
+    lines.Add(Labelled("Size", s.SizeText));
+    lines.Add(Labelled("Modified", s.ModifiedText));
+    lines.Add(Labelled("Attributes:", s.AttributeText));
+    lines.Add(Labelled("CRC32", s.Crc32Text));
+    lines.Add(Labelled("Split to directory", s.TargetFolder));
+    lines.Add(Labelled("# of split files", s.CountLabel));
+    lines.Add(Labelled("#Bytes per split", s.TypedSize + " Bytes"));
+    if (!s.CountLabel.isEmpty() && s.CountLabel != "0") {
+        const QString first = s.TargetFolder + s.BaseName + ".001";
+        const int count = s.CountLabel.toInt();
+        if (count < 2) {
+            lines.Add(Labelled("Output file name(s)", first));
+        } else {
+            lines.Add(Labelled("Output file name(s)", first + "  -"));
+            lines.Add(QString(21, ' ') + s.TargetFolder + s.BaseName + (count < 10 ? ".00" : ".0") + s.CountLabel);
+        }
+    }
+    lines.Add(QString(21, ' ') + (s.ReplaceWarning ? "File replace warning" : "No file replace warning"));
+    lines.Add(shell::kSpacer);
+    lines.Add(shell::kOpeningSeparator);
+    lines.Add(shell::kSpacer);
+}
+
+void AddPieceLines(shell::HistoryLines& lines, const PieceRecord& p) {
+    lines.Add(" Completed split for file " + QString::number(p.Piece) + " of " + QString::number(p.Count));
+    lines.Add("    " + p.Path);
+    if (!p.InfoRead) {
+        lines.Add("    0 Bytes");
+        lines.Add("    Created date undetermined");
+    } else {
+        // "#,#" shows nothing for zero.
+        lines.Add("    " + (p.Size == 0 ? QString() : platform::GroupedNumber(p.Size)) + " Bytes");
+        lines.Add(CheckDateValid(p.Date) ? "    " + LongDateTime(p.Date) : QString("    Created date undetermined"));
+    }
+    if (p.Diskette) {
+        lines.Add("    Diskette volume serial number:  " + p.Serial);
+        lines.Add("    Diskette volume Name:           " + p.VolumeName);
+        if (p.SlackCleaned) lines.Add("    File slack bytes cleaned");
+    }
+    lines.Add(shell::kSpacer);
+}
+
+}  // namespace split

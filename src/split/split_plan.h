@@ -1,0 +1,68 @@
+// The plain texts and numbers of planning and logging a split.
+#pragma once
+
+#include "history.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace split {
+
+// The name up to its last "."; a name without one is its own base.
+QString SplitBaseName(const QString& name);
+// folder (ending in "/") + base + ".001", ".012", ...
+QString PiecePath(const QString& folder, const QString& base, int piece);
+
+struct DisketteSize {
+    QString Text;
+    int64_t Bytes;
+};
+// The diskette-size menu: "  720K    3.5\"  Diskette" and the two larger formats.
+std::vector<DisketteSize> DisketteSizes();
+
+// Baud options "1" 28.8, "2" 33.6, "3" 56.0 Kbps (anything else counts as 28.8).
+int BytesPerSecond(int baudOption);
+// Seconds to send one piece, rounded half to even.
+int64_t TransferSeconds(int64_t pieceBytes, int baudOption);
+// "Transfer time for 1 split file: 6 min  45 sec".
+QString TransferTimeText(int64_t seconds);
+
+// How many of the eight diskette pictures a piece count shows, and the "+".
+struct PieceGauge {
+    int Pictures = 0;
+    bool Plus = false;
+};
+PieceGauge GaugeFor(int pieceCount);
+
+// What the split history header shows of the split.
+struct SplitSummary {
+    QString SourcePath, TypeText, SizeText, ModifiedText, AttributeText, Crc32Text;
+    QString TargetFolder, BaseName, CountLabel, TypedSize;
+    bool ReplaceWarning = false;
+};
+// Lines 1 to the end of the header, from an empty log.
+void AddSplitHeader(shell::HistoryLines& lines, const SplitSummary& split, const QDateTime& now);
+
+// What the log says of one written piece.
+struct PieceRecord {
+    int Piece = 0, Count = 0;
+    QString Path{};
+    bool InfoRead = false;       // the piece's record could be read
+    int64_t Size = 0;
+    double Date = 0;             // days since 1899-12-30
+    bool Diskette = false;       // the diskette flow adds the volume and slack lines
+    QString Serial{}, VolumeName{};
+    bool SlackCleaned = false;
+};
+void AddPieceLines(shell::HistoryLines& lines, const PieceRecord& piece);
+
+// A date counts when 29221 <= d < 75972 (1980-01-01 up to 2108-01-01).
+bool CheckDateValid(double days);
+// The long date, a blank and the long time of a record's date.
+QString LongDateTime(double days);
+
+}  // namespace split

@@ -1,0 +1,138 @@
+#include "qt_print.h"
+#include "split_plan.h"
+
+#include <gtest/gtest.h>
+
+using namespace split;
+
+TEST(SplitPlan, BaseNamesAndPiecePaths) {
+    EXPECT_EQ(SplitBaseName("report.final.doc"), "report.final");
+    EXPECT_EQ(SplitBaseName("archive"), "archive");
+    EXPECT_EQ(SplitBaseName("a.b.c"), "a.b");
+    EXPECT_EQ(SplitBaseName(".bashrc"), "");
+    EXPECT_EQ(PiecePath("/media/STICK/", "movie", 1), "/media/STICK/movie.001");
+    EXPECT_EQ(PiecePath("/t/", "movie", 9), "/t/movie.009");
+    EXPECT_EQ(PiecePath("/t/", "movie", 10), "/t/movie.010");
+    EXPECT_EQ(PiecePath("/t/", "movie", 12), "/t/movie.012");
+    EXPECT_EQ(PiecePath("/t/", "movie", 99), "/t/movie.099");
+}
+
+TEST(SplitPlan, DisketteSizeMenu) {
+    auto sizes = DisketteSizes();
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[0].Text, "  720K    3.5\"  Diskette");
+    EXPECT_EQ(sizes[0].Bytes, 728822);
+    EXPECT_EQ(sizes[1].Text, "1.44M    3.5\"  Diskette");
+    EXPECT_EQ(sizes[1].Bytes, 1457664);
+    EXPECT_EQ(sizes[2].Bytes, 2915288);
+}
+
+TEST(SplitPlan, TransferTimes) {
+    struct Case {
+        int64_t Bytes;
+        int Baud;
+        const char* Text;
+    };
+    for (const Case& c : {Case{1457664, 1, "6 min  45 sec"}, Case{7000, 3, "1 sec"}, Case{0, 1, "0 sec"},
+                          Case{5400, 1, "2 sec"}, Case{9000, 1, "2 sec"}, Case{1800, 1, "0 sec"},
+                          Case{4200 * 61, 2, "1 min  1 sec"}, Case{3600LL * 3725, 0, "1 hr  2 min  5 sec"}}) {
+        EXPECT_EQ(TransferTimeText(TransferSeconds(c.Bytes, c.Baud)), QString("Transfer time for 1 split file: ") + c.Text)
+            << c.Bytes << " at option " << c.Baud;
+    }
+}
+
+TEST(SplitPlan, PieceGauge) {
+    struct Case {
+        int Count, Pictures;
+        bool Plus;
+    };
+    for (const Case& c : {Case{-1, 0, false}, Case{0, 0, false}, Case{3, 3, false}, Case{7, 7, false},
+                          Case{8, 8, false}, Case{9, 8, true}, Case{99, 8, true}}) {
+        EXPECT_EQ(GaugeFor(c.Count).Pictures, c.Pictures) << c.Count;
+        EXPECT_EQ(GaugeFor(c.Count).Plus, c.Plus) << c.Count;
+    }
+}
+
+namespace {
+
+QStringList Header(const QString& count) {
+    SplitSummary s;
+    s.SourcePath = "/home/user/movie.mkv";
+    s.TypeText = "Matroska video";
+    s.SizeText = "3.00MB (3,145,728 bytes)";
+    s.ModifiedText = "Friday, August 2, 2002 11:48:47 PM";
+    s.AttributeText = "rw-r--r--";
+    s.Crc32Text = "CBF43926";
+    s.TargetFolder = "/media/STICK/";
+    s.BaseName = "movie";
+    s.CountLabel = count;
+    s.TypedSize = "1457664";
+    s.ReplaceWarning = count == "12";
+    shell::HistoryLines lines;
+    AddSplitHeader(lines, s, QDateTime(QDate(2002, 8, 2), QTime(23, 48, 47)));
+    return lines.Lines();
+}
+
+}  // namespace
+
+TEST(SplitHistory, HeaderLines) {
+    const QStringList h = Header("12");
+    const QString eq = " " + QString(58, '=') + " ";
+    ASSERT_EQ(h.size(), 20);
+    EXPECT_EQ(h[0], eq);
+    EXPECT_EQ(h[1], " Vantrel - File split operation history file ");
+    EXPECT_EQ(h[2], " Friday, August 2, 2002 11:48:47 PM");
+    EXPECT_EQ(h[3], eq);
+    EXPECT_EQ(h[4], "  ");
+    EXPECT_EQ(h[5], " Filename            /home/user/movie.mkv");
+    EXPECT_EQ(h[6], " Type                Matroska video");
+    EXPECT_EQ(h[7], " Size                3.00MB (3,145,728 bytes)");
+    EXPECT_EQ(h[8], " Modified            Friday, August 2, 2002 11:48:47 PM");
+    EXPECT_EQ(h[9], " Attributes:         rw-r--r--");
+    EXPECT_EQ(h[10], " CRC32               CBF43926");
+    EXPECT_EQ(h[11], " Split to directory  /media/STICK/");
+    EXPECT_EQ(h[12], " # of split files    12");
+    EXPECT_EQ(h[13], " #Bytes per split    1457664 Bytes");
+    EXPECT_EQ(h[14], " Output file name(s) /media/STICK/movie.001  -");
+    EXPECT_EQ(h[15], "                     /media/STICK/movie.012");
+    EXPECT_EQ(h[16], "                     File replace warning");
+    EXPECT_EQ(h[17], "  ");
+    EXPECT_EQ(h[18], eq);
+    EXPECT_EQ(h[19], "  ");
+    for (int i = 5; i <= 13; ++i) EXPECT_EQ(h[i].mid(21, 1) != " ", true) << "values start in column 22: " << i;
+}
+
+TEST(SplitHistory, OutputNameLinesByCount) {
+    EXPECT_EQ(Header("1")[14], " Output file name(s) /media/STICK/movie.001");
+    EXPECT_EQ(Header("1")[15], "                     No file replace warning");
+    EXPECT_EQ(Header("9")[15], "                     /media/STICK/movie.009");
+    EXPECT_EQ(Header("10")[15], "                     /media/STICK/movie.010");
+    EXPECT_EQ(Header("0")[14], "                     No file replace warning") << "no name lines for no pieces";
+    EXPECT_EQ(Header("")[14], "                     No file replace warning");
+}
+
+TEST(SplitHistory, PieceLines) {
+    shell::HistoryLines lines;
+    PieceRecord unread{.Piece = 2, .Count = 3, .Path = "/t/movie.002"};
+    AddPieceLines(lines, unread);
+    EXPECT_EQ(lines.Lines(), (QStringList{" Completed split for file 2 of 3", "    /t/movie.002", "    0 Bytes",
+                                          "    Created date undetermined", "  "}));
+    lines.Clear();
+    PieceRecord disk{.Piece = 1, .Count = 3, .Path = "/media/A/movie.001", .InfoRead = true, .Size = 1457664,
+                     .Date = 37470.99221, .Diskette = true, .Serial = "0A0B-0C0D", .VolumeName = "BACKUP",
+                     .SlackCleaned = true};
+    AddPieceLines(lines, disk);
+    EXPECT_EQ(lines.Lines()[2], "    1,457,664 Bytes");
+    EXPECT_EQ(lines.Lines()[3], "    " + LongDateTime(37470.99221));
+    EXPECT_TRUE(lines.Lines()[3].contains("2002"));
+    EXPECT_EQ(lines.Lines()[4], "    Diskette volume serial number:  0A0B-0C0D");
+    EXPECT_EQ(lines.Lines()[5], "    Diskette volume Name:           BACKUP");
+    EXPECT_EQ(lines.Lines()[6], "    File slack bytes cleaned");
+    EXPECT_EQ(lines.Lines()[7], "  ");
+    lines.Clear();
+    PieceRecord old{.Piece = 1, .Count = 1, .Path = "/t/a.001", .InfoRead = true, .Size = 10, .Date = 29220.5};
+    AddPieceLines(lines, old);
+    EXPECT_EQ(lines.Lines()[3], "    Created date undetermined");
+    EXPECT_TRUE(CheckDateValid(29221.0));
+    EXPECT_FALSE(CheckDateValid(75972.0));
+}
