@@ -1,0 +1,60 @@
+// Writes the pieces of a split one after the other, with the progress window, the
+// overwrite question, the diskette prompt, and the split's history file.
+#pragma once
+
+#include "app_context.h"
+#include "dialogs.h"
+#include "split_plan.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace split {
+
+// What the Split tab hands over when Start is pressed.
+struct SplitJob {
+    QString SourcePath, Name, BaseName, TargetFolder;   // TargetFolder ends in "/"
+    int64_t AppliedPieceSize = 0;
+    QString TypedSize, CountLabel;
+    QString TypeText, SizeText, ModifiedText, AttributeText;
+    bool ReplaceWarning = false;
+};
+
+// The diskette flow's window for one piece: "O" to write it (with the volume's
+// serial and name), "C" to cancel the split.
+struct DisketteAnswer {
+    QString Result = "C";
+    QString Serial{}, VolumeName{};
+};
+using DiskettePrompt = std::function<DisketteAnswer(const QString& prompt, const QString& source,
+                                                    const QString& piecePath, const QString& targetFolder)>;
+
+struct SplitOutcome {
+    bool Completed = false;
+    QString Crc32Text;        // also for the tab's CRC32 box
+    QString HistoryFile;      // empty when none was written
+};
+
+class SplitRunner {
+public:
+    SplitRunner(shell::AppContext& context, shell::Dialogs& dialogs, std::function<void(const QString&)> status,
+                DiskettePrompt diskette);
+    SplitOutcome Run(const SplitJob& job);
+
+    // The drive kind of a target folder as the drive table knows it; "2" when it
+    // lies on no listed drive.
+    char TargetKind(const QString& folder) const;
+
+private:
+    bool WritePiece(const SplitJob& job, int piece, int count, bool disketteFlow, shell::HistoryLines& lines);
+
+    shell::AppContext& context_;
+    shell::Dialogs& dialogs_;
+    std::function<void(const QString&)> status_;
+    DiskettePrompt diskette_;
+    std::unique_ptr<shell::frmAVI> progress_;
+};
+
+}  // namespace split

@@ -1,0 +1,211 @@
+#include "qt_print.h"
+#include "split_runner.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+
+using namespace split;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The real progress windows; the modal questions answered from a script.
+class ScriptedDialogs : public shell::WindowDialogs {
+public:
+    using WindowDialogs::WindowDialogs;
+    void ShowError(const QString& message) override { Errors << message; }
+    QString AskReplace(const QString& path, const QString&, const QString&) override {
+        Asked << path;
+        return ReplaceAnswer;
+    }
+    QString AskHistoryNotes(const QString& name) override {
+        NotesAsked << name;
+        return Notes;
+    }
+    QStringList Errors, Asked, NotesAsked;
+    QString ReplaceAnswer = "y", Notes;
+};
+
+void ClickCancelOfProgress() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmAVI")
+            QMetaObject::invokeMethod(w->findChild<QPushButton*>("cmdCancel"), "click", Qt::QueuedConnection);
+}
+
+class Splitting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context.StartupFolder = Q(dir / "start");
+        QDir().mkpath(context.StartupFolder + "/History");
+        QDir().mkpath(Q(dir / "out"));
+        context.Settings = std::make_unique<platform::SettingsStore>(Q(dir / "VTRLCFG.ini"));
+        context.DriveTable = {{"/", '3'}};
+        data = testing_support::RandomBytes(2500, 3);
+        WriteFile(dir / "movie.mkv", data);
+        job.SourcePath = Q(dir / "movie.mkv");
+        job.Name = "movie.mkv";
+        job.BaseName = "movie";
+        job.TargetFolder = Q(dir / "out/");
+        job.AppliedPieceSize = 512 + 1000;
+        job.TypedSize = "1512";
+        job.CountLabel = "3";
+        job.TypeText = "Matroska video";
+        job.SizeText = "2.44KB (2,500 bytes)";
+        job.ModifiedText = "Friday, August 2, 2002 11:48:47 PM";
+        job.AttributeText = "rw-r--r--";
+    }
+    SplitOutcome Run(DiskettePrompt prompt = {}) {
+        SplitRunner runner(context, dialogs, [this](const QString& text) {
+            statuses << text;
+            if (onStatus) onStatus(text);
+        }, std::move(prompt));
+        return runner.Run(job);
+    }
+    QString Piece(int i) { return Q(dir / "out/movie") + QString::fromStdString(stamina::PieceExtension(i)); }
+
+    TempDir dir;
+    shell::AppContext context;
+    ScriptedDialogs dialogs{context, nullptr};
+    SplitJob job;
+    std::string data;
+    QStringList statuses;
+    std::function<void(const QString&)> onStatus;
+};
+
+}  // namespace
+
+TEST_F(Splitting, WritesThePiecesAndTheHistoryFile) {
+    context.Settings->WriteSetting("Settings", "Sok", "1");
+    dialogs.Notes = "Films for the trip";
+    SplitOutcome outcome = Run();
+    ASSERT_TRUE(outcome.Completed);
+    EXPECT_EQ(statuses, (QStringList{"", "Building split file 1 of 3", "Building split file 2 of 3",
+                                     "Building split file 3 of 3", "Split completed."}));
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(QFile::exists(Piece(i))) << i;
+    EXPECT_EQ(outcome.Crc32Text, QString::number(stamina::DxFileCRC32(dir / "movie.mkv"), 16).toUpper());
+    ASSERT_EQ(dialogs.NotesAsked.size(), 1);
+    EXPECT_EQ(outcome.HistoryFile, dialogs.NotesAsked.front());
+    EXPECT_TRUE(QRegularExpression("^H\\d{10}S\\.TXT$").match(outcome.HistoryFile).hasMatch());
+
+    const std::string text = ReadFile(dir / ("start/History/" + outcome.HistoryFile.toStdString()));
+    ASSERT_NE(text.find("\r\n"), std::string::npos);
+    QStringList lines = Q(text).split("\r\n");
+    ASSERT_EQ(lines.takeLast(), "") << "every line ends with CR LF";
+    const QString eq = " " + QString(58, '=') + " ";
+    ASSERT_EQ(lines.size(), 20 + 3 * 5 + 2 + 4);
+    EXPECT_EQ(lines[0], eq);
+    EXPECT_EQ(lines[1], " Vantrel - File split operation history file ");
+    EXPECT_EQ(lines[5], " Filename            " + job.SourcePath);
+    EXPECT_EQ(lines[10], " CRC32               " + outcome.Crc32Text);
+    EXPECT_EQ(lines[11], " Split to directory  " + job.TargetFolder);
+    EXPECT_EQ(lines[14], " Output file name(s) " + Piece(1) + "  -");
+    EXPECT_EQ(lines[15], QString(21, ' ') + Piece(3));
+    EXPECT_EQ(lines[16], QString(21, ' ') + "No file replace warning");
+    EXPECT_EQ(lines[18], eq);
+    EXPECT_EQ(lines[20], " Completed split for file 1 of 3");
+    EXPECT_EQ(lines[21], "    " + Piece(1));
+    EXPECT_EQ(lines[22], "    1,512 Bytes");
+    EXPECT_TRUE(lines[23].startsWith("    ") && lines[23] != "    Created date undetermined");
+    EXPECT_EQ(lines[24], "  ");
+    EXPECT_EQ(lines[32], "    1,012 Bytes") << "the last piece holds the rest: header and 500 bytes";
+    EXPECT_EQ(lines[35], QString(59, '=') + " ");
+    EXPECT_EQ(lines[36], "  ");
+    EXPECT_EQ(lines[37], "Films for the trip");
+    EXPECT_EQ(lines[38], "  ");
+    EXPECT_EQ(lines[39], QString(59, '=') + " ");
+    EXPECT_EQ(lines[40], "  ");
+    QSettings ini(Q(dir / "VTRLCFG.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("History/File1").toString(),
+              outcome.HistoryFile + "\tmovie.mkv\t" + QString("Films for the trip").leftJustified(100));
+}
+
+TEST_F(Splitting, NoHistoryWhenSokIsZero) {
+    SplitOutcome outcome = Run();
+    EXPECT_TRUE(outcome.Completed);
+    EXPECT_TRUE(outcome.HistoryFile.isEmpty());
+    EXPECT_TRUE(dialogs.NotesAsked.isEmpty());
+    EXPECT_TRUE(QDir(context.StartupFolder + "/History").isEmpty());
+    EXPECT_FALSE(outcome.Crc32Text.isEmpty()) << "the CRC32 box is filled all the same";
+}
+
+TEST_F(Splitting, RefusedBeforeAnythingIsWritten) {
+    job.AppliedPieceSize = 512 + 25;   // 100 pieces
+    Run();
+    EXPECT_EQ(dialogs.Errors, QStringList{"Number of file splits cannot exceed 99"});
+    EXPECT_FALSE(QFile::exists(Piece(1)));
+    job.SourcePath = Q(dir / "gone.mkv");
+    Run();
+    EXPECT_EQ(dialogs.Errors.last(), "File not found");
+    job.SourcePath = Q(dir / "movie.mkv");
+    job.AppliedPieceSize = 100;
+    Run();
+    EXPECT_EQ(dialogs.Errors.last(), QString::fromStdString(stamina::ErrorText(stamina::kInvalidPieceSize)));
+}
+
+TEST_F(Splitting, CancelKeepsEarlierPiecesAndWritesNoHistory) {
+    context.Settings->WriteSetting("Settings", "Sok", "1");
+    onStatus = [](const QString& text) {
+        if (text == "Building split file 2 of 3") ClickCancelOfProgress();
+    };
+    SplitOutcome outcome = Run();
+    EXPECT_FALSE(outcome.Completed);
+    EXPECT_EQ(statuses.last(), "Split cancelled.");
+    EXPECT_TRUE(dialogs.Errors.isEmpty()) << "a cancel is no error";
+    EXPECT_TRUE(QFile::exists(Piece(1)));
+    EXPECT_FALSE(QFile::exists(Piece(2)));
+    EXPECT_TRUE(dialogs.NotesAsked.isEmpty());
+}
+
+TEST_F(Splitting, DecliningTheReplaceQuestionStopsTheWholeSplit) {
+    job.ReplaceWarning = true;
+    WriteFile((Piece(2)).toStdString(), "older piece");
+    dialogs.ReplaceAnswer = "n";
+    SplitOutcome outcome = Run();
+    EXPECT_FALSE(outcome.Completed);
+    EXPECT_EQ(dialogs.Asked, QStringList{Piece(2)});
+    EXPECT_EQ(statuses.last(), "Split cancelled.");
+    EXPECT_EQ(ReadFile(Piece(2).toStdString()), "older piece");
+    EXPECT_FALSE(QFile::exists(Piece(3)));
+}
+
+TEST_F(Splitting, RemovableTargetsAskForEachDiskette) {
+    context.DriveTable = {{"/", '3'}, {Q(dir / "out/"), '2'}};
+    context.Settings->WriteSetting("Settings", "Sok", "1");
+    QStringList prompts;
+    auto prompt = [&](const QString& text, const QString&, const QString&, const QString&) {
+        prompts << text;
+        return DisketteAnswer{"O", "0A0B-0C0D", "BACKUP"};
+    };
+    SplitOutcome outcome = Run(prompt);
+    ASSERT_TRUE(outcome.Completed);
+    EXPECT_EQ(prompts, (QStringList{"Insert diskette 1 of 3", "Insert diskette 2 of 3", "Insert diskette 3 of 3"}));
+    const QString text = Q(ReadFile(dir / ("start/History/" + outcome.HistoryFile.toStdString())));
+    EXPECT_TRUE(text.contains("    Diskette volume serial number:  0A0B-0C0D\r\n"));
+    EXPECT_TRUE(text.contains("    Diskette volume Name:           BACKUP\r\n"));
+    EXPECT_TRUE(text.contains("    File slack bytes cleaned\r\n"));
+
+    statuses.clear();
+    auto cancel = [](const QString&, const QString&, const QString&, const QString&) { return DisketteAnswer{}; };
+    EXPECT_FALSE(Run(cancel).Completed);
+    EXPECT_EQ(statuses.last(), "Split cancelled.");
+}
+
+TEST_F(Splitting, DriveKindOfTheTarget) {
+    context.DriveTable = {{"/", '3'}, {"/media/user/STICK/", '2'}, {"/srv/nfs/", '4'}};
+    SplitRunner runner(context, dialogs, [](const QString&) {}, {});
+    EXPECT_EQ(runner.TargetKind("/home/user/"), '3');
+    EXPECT_EQ(runner.TargetKind("/media/user/STICK/films/"), '2');
+    EXPECT_EQ(runner.TargetKind("/srv/nfs"), '4');
+    context.DriveTable.clear();
+    EXPECT_EQ(runner.TargetKind("/anything/"), '2') << "a folder on no listed drive";
+}
