@@ -134,10 +134,9 @@ int main(int argc, char* argv[]) {
         fs::remove_all(p);
         fs::create_directories(p);
     };
-    const auto crcTimes = Race(
-           Race({.Ours = [&] { Check(stamina::DxFileCRC32(file) >= 0, "crc"); },
-                 .Theirs = [&] { Check(RunTo({"cat", file}, "/dev/null") == 0, "cat"); },
-                 .BeforeOurs = [&] { Touch(file); }});
+    const auto crcTimes = Race({.Ours = [&] { Check(stamina::DxFileCRC32(file) >= 0, "crc"); },
+                                .Theirs = [&] { Check(RunTo({"cat", file}, "/dev/null") == 0, "cat"); },
+                                .BeforeOurs = [&] { Touch(file); }});
     Report("CRC-32 of the file", crcTimes, "cat file > /dev/null", 1.3);
 
     const int n = stamina::CountSplitPieces(kPieceSize, file);

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct AppContext {
     // Set by the piece progress window's Cancel, read by the progress callback.
     bool AbortRequested = false;
     FileSide ActiveFileSide = FileSide::Split;
+    // The piece size in bytes the next split, its piece count and the search use.
+    int64_t AppliedPieceSize = 0;
 };
 
 }  // namespace shell

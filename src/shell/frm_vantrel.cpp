@@ -106,6 +106,9 @@ frmVantrel::frmVantrel()
 
     StartupHooks hooks;
     hooks.ShowStatus = [this](const QString& text) { SetStatus(text); };
+    hooks.FillSearchDriveList = [this] {
+        for (TabPage* page : pages_) page->DrivesKnown();
+    };
     startup_ = new StartupSequence(*this, context_, std::move(hooks));
     startup_->Load();
 }
@@ -151,7 +154,11 @@ void frmVantrel::ShowHelpMenu() {
 void frmVantrel::closeEvent(QCloseEvent* event) {
     if (!unloaded_) {
         unloaded_ = true;
-        startup_->Unload({});
+        ShutdownHooks hooks;
+        hooks.StorePanelFolders = [this] {
+            for (TabPage* page : pages_) page->SaveAtExit();
+        };
+        startup_->Unload(hooks);
     }
     event->accept();
 }

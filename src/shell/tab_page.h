@@ -18,6 +18,10 @@ public:
     virtual void Reset() {}
     // Another tab was selected: Start buttons of this tab are disabled.
     virtual void DisableStart() {}
+    // The drive table is built (the deferred start-up step).
+    virtual void DrivesKnown() {}
+    // The program ends: the tab stores what it keeps at exit.
+    virtual void SaveAtExit() {}
 };
 
 }  // namespace shell
