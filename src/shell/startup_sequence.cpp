@@ -22,6 +22,8 @@ const QString kPlacementKey = "frmVantrel";
 StartupSequence::StartupSequence(QWidget& mainWindow, AppContext& context, StartupHooks hooks)
     : QObject(&mainWindow), window_(mainWindow), context_(context), hooks_(std::move(hooks)) {
     if (!context_.Settings) context_.Settings = std::make_unique<platform::SettingsStore>();
+    // The lists exist from the start; the deferred step fills them.
+    context_.Recent = std::make_unique<RecentLists>(context_.Settings.get());
 }
 
 void StartupSequence::Load() {
@@ -60,7 +62,6 @@ void StartupSequence::DeferredStep() {
             context_.DisketteDrive, stamina::DisketteCapacity(context_.DisketteDrive.toStdString()));
         if (!text.isEmpty() && hooks_.ShowStatus) hooks_.ShowStatus(text);
     }
-    context_.Recent = std::make_unique<RecentLists>(context_.Settings.get());
     context_.Recent->LoadAtStartup(*context_.Settings);
     Run(hooks_.FillRecentMenus);
     LoadRecentHistory(*context_.Settings, context_.History);

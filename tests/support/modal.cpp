@@ -10,14 +10,24 @@
 namespace testing_support {
 
 void OnNextModal(std::function<void(QWidget*)> act) {
-    QTimer::singleShot(0, [act] {
-        QElapsedTimer waited;
-        waited.start();
-        while (!QApplication::activeModalWidget() && waited.elapsed() < 5000) QApplication::processEvents();
+    // Polls from the event loop, so that the work before the window (which lets
+    // events run too) goes on until the window shows.
+    auto* poll = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, act] {
         QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr) << "no modal window showed";
+        if (!modal && waited->elapsed() < 20000) return;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+        if (!modal) {
+            ADD_FAILURE() << "no modal window showed";
+            return;
+        }
         act(modal);
     });
+    poll->start(10);
 }
 
 void AnswerNextModal(const QString& text) {

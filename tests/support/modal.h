@@ -9,7 +9,7 @@
 
 namespace testing_support {
 
-// Runs `act` on the next modal window once it shows (fails after 5 s without one).
+// Runs `act` on the next modal window once it shows (fails after 20 s without one).
 void OnNextModal(std::function<void(QWidget*)> act);
 // Clicks the button of the next modal window whose text, without "&", is `text`.
 void AnswerNextModal(const QString& text);

@@ -5,6 +5,7 @@
 #include "frm_overlay.h"
 #include "frm_replace.h"
 #include "frm_vantrel.h"
+#include "split_tab.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,6 +41,7 @@ int main(int argc, char* argv[]) {
     bool ok = true;
 
     shell::frmVantrel window;
+    window.SetPage(shell::frmVantrel::Split, new split::SplitTab(window));
     window.show();
     QEventLoop loop;
     QObject::connect(&window.Startup(), &shell::StartupSequence::SplashClosed, &loop, &QEventLoop::quit);

@@ -1,0 +1,373 @@
+#include "split_tab.h"
+
+#include "fileinfo.h"
+#include "formats.h"
+#include "split_plan.h"
+#include "split_runner.h"
+#include "stamina.h"
+#include "window_utils.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace split {
+namespace {
+
+QLineEdit* ReadOnly(QWidget* owner, const char* name, const QString& tip = {}) {
+    auto* box = new QLineEdit(owner);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setToolTip(tip);
+    return box;
+}
+
+QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + "/"; }
+
+}  // namespace
+
+SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+    auto& settings = *context_.Settings;
+    panel_ = new shell::FilePanel("1", "*.*", this);
+    panel_->findChild<QComboBox*>("Drive1")->setToolTip("Select hard drive(s)");
+    cmdFileRefresh = shell::MakeButton(this, "Refresh files", "cmdFileRefresh", "Refresh files", [this] {
+        panel_->Reload();
+        ClearSplitFields();
+        txtSegSize->setFocus();
+    });
+    cmdSelectMergeDir =
+        shell::MakeButton(this, "Merge folder", "cmdSelectMergeDir", "Select the same directory as the merge function",
+                          [this] { panel_->SetFolder(context_.Settings->ReadSetting("Settings", "PathM", "")); });
+    picIcon = new QLabel(this);
+    picIcon->setObjectName("picIcon");
+    picIcon->setFixedSize(32, 32);
+    txtName = ReadOnly(this, "txtName", "File name to split");
+    txtSize = ReadOnly(this, "txtSize");
+    txtType = ReadOnly(this, "txtType");
+    txtDate = ReadOnly(this, "txtDate");
+    txtAttr = ReadOnly(this, "txtAttr");
+    txtCRC32 = ReadOnly(this, "txtCRC32");
+    txtPath = ReadOnly(this, "txtPath", "Target split directory");
+    SSCheck1 = new QCheckBox("Use same directory?", this);
+    SSCheck1->setObjectName("SSCheck1");
+    cmdBrowse = shell::MakeButton(this, "&Browse", "cmdBrowse", "", [this] {
+        const QString chosen = window_.Windows().BrowseForFolder(context_.LastBrowseFolder, "Please select the split to directory");
+        if (chosen.isEmpty()) return;
+        context_.LastBrowseFolder = chosen;
+        txtPath->setText(WithSlash(chosen));
+        context_.Settings->WriteSetting("Settings", "Output", txtPath->text());
+    });
+    txtSegSize = new QLineEdit(this);
+    txtSegSize->setObjectName("txtSegSize");
+    txtSegSize->setAlignment(Qt::AlignCenter);
+    mnuSizes = new QMenu(this);
+    for (const DisketteSize& size : DisketteSizes())
+        mnuSizes->addAction(size.Text, this, [this, bytes = size.Bytes] { ApplySize(QString::number(bytes)); });
+    mnuRecentSizes = new QMenu(this);
+    mnuFolders = new QMenu(this);
+    cmdNumber = shell::MakeButton(this, "...", "cmdNumber", "Find the size of the split file",
+                                  [this] { mnuSizes->popup(cmdNumber->mapToGlobal(QPoint(0, cmdNumber->height()))); });
+    cmdNumberX = shell::MakeButton(this, "v", "cmdNumberX", "Find previously used size of the split file", [this] {
+        shell::FillRecentMenu(*mnuRecentSizes, (*context_.Recent)["FileK"], [this](const QString& text) {
+            shell::PickRecentEntry("FileK", text, *context_.Settings, [this](const QString& size) { ApplySize(size); });
+        });
+        mnuRecentSizes->popup(cmdNumberX->mapToGlobal(QPoint(0, cmdNumberX->height())));
+    });
+    cmdRefresh = shell::MakeButton(this, "Refresh", "cmdRefresh", "Refresh", [this] {
+        if (!txtName->text().isEmpty()) FileSelected(txtName->text());
+    });
+    SSOption1 = new QRadioButton("28.8 Kbps", this);
+    SSOption2 = new QRadioButton("33.6 Kbps", this);
+    SSOption3 = new QRadioButton("56.0 Kbps", this);
+    SSOption1->setObjectName("SSOption1");
+    SSOption2->setObjectName("SSOption2");
+    SSOption3->setObjectName("SSOption3");
+    txtTime = ReadOnly(this, "txtTime");
+    txtTime->setAlignment(Qt::AlignCenter);
+    Lab0 = new QLabel(this);
+    Lab0->setObjectName("Lab0");
+    const QPixmap disk = style()->standardIcon(QStyle::SP_DriveFDIcon).pixmap(16, 16);
+    for (int i = 0; i < 8; ++i) {
+        Pic[static_cast<size_t>(i)] = new QLabel(this);
+        Pic[static_cast<size_t>(i)]->setObjectName(QString("Pic%1").arg(i));
+        Pic[static_cast<size_t>(i)]->setFixedSize(16, 16);
+        Pic[static_cast<size_t>(i)]->setProperty("diskette", QVariant::fromValue(disk));
+    }
+    Lab2 = new QLabel(this);
+    Lab2->setObjectName("Lab2");
+    QFont bold = Lab2->font();
+    bold.setBold(true);
+    Lab2->setFont(bold);
+    cmdbuildQSplit = shell::MakeButton(this, "QuickSplit", "cmdbuildQSplit", "QuickSplit");
+    cmdSplit = shell::MakeButton(this, "&Start", "cmdSplit", "", [this] { StartSplit(); });
+    SSCheck1Warning = new QCheckBox("File replace warning?", this);
+    SSCheck1Warning->setObjectName("SSCheck1Warning");
+
+    // Layout: the file panel on the left, the details and the split on the right.
+    auto* left = new QVBoxLayout;
+    left->addWidget(panel_, 1);
+    auto* panelButtons = new QHBoxLayout;
+    panelButtons->addWidget(cmdFileRefresh);
+    panelButtons->addWidget(cmdSelectMergeDir);
+    left->addLayout(panelButtons);
+    auto* form = new QFormLayout;
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(picIcon);
+    nameRow->addWidget(txtName, 1);
+    form->addRow(nameRow);
+    form->addRow("Size:", txtSize);
+    form->addRow("Type:", txtType);
+    form->addRow("Modified:", txtDate);
+    form->addRow("Attribute:", txtAttr);
+    form->addRow("CRC32:", txtCRC32);
+    form->addRow("Target split directory", txtPath);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(SSCheck1);
+    pathRow->addWidget(cmdBrowse);
+    form->addRow(pathRow);
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(new QLabel("Size of splits:", this));
+    sizeRow->addWidget(txtSegSize, 1);
+    sizeRow->addWidget(new QLabel("bytes", this));
+    sizeRow->addWidget(cmdNumber);
+    sizeRow->addWidget(cmdNumberX);
+    sizeRow->addWidget(cmdRefresh);
+    form->addRow(sizeRow);
+    auto* baudRow = new QHBoxLayout;
+    baudRow->addWidget(new QLabel("Baud:", this));
+    for (QRadioButton* b : {SSOption1, SSOption2, SSOption3}) baudRow->addWidget(b);
+    form->addRow(baudRow);
+    form->addRow(txtTime);
+    auto* gaugeRow = new QHBoxLayout;
+    gaugeRow->addWidget(new QLabel("# Splits:", this));
+    gaugeRow->addWidget(Lab0);
+    for (QLabel* p : Pic) gaugeRow->addWidget(p);
+    gaugeRow->addWidget(Lab2);
+    gaugeRow->addStretch();
+    form->addRow(gaugeRow);
+    auto* startRow = new QHBoxLayout;
+    startRow->addWidget(SSCheck1Warning);
+    startRow->addStretch();
+    startRow->addWidget(cmdbuildQSplit);
+    startRow->addWidget(cmdSplit);
+    form->addRow(startRow);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 2);
+    layout->addLayout(form, 3);
+
+    // Start-up: the saved folder, size and options.
+    panel_->SetFolder(settings.ReadSetting("Settings", "Path", context_.StartupFolder + "/Zip/"));
+    txtSegSize->setText(settings.ReadSetting("Settings", "Size", "1457664"));
+    context_.AppliedPieceSize = txtSegSize->text().toLongLong();
+    const bool same = settings.ReadSetting("Settings", "Same", "1") == "1";
+    SSCheck1->setChecked(same);
+    cmdBrowse->setEnabled(!same);
+    SSCheck1Warning->setChecked(settings.ReadSetting("Settings", "FWarning", "0") == "1");
+    const QString baud = settings.ReadSetting("Settings", "Output4LL", "1");
+    if (baud == "1") SSOption1->setChecked(true);
+    if (baud == "2") SSOption2->setChecked(true);
+    if (baud == "3") SSOption3->setChecked(true);
+    DisableStart();
+
+    connect(panel_, &shell::FilePanel::FileSelected, this, &SplitTab::FileSelected);
+    connect(panel_, &shell::FilePanel::FolderChanged, this, [this] {
+        DisableStart();
+        ClearSplitFields();
+    });
+    connect(panel_, &shell::FilePanel::DriveNotReady, this, [this](const QString& drive) {
+        window_.Windows().ShowError("Drive " + drive + "\\ " + " is not ready");
+    });
+    connect(panel_, &shell::FilePanel::FolderMenuRequested, this, [this](const QPoint& where) {
+        shell::FillRecentMenu(*mnuFolders, (*context_.Recent)["File"],
+                              [this](const QString& folder) { panel_->SetFolder(WithSlash(folder)); });
+        mnuFolders->popup(where);
+    });
+    connect(panel_, &shell::FilePanel::FileMenuRequested, this, [this](const QPoint& where) {
+        if (txtName->text().isEmpty()) return;
+        window_.FileMenu().Popup(fullPath_, where, [this] { SelectFileInList(txtName->text()); });
+    });
+    connect(SSCheck1, &QCheckBox::clicked, this, [this](bool checked) {
+        context_.Settings->WriteSetting("Settings", "Same", checked ? "1" : "0");
+        cmdBrowse->setEnabled(!checked);
+        txtPath->setText(checked ? (fullPath_.isEmpty() ? QString() : platform::CFileInfo(fullPath_).FilePath())
+                                 : context_.Settings->ReadSetting("Settings", "Output", ""));
+    });
+    connect(SSCheck1Warning, &QCheckBox::clicked, this, [this](bool checked) {
+        context_.Settings->WriteSetting("Settings", "FWarning", checked ? "1" : "0");
+    });
+    connect(txtSegSize, &QLineEdit::textEdited, this, &SplitTab::ShowTransferTime);
+    for (QRadioButton* b : {SSOption1, SSOption2, SSOption3})
+        connect(b, &QRadioButton::clicked, this, [this] {
+            ShowTransferTime();
+            txtSegSize->setFocus();
+        });
+}
+
+int SplitTab::BaudOption() const { return SSOption2->isChecked() ? 2 : SSOption3->isChecked() ? 3 : 1; }
+
+void SplitTab::ApplySize(const QString& size) {
+    txtSegSize->setText(size);
+    context_.AppliedPieceSize = size.toLongLong();
+    context_.Settings->WriteSetting("Settings", "Size", size);
+    if (!txtName->text().isEmpty()) FileSelected(txtName->text());
+}
+
+void SplitTab::ShowTransferTime() {
+    bool ok = false;
+    const qlonglong size = txtSegSize->text().toLongLong(&ok);
+    if (!ok) {
+        txtSegSize->clear();
+        txtTime->clear();
+        return;
+    }
+    if (fullPath_.isEmpty() || !stamina::FileExists(fullPath_.toStdString())) {
+        txtTime->clear();
+        return;
+    }
+    txtTime->setText(TransferTimeText(TransferSeconds(size, BaudOption())));
+}
+
+void SplitTab::FileSelected(const QString& name) {
+    fullPath_ = panel_->Folder() + name;
+    txtName->setText(name);
+    cmdNumber->setEnabled(true);
+    context_.Settings->WriteSetting("Settings", "Size", txtSegSize->text());
+    const platform::CFileInfo info(fullPath_);
+    shell::AddTheEntry(info.FilePath(), (*context_.Recent)["File"]);
+    picIcon->setPixmap(info.hIcon().pixmap(32, 32));
+    txtSize->setText(info.FileExists() ? platform::FormatFileSize(info.FileSize()) : QString());
+    txtDate->setText(info.FileExists() ? platform::FormatFileDate(info.ModifyTime()) : QString());
+    txtPath->setText(SSCheck1->isChecked() ? info.FilePath() : context_.Settings->ReadSetting("Settings", "Output", ""));
+    txtType->setText(info.TypeName());
+    stamina::FileEntry entry;
+    if (stamina::DxFileInfo(fullPath_.toStdString(), entry) != 0) {
+        txtAttr->setText("---------");
+    } else {
+        txtAttr->setText(QString::fromStdString(stamina::AttributeText(entry.Mode)));
+        txtName->setText(QString::fromStdString(entry.Name));
+    }
+    const QString size = context_.Settings->ReadSetting("Settings", "Size", "1457664");
+    txtSegSize->setText(size);
+    context_.AppliedPieceSize = size.toLongLong();
+    shell::AddTheEntry(size, (*context_.Recent)["FileK"]);
+    const int n = stamina::CountSplitPieces(context_.AppliedPieceSize, fullPath_.toStdString());
+    Lab0->setText(QString::number(n == -1 ? 0 : n));
+    QPalette colours = Lab0->palette();
+    colours.setColor(QPalette::WindowText, n >= 100 ? QColor(192, 0, 0) : palette().color(QPalette::WindowText));
+    Lab0->setPalette(colours);
+    window_.SetStatus(n >= 100 ? "Error: splits over 99" : "");
+    const PieceGauge gauge = GaugeFor(n);
+    for (int i = 0; i < 8; ++i) {
+        QLabel* p = Pic[static_cast<size_t>(i)];
+        p->setPixmap(i < gauge.Pictures ? p->property("diskette").value<QPixmap>() : QPixmap());
+    }
+    Lab2->setText(gauge.Plus ? "+" : "");
+    baseName_ = SplitBaseName(txtName->text());
+    cmdSplit->setEnabled(true);
+    cmdbuildQSplit->setEnabled(true);
+    ShowTransferTime();
+    txtCRC32->clear();
+}
+
+bool SplitTab::SelectFileInList(const QString& name) {
+    const int before = panel_->CurrentIndex();
+    panel_->Reload();
+    const QStringList files = panel_->Files();
+    for (int i = 0; i < files.size(); ++i) {
+        if (files[i].compare(name, Qt::CaseInsensitive) == 0) {
+            panel_->SelectIndex(i);
+            return true;
+        }
+    }
+    const int last = static_cast<int>(files.size()) - 1;
+    if (before == -1) return false;
+    if (before <= last) panel_->SelectIndex(before);
+    else if (files.isEmpty()) ClearSplitFields();
+    else if (before == last + 1) panel_->SelectIndex(last);
+    else panel_->SelectIndex(0);
+    return false;
+}
+
+bool SplitTab::SelectFileForSplit(const QString& path) {
+    if (!stamina::FileExists(path.toStdString())) return false;
+    const platform::CFileInfo info(path);
+    panel_->SetFolder(info.FilePath());
+    if (!SelectFileInList(info.DisplayName())) {
+        stamina::FileEntry entry;
+        if (stamina::DxFileInfo(path.toStdString(), entry) == 0) SelectFileInList(QString::fromStdString(entry.Name));
+    }
+    return true;
+}
+
+void SplitTab::ClearSplitFields() {
+    for (QLineEdit* box : {txtName, txtSize, txtType, txtDate, txtAttr, txtCRC32}) box->clear();
+    fullPath_.clear();
+    baseName_.clear();
+    Lab0->clear();
+    Lab2->clear();
+    picIcon->clear();
+    for (QLabel* p : Pic) p->clear();
+}
+
+void SplitTab::Activated() {
+    context_.ActiveFileSide = shell::FileSide::Split;
+    if (!txtName->text().isEmpty()) {
+        cmdSplit->setEnabled(true);
+        cmdbuildQSplit->setEnabled(true);
+        SelectFileInList(txtName->text());
+        txtPath->setFocus();
+    } else {
+        DisableStart();
+        panel_->Reload();
+    }
+}
+
+void SplitTab::Reset() {
+    panel_->Reload();
+    ClearSplitFields();
+}
+
+void SplitTab::DisableStart() {
+    cmdSplit->setEnabled(false);
+    cmdbuildQSplit->setEnabled(false);
+}
+
+void SplitTab::DrivesKnown() { panel_->SetDrives(context_.DriveTable); }
+
+void SplitTab::SaveAtExit() {
+    context_.Settings->WriteSetting("Settings", "Path", panel_->Folder());
+    context_.Settings->WriteSetting("Settings", "Output4LL", QString::number(BaudOption()));
+}
+
+void SplitTab::StartSplit() {
+    txtSegSize->setFocus();
+    SplitJob job;
+    job.SourcePath = fullPath_;
+    job.Name = txtName->text();
+    job.BaseName = baseName_;
+    job.TargetFolder = WithSlash(txtPath->text());
+    job.AppliedPieceSize = context_.AppliedPieceSize;
+    job.TypedSize = txtSegSize->text();
+    job.CountLabel = Lab0->text();
+    job.TypeText = txtType->text();
+    job.SizeText = txtSize->text();
+    job.ModifiedText = txtDate->text();
+    job.AttributeText = txtAttr->text();
+    job.ReplaceWarning = SSCheck1Warning->isChecked();
+    // Until the diskette window exists, removable targets cancel at the first piece.
+    SplitRunner runner(context_, window_.Windows(), [this](const QString& text) { window_.SetStatus(text); }, {});
+    const SplitOutcome outcome = runner.Run(job);
+    txtCRC32->setText(outcome.Crc32Text);
+    if (outcome.Completed) {
+        // Reselecting runs the file selection again (which empties the CRC32 box);
+        // the status line keeps "Split completed.".
+        SelectFileInList(txtName->text());
+        window_.SetStatus("Split completed.");
+    }
+}
+
+}  // namespace split

@@ -1,0 +1,82 @@
+// The Split tab: pick a file and a piece size, see the count, the names and the
+// transfer time, and start the split.
+#pragma once
+
+#include "file_panel.h"
+#include "frm_vantrel.h"
+#include "tab_page.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <array>
+
+namespace split {
+
+class SplitTab : public shell::TabPage {
+    Q_OBJECT
+public:
+    explicit SplitTab(shell::frmVantrel& window);
+
+    // Hands a file to this tab (search results, zip and encrypt tabs). False when
+    // the file does not exist; the caller reports that in its own way.
+    bool SelectFileForSplit(const QString& path);
+    // Reselects a file by name after the list was refreshed; true when found.
+    bool SelectFileInList(const QString& name);
+    void ClearSplitFields();
+
+    void Activated() override;
+    QWidget* MainField() override { return txtSegSize; }
+    void Reset() override;
+    void DisableStart() override;
+    void DrivesKnown() override;
+    void SaveAtExit() override;
+
+private:
+    void FileSelected(const QString& name);
+    void ShowTransferTime();
+    int BaudOption() const;
+    void ApplySize(const QString& size);
+    void StartSplit();
+
+    shell::frmVantrel& window_;
+    shell::AppContext& context_;
+    QString fullPath_, baseName_;
+
+    shell::FilePanel* panel_;
+    QPushButton* cmdFileRefresh;
+    QPushButton* cmdSelectMergeDir;
+    QLabel* picIcon;
+    QLineEdit* txtName;
+    QLineEdit* txtSize;
+    QLineEdit* txtType;
+    QLineEdit* txtDate;
+    QLineEdit* txtAttr;
+    QLineEdit* txtCRC32;
+    QLineEdit* txtPath;
+    QCheckBox* SSCheck1;
+    QPushButton* cmdBrowse;
+    QLineEdit* txtSegSize;
+    QPushButton* cmdNumber;
+    QPushButton* cmdNumberX;
+    QPushButton* cmdRefresh;
+    QRadioButton* SSOption1;
+    QRadioButton* SSOption2;
+    QRadioButton* SSOption3;
+    QLineEdit* txtTime;
+    QLabel* Lab0;
+    std::array<QLabel*, 8> Pic{};
+    QLabel* Lab2;
+    QPushButton* cmdbuildQSplit;
+    QPushButton* cmdSplit;
+    QCheckBox* SSCheck1Warning;
+    QMenu* mnuSizes;
+    QMenu* mnuRecentSizes;
+    QMenu* mnuFolders;
+};
+
+}  // namespace split

@@ -1,0 +1,122 @@
+#include "frm_vantrel.h"
+#include "modal.h"
+#include "qt_print.h"
+#include "split_tab.h"
+#include "stamina.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+
+using namespace split;
+using testing_support::OnNextModal;
+using testing_support::TempDir;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class SplitTabWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(Q(dir / "config"));
+        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir / "config"));
+        QDir().mkpath(Q(dir / "start/Zip"));
+        testing_support::WriteFile(dir / "start/Zip/movie.mkv", testing_support::RandomBytes(2500, 5));
+        QDir::setCurrent(Q(dir / "start"));
+        window = std::make_unique<shell::frmVantrel>();
+        window->Context().Settings->WriteSetting("Settings", "Sok", "1");
+        tab = new SplitTab(*window);
+        window->SetPage(shell::frmVantrel::Split, tab);
+        window->show();
+        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
+        deferred.wait(2000);
+    }
+    void TearDown() override {
+        window.reset();
+        QDir::setCurrent(QDir::tempPath());
+        qputenv("XDG_CONFIG_HOME", oldConfig_);
+    }
+    template <typename T>
+    T* Find(const char* name) {
+        T* widget = tab->findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString Status() { return window->findChild<QLabel*>("Lab11")->text(); }
+    void ChooseSize(const QString& size) {
+        Find<QLineEdit>("txtSegSize")->setText(size);
+        Find<QPushButton>("cmdRefresh")->click();
+    }
+
+    TempDir dir;
+    QByteArray oldConfig_;
+    std::unique_ptr<shell::frmVantrel> window;
+    SplitTab* tab = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SplitTabWindow, SelectSizeStartAndFindThePiecesAndTheHistory) {
+    ASSERT_TRUE(tab->SelectFileInList("MOVIE.MKV"));
+    EXPECT_EQ(Find<QLineEdit>("txtName")->text(), "movie.mkv");
+    EXPECT_EQ(Find<QLineEdit>("txtAttr")->text().size(), 9);
+    ChooseSize("1512");
+    EXPECT_EQ(Find<QLabel>("Lab0")->text(), "3");
+    EXPECT_EQ(Find<QLineEdit>("txtPath")->text(), Q(dir / "start/Zip/"));
+    EXPECT_TRUE(Find<QLineEdit>("txtTime")->text().startsWith("Transfer time for 1 split file: "));
+    ASSERT_TRUE(Find<QPushButton>("cmdSplit")->isEnabled());
+
+    QString notesCaption;
+    OnNextModal([&](QWidget* notes) {
+        notesCaption = notes->windowTitle();
+        notes->findChild<QPlainTextEdit*>("txtNotes")->setPlainText("three pieces");
+        notes->findChild<QPushButton*>("cmdOK")->click();
+    });
+    Find<QPushButton>("cmdSplit")->click();
+    EXPECT_EQ(Status(), "Split completed.");
+    for (const char* piece : {"movie.001", "movie.002", "movie.003"})
+        EXPECT_TRUE(QFile::exists(Q(dir / "start/Zip/") + piece)) << piece;
+    ASSERT_TRUE(notesCaption.startsWith("Optional notes for history file H"));
+    const QString name = notesCaption.mid(QString("Optional notes for history file ").size());
+    const QString history = Q(testing_support::ReadFile(dir / ("start/History/" + name.toStdString())));
+    EXPECT_TRUE(history.contains(" CRC32               " +
+                                 QString::number(stamina::DxFileCRC32(dir / "start/Zip/movie.mkv"), 16).toUpper() + "\r\n"));
+    QSettings ini(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
+    EXPECT_TRUE(ini.value("History/File1").toString().startsWith(name + "\tmovie.mkv\tthree pieces"));
+    EXPECT_EQ(Find<QLineEdit>("txtName")->text(), "movie.mkv") << "the file stays selected";
+}
+
+TEST_F(SplitTabWindow, HundredPiecesAreRefused) {
+    ASSERT_TRUE(tab->SelectFileInList("movie.mkv"));
+    ChooseSize("537");   // 25 bytes a piece: 100 pieces
+    EXPECT_EQ(Find<QLabel>("Lab0")->text(), "100");
+    EXPECT_EQ(Status(), "Error: splits over 99");
+    QString message;
+    OnNextModal([&](QWidget* error) {
+        message = error->findChild<QLabel*>("lblMessage")->text();
+        error->findChild<QPushButton*>("cmdExit")->click();
+    });
+    Find<QPushButton>("cmdSplit")->click();
+    EXPECT_EQ(message, "Number of file splits cannot exceed 99");
+    EXPECT_FALSE(QFile::exists(Q(dir / "start/Zip/movie.001")));
+}
+
+TEST_F(SplitTabWindow, StartIsOnlyForASelectedFile) {
+    EXPECT_FALSE(Find<QPushButton>("cmdSplit")->isEnabled());
+    ASSERT_TRUE(tab->SelectFileForSplit(Q(dir / "start/Zip/movie.mkv")));
+    EXPECT_TRUE(Find<QPushButton>("cmdSplit")->isEnabled());
+    window->findChild<QTabWidget*>("SSTab1")->setCurrentIndex(shell::frmVantrel::Search);
+    EXPECT_FALSE(Find<QPushButton>("cmdSplit")->isEnabled());
+    window->findChild<QTabWidget*>("SSTab1")->setCurrentIndex(shell::frmVantrel::Split);
+    EXPECT_TRUE(Find<QPushButton>("cmdSplit")->isEnabled()) << "the file is still selected";
+    EXPECT_FALSE(tab->SelectFileForSplit(Q(dir / "start/Zip/none.mkv")));
+}
