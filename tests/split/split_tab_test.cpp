@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -119,4 +121,48 @@ TEST_F(SplitTabWindow, StartIsOnlyForASelectedFile) {
     window->findChild<QTabWidget*>("SSTab1")->setCurrentIndex(shell::frmVantrel::Split);
     EXPECT_TRUE(Find<QPushButton>("cmdSplit")->isEnabled()) << "the file is still selected";
     EXPECT_FALSE(tab->SelectFileForSplit(Q(dir / "start/Zip/none.mkv")));
+}
+
+TEST_F(SplitTabWindow, ReselectionAfterTheSelectedFileWent) {
+    for (const char* name : {"a.bin", "b.bin"}) testing_support::WriteFile(dir / ("start/Zip/" + std::string(name)), "x");
+    // The list: a.bin, b.bin, movie.mkv; the last one is selected and then deleted.
+    ASSERT_TRUE(tab->SelectFileInList("movie.mkv"));
+    ASSERT_TRUE(QFile::remove(Q(dir / "start/Zip/movie.mkv")));
+    EXPECT_FALSE(tab->SelectFileInList("movie.mkv"));
+    EXPECT_EQ(Find<QLineEdit>("txtName")->text(), "b.bin") << "the new last file";
+    QFile::remove(Q(dir / "start/Zip/a.bin"));
+    QFile::remove(Q(dir / "start/Zip/b.bin"));
+    EXPECT_FALSE(tab->SelectFileInList("b.bin"));
+    EXPECT_EQ(Find<QLineEdit>("txtName")->text(), "") << "an empty list clears the fields";
+    EXPECT_EQ(Find<QLabel>("Lab0")->text(), "");
+}
+
+TEST_F(SplitTabWindow, TransferTimeFollowsTheTypedSizeAndTheBaud) {
+    ASSERT_TRUE(tab->SelectFileInList("movie.mkv"));
+    auto* size = Find<QLineEdit>("txtSegSize");
+    size->setText("1457664");
+    emit size->textEdited(size->text());
+    EXPECT_EQ(Find<QLineEdit>("txtTime")->text(), "Transfer time for 1 split file: 6 min  45 sec");
+    size->setText("7000");
+    emit size->textEdited(size->text());
+    Find<QRadioButton>("SSOption3")->click();
+    EXPECT_EQ(Find<QLineEdit>("txtTime")->text(), "Transfer time for 1 split file: 1 sec");
+    EXPECT_EQ(Find<QLabel>("Lab0")->text(), "1") << "typing alone does not change the count";
+    size->setText("12ab");
+    emit size->textEdited(size->text());
+    EXPECT_EQ(size->text(), "");
+    EXPECT_EQ(Find<QLineEdit>("txtTime")->text(), "");
+}
+
+TEST_F(SplitTabWindow, DriveThatIsNotReady) {
+    window->Context().DriveTable.push_back({Q(dir / "unplugged/"), '2'});
+    tab->DrivesKnown();
+    QString message;
+    OnNextModal([&](QWidget* error) {
+        message = error->findChild<QLabel*>("lblMessage")->text();
+        error->findChild<QPushButton*>("cmdExit")->click();
+    });
+    auto* drives = tab->findChild<QComboBox*>("Drive1");
+    emit drives->activated(drives->findText(Q(dir / "unplugged/")));
+    EXPECT_EQ(message, "Drive " + Q(dir / "unplugged/") + "\\  is not ready");
 }
