@@ -77,6 +77,10 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
         });
         mnuRecentSizes->popup(cmdNumberX->mapToGlobal(QPoint(0, cmdNumberX->height())));
     });
+    // Small drop-down buttons beside a size box wide enough for any piece size.
+    txtSegSize->setMinimumWidth(txtSegSize->fontMetrics().horizontalAdvance("0000000000000"));
+    cmdNumber->setFixedWidth(28);
+    cmdNumberX->setFixedWidth(28);
     cmdRefresh = shell::MakeButton(this, "Refresh", "cmdRefresh", "Refresh", [this] {
         if (!txtName->text().isEmpty()) FileSelected(txtName->text());
     });
