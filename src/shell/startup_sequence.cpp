@@ -67,7 +67,8 @@ void StartupSequence::DeferredStep() {
     LoadRecentHistory(*context_.Settings, context_.History);
     Run(hooks_.FillLogsTab);
     emit DeferredStepDone();
-    QTimer::singleShot(kSplashMs, this, [this] {
+    // A precise timer: coarse ones may fire up to 5 % early.
+    QTimer::singleShot(kSplashMs, Qt::PreciseTimer, this, [this] {
         if (splash_) splash_->close();
         window_.repaint();
         emit SplashClosed();
