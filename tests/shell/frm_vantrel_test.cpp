@@ -1,5 +1,6 @@
 #include "frm_vantrel.h"
 #include "modal.h"
+#include "own_config.h"
 #include "qt_print.h"
 #include "recording_shell.h"
 #include "test_files.h"
@@ -38,10 +39,7 @@ public:
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        QDir().mkpath(Q(dir / "config"));
-        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir / "config"));
-        QDir::setCurrent(Q(dir.Path()));
+        own = std::make_unique<testing_support::OwnConfigAndFolder>(Q(dir / "config"), Q(dir.Path()));
         window = std::make_unique<frmVantrel>();
         auto shell = std::make_unique<RecordingShell>();
         recorder = shell.get();
@@ -50,8 +48,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        QDir::setCurrent(QDir::tempPath());
-        qputenv("XDG_CONFIG_HOME", oldConfig_);
+        own.reset();
     }
     template <typename T>
     T* Find(const char* name) {
@@ -61,7 +58,7 @@ protected:
     }
 
     TempDir dir;
-    QByteArray oldConfig_;
+    std::unique_ptr<testing_support::OwnConfigAndFolder> own;
     std::unique_ptr<frmVantrel> window;
     RecordingShell* recorder = nullptr;
 };

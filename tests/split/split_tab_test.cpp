@@ -1,5 +1,6 @@
 #include "frm_vantrel.h"
 #include "modal.h"
+#include "own_config.h"
 #include "qt_print.h"
 #include "split_tab.h"
 #include "stamina.h"
@@ -28,12 +29,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 class SplitTabWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        QDir().mkpath(Q(dir / "config"));
-        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir / "config"));
         QDir().mkpath(Q(dir / "start/Zip"));
         testing_support::WriteFile(dir / "start/Zip/movie.mkv", testing_support::RandomBytes(2500, 5));
-        QDir::setCurrent(Q(dir / "start"));
+        own = std::make_unique<testing_support::OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
         window = std::make_unique<shell::frmVantrel>();
         window->Context().Settings->WriteSetting("Settings", "Sok", "1");
         tab = new SplitTab(*window);
@@ -44,8 +42,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        QDir::setCurrent(QDir::tempPath());
-        qputenv("XDG_CONFIG_HOME", oldConfig_);
+        own.reset();
     }
     template <typename T>
     T* Find(const char* name) {
@@ -60,7 +57,7 @@ protected:
     }
 
     TempDir dir;
-    QByteArray oldConfig_;
+    std::unique_ptr<testing_support::OwnConfigAndFolder> own;
     std::unique_ptr<shell::frmVantrel> window;
     SplitTab* tab = nullptr;
 };
