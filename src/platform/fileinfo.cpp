@@ -10,15 +10,6 @@
 #include <sys/stat.h>
 
 namespace platform {
-namespace {
-
-QDateTime FromDays(double days) {
-    int64_t seconds = 0, nanoseconds = 0;
-    if (!stamina::FromOleDate(days, seconds, nanoseconds)) return {};
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000);
-}
-
-}  // namespace
 
 QString TrueCaseFolder(const QString& path) {
     QString p = path;
@@ -62,9 +53,9 @@ void CFileInfo::Refresh() {
     fileSize_ = entry.Size;
     attributes_ = entry.Attributes;
     fileExists_ = pathExists_ = true;
-    created_ = FromDays(entry.Created);
-    accessed_ = FromDays(entry.Accessed);
-    modified_ = FromDays(entry.Modified);
+    created_ = DateFromDays(entry.Created);
+    accessed_ = DateFromDays(entry.Accessed);
+    modified_ = DateFromDays(entry.Modified);
 
     fileName_ = QString::fromStdString(entry.Name);
     const QString folder = QFileInfo(QString::fromStdString(real)).absolutePath();

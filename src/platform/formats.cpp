@@ -1,7 +1,11 @@
 #include "formats.h"
 
+#include "stamina.h"
+
 #include <QLocale>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace platform {
 namespace {
@@ -54,6 +58,19 @@ QString LongTime(const QTime& time) {
     QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QRegularExpression("\\s*\\bt+\\b"));
     return locale.toString(time, format.trimmed());
+}
+
+bool CheckDateValid(double days) { return std::isfinite(days) && days >= 29221.0 && days < 75972.0; }
+
+QDateTime DateFromDays(double days) {
+    int64_t seconds = 0, nanoseconds = 0;
+    if (!stamina::FromOleDate(days, seconds, nanoseconds)) return {};
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000);
+}
+
+QString GeneralDate(const QDateTime& date) {
+    const QString day = QLocale().toString(date.date(), QLocale::ShortFormat);
+    return date.time() == QTime(0, 0) ? day : day + " " + LongTime(date.time());
 }
 
 QString FormatFileDate(const QDateTime& date) {

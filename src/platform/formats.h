@@ -19,6 +19,13 @@ QString LongTime(const QTime& time);
 QString FormatFileDate(const QDateTime& date);
 // "0A0B-0C0D", or empty for 0.
 QString SerialNumberEx(uint32_t serial);
+// Record dates count from 1 January 1980 up to, not including, 1 January 2108:
+// 29221 <= days < 75972.
+bool CheckDateValid(double days);
+// A record date (days since 1899-12-30, local time); invalid when out of reach.
+QDateTime DateFromDays(double days);
+// The short date and the long time; the time is left out at exactly midnight.
+QString GeneralDate(const QDateTime& date);
 // A number with the locale's group separator ("#,##0").
 QString GroupedNumber(int64_t value);
 

@@ -54,12 +54,9 @@ PieceGauge GaugeFor(int n) {
     return gauge;
 }
 
-bool CheckDateValid(double days) { return std::isfinite(days) && days >= 29221.0 && days < 75972.0; }
-
 QString LongDateTime(double days) {
-    int64_t seconds = 0, nanoseconds = 0;
-    if (!stamina::FromOleDate(days, seconds, nanoseconds)) return {};
-    return platform::FormatFileDate(QDateTime::fromSecsSinceEpoch(seconds));
+    const QDateTime date = platform::DateFromDays(days);
+    return date.isValid() ? platform::FormatFileDate(date) : QString();
 }
 
 namespace {
@@ -110,7 +107,7 @@ void AddPieceLines(shell::HistoryLines& lines, const PieceRecord& p) {
     } else {
         // "#,#" shows nothing for zero.
         lines.Add("    " + (p.Size == 0 ? QString() : platform::GroupedNumber(p.Size)) + " Bytes");
-        lines.Add(CheckDateValid(p.Date) ? "    " + LongDateTime(p.Date) : QString("    Created date undetermined"));
+        lines.Add(platform::CheckDateValid(p.Date) ? "    " + LongDateTime(p.Date) : QString("    Created date undetermined"));
     }
     if (p.Diskette) {
         lines.Add("    Diskette volume serial number:  " + p.Serial);

@@ -60,8 +60,6 @@ struct PieceRecord {
 };
 void AddPieceLines(shell::HistoryLines& lines, const PieceRecord& piece);
 
-// A date counts when 29221 <= d < 75972 (1980-01-01 up to 2108-01-01).
-bool CheckDateValid(double days);
 // The long date, a blank and the long time of a record's date.
 QString LongDateTime(double days);
 

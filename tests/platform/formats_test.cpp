@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace platform;
 
 TEST(Formats, FormatSize) {
@@ -50,4 +52,16 @@ TEST(Formats, FileDateIsLongDateAndLongTime) {
     EXPECT_TRUE(text.contains("2002")) << text.toStdString();
     EXPECT_TRUE(text.contains("48:47")) << text.toStdString();
     EXPECT_EQ(text, "Friday, August 2, 2002 11:48:47 PM") << "the zone is not part of the long time";
+}
+
+TEST(Formats, RecordDates) {
+    EXPECT_TRUE(CheckDateValid(29221.0));
+    EXPECT_FALSE(CheckDateValid(29220.99));
+    EXPECT_FALSE(CheckDateValid(75972.0));
+    EXPECT_FALSE(CheckDateValid(std::nan("")));
+    const QDateTime first = DateFromDays(29221.0);
+    EXPECT_EQ(first, QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(GeneralDate(first), QLocale().toString(QDate(1980, 1, 1), QLocale::ShortFormat)) << "no time at midnight";
+    EXPECT_EQ(GeneralDate(QDateTime(QDate(2002, 8, 2), QTime(23, 48, 47))), "8/2/02 11:48:47 PM");
+    EXPECT_FALSE(DateFromDays(-5).isValid());
 }

@@ -1,4 +1,5 @@
 #include "qt_print.h"
+#include "formats.h"
 #include "split_plan.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,6 @@ TEST(SplitHistory, PieceLines) {
     PieceRecord old{.Piece = 1, .Count = 1, .Path = "/t/a.001", .InfoRead = true, .Size = 10, .Date = 29220.5};
     AddPieceLines(lines, old);
     EXPECT_EQ(lines.Lines()[3], "    Created date undetermined");
-    EXPECT_TRUE(CheckDateValid(29221.0));
-    EXPECT_FALSE(CheckDateValid(75972.0));
+    EXPECT_TRUE(platform::CheckDateValid(29221.0));
+    EXPECT_FALSE(platform::CheckDateValid(75972.0));
 }
