@@ -1,0 +1,89 @@
+#include "merge_plan.h"
+
+#include "formats.h"
+
+namespace merge {
+namespace {
+
+QString Labelled(const QString& label, const QString& value) { return (" " + label).leftJustified(21, ' ') + value; }
+
+const QString kIndent(21, ' ');
+
+}  // namespace
+
+bool ReadSplitHeader(const QString& path, stamina::SplitHeader& header) {
+    return stamina::DxSplitHeader(path.toStdString(), header) == 0;
+}
+
+bool IsValidHeaderDate(double date) { return platform::CheckDateValid(date); }
+
+QString PiecePosition(const stamina::SplitHeader& header) {
+    return QString::number(header.PieceNumber) + " of " + QString::number(header.PieceCount);
+}
+
+QString OriginalName(const stamina::SplitHeader& header) {
+    return QString::fromStdString(stamina::TrimSpaces(std::string(header.OriginalName, sizeof header.OriginalName)));
+}
+
+QString HeaderDateLong(const stamina::SplitHeader& header) {
+    return IsValidHeaderDate(header.OriginalDate) ? platform::FormatFileDate(platform::DateFromDays(header.OriginalDate))
+                                                  : QString("<Unknown>");
+}
+
+QString HeaderDateGeneral(const stamina::SplitHeader& header) {
+    return IsValidHeaderDate(header.OriginalDate) ? platform::GeneralDate(platform::DateFromDays(header.OriginalDate))
+                                                  : QString("<Unknown>");
+}
+
+QString MergeBasePath(const QString& piecePath) {
+    const qsizetype dot = piecePath.lastIndexOf('.');
+    return dot < 0 ? piecePath : piecePath.left(dot);
+}
+
+QString CrcText(uint32_t crc) { return QString::number(crc, 16).toUpper(); }
+
+void AddMergeHeader(shell::HistoryLines& lines, const MergeSummary& m, const QDateTime& now) {
+    lines.Clear();
+    lines.Add(shell::kOpeningSeparator);
+    lines.Add(" Vantrel - File merge operation history file ");
+    lines.Add(" " + platform::FormatFileDate(now));
+    lines.Add(shell::kOpeningSeparator);
+    lines.Add(shell::kSpacer);
+    lines.Add(Labelled("Filename", m.PiecePath));
+    lines.Add(Labelled("Type", m.TypeText));
+    lines.Add(Labelled("Size", m.SizeText));
+    lines.Add(Labelled("Modified", m.ModifiedText));
+    lines.Add(Labelled("Attributes:", m.AttributeText));
+    lines.Add(Labelled("CRC32", m.Crc32Text));
+    lines.Add(Labelled("Merge to directory", m.TargetFolder));
+    lines.Add(Labelled("Target file name", m.TargetName));
+    lines.Add(Labelled("# of merge files", m.CountText));
+    lines.Add(kIndent + (m.ReplaceWarning ? "File replace warning" : "No file replace warning"));
+    lines.Add(kIndent + (m.RestoreDate ? "Restore date/time" : "Use current date/time"));
+    lines.Add(shell::kSpacer);
+    lines.Add(shell::kOpeningSeparator);
+    lines.Add(shell::kSpacer);
+}
+
+void AddReplacedBlock(shell::HistoryLines& lines, const QString& path, int64_t size, const QDateTime& modified,
+                      uint32_t crc) {
+    lines.Add(Labelled("Replaced file:", path));
+    lines.Add(kIndent + platform::GroupedNumber(size) + " Bytes");
+    lines.Add(kIndent + platform::FormatFileDate(modified));
+    lines.Add(kIndent + "CRC32: " + CrcText(crc));
+    lines.Add(" ");
+}
+
+void AddMergeEndLines(shell::HistoryLines& lines, bool directFlow, const QString& target, int64_t size,
+                      const QDateTime& modified, uint32_t crc) {
+    if (directFlow) lines.Add(shell::kSpacer);
+    lines.Add(Labelled("Merge completed:", target));
+    lines.Add(kIndent + platform::GroupedNumber(size) + " Bytes");
+    lines.Add(kIndent + platform::FormatFileDate(modified));
+    lines.Add(kIndent + "CRC32: " + CrcText(crc));
+    lines.Add(shell::kSpacer);
+    lines.Add(shell::kClosingSeparator);
+    lines.Add(shell::kSpacer);
+}
+
+}  // namespace merge

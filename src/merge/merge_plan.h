@@ -1,0 +1,48 @@
+// The plain texts of joining a split set: piece headers as shown, the base path,
+// and the merge history lines.
+#pragma once
+
+#include "history.h"
+#include "stamina.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+namespace merge {
+
+// Reads a piece's header; false for anything that is not a valid piece.
+bool ReadSplitHeader(const QString& path, stamina::SplitHeader& header);
+// The header's date counts from 1980 up to 2108 (see CheckDateValid).
+bool IsValidHeaderDate(double date);
+// "2 of 5".
+QString PiecePosition(const stamina::SplitHeader& header);
+// The original name without its padding.
+QString OriginalName(const stamina::SplitHeader& header);
+// Long date and long time (Header window), or "<Unknown>".
+QString HeaderDateLong(const stamina::SplitHeader& header);
+// The general date form (Merge and Verify windows), or "<Unknown>".
+QString HeaderDateGeneral(const stamina::SplitHeader& header);
+
+// The piece path up to, without, its last "."; the path itself when it has none.
+QString MergeBasePath(const QString& piecePath);
+
+// What the merge history header shows.
+struct MergeSummary {
+    QString PiecePath, TypeText, SizeText, ModifiedText, AttributeText, Crc32Text;
+    QString TargetFolder, TargetName, CountText;
+    bool ReplaceWarning = false, RestoreDate = false;
+};
+// Lines 1 to 19, from an empty log.
+void AddMergeHeader(shell::HistoryLines& lines, const MergeSummary& merge, const QDateTime& now);
+// The block for a target that was there before and is replaced.
+void AddReplacedBlock(shell::HistoryLines& lines, const QString& path, int64_t size, const QDateTime& modified,
+                      uint32_t crc);
+// The end lines with the rebuilt file's figures; the direct flow starts with a spacer.
+void AddMergeEndLines(shell::HistoryLines& lines, bool directFlow, const QString& target, int64_t size,
+                      const QDateTime& modified, uint32_t crc);
+// Upper-case hexadecimal without leading zeros.
+QString CrcText(uint32_t crc);
+
+}  // namespace merge
