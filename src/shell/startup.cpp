@@ -93,6 +93,14 @@ void BuildDriveTable(const std::vector<stamina::Volume>& volumes, std::vector<Dr
     }
 }
 
+char DriveKindInTable(const std::vector<DriveEntry>& table, const QString& path) {
+    const QString probe = path.endsWith('/') ? path : path + "/";
+    const DriveEntry* best = nullptr;
+    for (const DriveEntry& d : table)
+        if (probe.startsWith(d.Root, Qt::CaseInsensitive) && (!best || d.Root.size() >= best->Root.size())) best = &d;
+    return best ? best->Kind : '2';
+}
+
 QString DisketteStatusText(const QString& root, int capacityKb) {
     const char* format = nullptr;
     switch (capacityKb) {

@@ -39,6 +39,9 @@ void WriteBackSettings(platform::SettingsStore& store, const QString& startupFol
 // The drive table of a mount list (at most 32 entries) and its last kind-"1" root.
 void BuildDriveTable(const std::vector<stamina::Volume>& volumes, std::vector<DriveEntry>& table,
                      QString& disketteDrive);
+// The kind of the listed drive holding a path: the longest root that contains it,
+// the last of equal ones; "2" for a path on no listed drive.
+char DriveKindInTable(const std::vector<DriveEntry>& table, const QString& path);
 // The status line text naming a diskette drive's format, or empty for other capacities.
 QString DisketteStatusText(const QString& root, int capacityKb);
 

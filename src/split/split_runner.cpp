@@ -1,6 +1,7 @@
 #include "split_runner.h"
 
 #include "formats.h"
+#include "startup.h"
 #include "stamina.h"
 
 #include <QApplication>
@@ -19,15 +20,7 @@ SplitRunner::SplitRunner(shell::AppContext& context, shell::Dialogs& dialogs, st
                          DiskettePrompt diskette)
     : context_(context), dialogs_(dialogs), status_(std::move(status)), diskette_(std::move(diskette)) {}
 
-char SplitRunner::TargetKind(const QString& folder) const {
-    // The longest listed root holding the folder; the last of equal ones.
-    const shell::DriveEntry* best = nullptr;
-    for (const shell::DriveEntry& d : context_.DriveTable)
-        if ((folder.endsWith('/') ? folder : folder + "/").startsWith(d.Root, Qt::CaseInsensitive) &&
-            (!best || d.Root.size() >= best->Root.size()))
-            best = &d;
-    return best ? best->Kind : '2';
-}
+char SplitRunner::TargetKind(const QString& folder) const { return shell::DriveKindInTable(context_.DriveTable, folder); }
 
 SplitOutcome SplitRunner::Run(const SplitJob& job) {
     SplitOutcome outcome;

@@ -1,0 +1,163 @@
+#include "merge_runner.h"
+#include "qt_print.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace merge;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class ScriptedDialogs : public shell::WindowDialogs {
+public:
+    using WindowDialogs::WindowDialogs;
+    void ShowError(const QString& message) override { Errors << message; }
+    QString AskReplace(const QString&, const QString&, const QString&) override { return "y"; }
+    QString AskHistoryNotes(const QString& name) override {
+        NotesAsked << name;
+        return "";
+    }
+    QStringList Errors, NotesAsked;
+};
+
+class Merging : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context.StartupFolder = Q(dir / "start");
+        QDir().mkpath(context.StartupFolder + "/History");
+        QDir().mkpath(Q(dir / "pieces"));
+        QDir().mkpath(Q(dir / "out"));
+        context.Settings = std::make_unique<platform::SettingsStore>(Q(dir / "VTRLCFG.ini"));
+        context.DriveTable = {{"/", '3'}};
+        data = testing_support::RandomBytes(2500, 9);
+        WriteFile(dir / "movie.mkv", data);
+        struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
+        ::utimensat(AT_FDCWD, (dir / "movie.mkv").c_str(), times, 0);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, i, dir / "movie.mkv", dir / "pieces/movie"), 0);
+        job.PiecePath = Q(dir / "pieces/movie.001");
+        job.TargetFolder = Q(dir / "out");
+        job.TargetName = "movie.mkv";
+        job.CountText = "3";
+    }
+    MergeOutcome Run(MergePrompt prompt = {}) {
+        MergeRunner runner(context, dialogs, [this](const QString& text) { statuses << text; }, std::move(prompt));
+        return runner.Run(job);
+    }
+    QString Target() { return Q(dir / "out/movie.mkv"); }
+    struct stat StatOf(const QString& path) {
+        struct stat st {};
+        ::stat(path.toStdString().c_str(), &st);
+        return st;
+    }
+
+    TempDir dir;
+    shell::AppContext context;
+    ScriptedDialogs dialogs{context, nullptr};
+    MergeJob job;
+    std::string data;
+    QStringList statuses;
+};
+
+}  // namespace
+
+TEST_F(Merging, RebuildsTheFileWithTheOriginalDate) {
+    context.Settings->WriteSetting("Settings", "DateTime", "1");
+    MergeOutcome outcome = Run();
+    ASSERT_TRUE(outcome.Completed) << dialogs.Errors.join("; ").toStdString();
+    EXPECT_TRUE(ReadFile(Target().toStdString()) == data);
+    EXPECT_EQ(StatOf(Target()).st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(statuses, (QStringList{"", "Reading file 1 of 3", "Reading file 2 of 3", "Reading file 3 of 3",
+                                     "Merge completed."}));
+    EXPECT_TRUE(outcome.DirectFlow);
+    context.Settings->WriteSetting("Settings", "DateTime", "0");
+    QFile::remove(Target());
+    ASSERT_TRUE(Run().Completed);
+    EXPECT_GT(StatOf(Target()).st_mtim.tv_sec, 1234567890 + 86400) << "the current time when not restored";
+}
+
+TEST_F(Merging, HistoryWithTheReplacedFileBlock) {
+    context.Settings->WriteSetting("Settings", "Mok", "1");
+    WriteFile(Target().toStdString(), "an older rebuild");
+    const int64_t oldCrc = stamina::DxFileCRC32(Target().toStdString());
+    MergeOutcome outcome = Run();
+    ASSERT_TRUE(outcome.Completed);
+    const QStringList lines = Q(ReadFile(dir / ("start/History/" + outcome.HistoryFile.toStdString()))).split("\r\n");
+    const QString blanks(21, ' ');
+    ASSERT_EQ(lines.size(), 40) << "19 header, 5 replaced, 3 reading, 8 end and 4 notes lines, and the last line end";
+    EXPECT_EQ(lines[1], " Vantrel - File merge operation history file ");
+    EXPECT_EQ(lines[12], " Target file name    movie.mkv");
+    EXPECT_EQ(lines[19], " Replaced file:      " + Target());
+    EXPECT_EQ(lines[20], blanks + "16 Bytes");
+    EXPECT_EQ(lines[22], blanks + "CRC32: " + CrcText(static_cast<uint32_t>(oldCrc)));
+    EXPECT_EQ(lines[23], " ");
+    EXPECT_EQ(lines[24], " Reading file 1 of 3");
+    EXPECT_EQ(lines[27], "  ");
+    EXPECT_EQ(lines[28], " Merge completed:    " + Target());
+    EXPECT_EQ(lines[29], blanks + "2,500 Bytes");
+    EXPECT_EQ(lines[31], blanks + "CRC32: " + CrcText(static_cast<uint32_t>(stamina::DxFileCRC32(dir / "movie.mkv"))));
+    EXPECT_EQ(lines[35], "Notes not available");
+    EXPECT_TRUE(context.Settings->ReadSetting("History", "File1", "").startsWith(outcome.HistoryFile + "\tmovie.mkv\t"));
+}
+
+TEST_F(Merging, DamagedPieceEndsAsCancelledWithItsError) {
+    context.Settings->WriteSetting("Settings", "Mok", "1");
+    std::string piece = ReadFile(dir / "pieces/movie.002");
+    piece[800] = static_cast<char>(piece[800] ^ 1);
+    WriteFile(dir / "pieces/movie.002", piece);
+    MergeOutcome outcome = Run();
+    EXPECT_FALSE(outcome.Completed);
+    EXPECT_EQ(dialogs.Errors, QStringList{QString::fromStdString(stamina::ErrorText(stamina::kPieceDamaged))});
+    EXPECT_EQ(statuses.last(), "Merge cancelled.");
+    EXPECT_FALSE(statuses.contains("Merge completed."));
+    EXPECT_TRUE(dialogs.NotesAsked.isEmpty());
+    EXPECT_EQ(StatOf(Target()).st_size, 1000) << "what was joined stays";
+}
+
+TEST_F(Merging, ChecksBeforeAnythingIsJoined) {
+    job.PiecePath = Q(dir / "movie.mkv");
+    Run();
+    EXPECT_EQ(dialogs.Errors.last(), "Invalid Vantrel merge file");
+    EXPECT_EQ(statuses.last(), "Invalid Vantrel merge file");
+    job.PiecePath = Q(dir / "pieces/movie.001");
+    job.TargetName = "";
+    Run();
+    EXPECT_EQ(dialogs.Errors.last(), "Target file name invalid");
+    EXPECT_FALSE(QFile::exists(Target()));
+}
+
+TEST_F(Merging, RemovableSourceAsksForEachDiskette) {
+    context.DriveTable = {{"/", '3'}, {Q(dir / "pieces/"), '2'}};
+    context.Settings->WriteSetting("Settings", "Mok", "1");
+    QStringList asked;
+    MergeOutcome outcome = Run([&](const DisketteRequest& r) {
+        asked << r.Prompt + " " + r.ExpectedSequence;
+        return DisketteAnswer{"O", "0A0B-0C0D", "BACKUP", r.ExpectedSequence, "8/2/02", "movie.mkv"};
+    });
+    ASSERT_TRUE(outcome.Completed);
+    EXPECT_FALSE(outcome.DirectFlow);
+    EXPECT_EQ(asked, (QStringList{"Insert diskette 1 of 3 1 of 3", "Insert diskette 2 of 3 2 of 3",
+                                  "Insert diskette 3 of 3 3 of 3"}));
+    EXPECT_TRUE(ReadFile(Target().toStdString()) == data);
+    const QString text = Q(ReadFile(dir / ("start/History/" + outcome.HistoryFile.toStdString())));
+    EXPECT_TRUE(text.contains("                 serial # 0A0B-0C0D\r\n"));
+    EXPECT_TRUE(text.contains("                 Header   2 of 3\r\n"));
+
+    statuses.clear();
+    dialogs.NotesAsked.clear();
+    QFile::remove(Target());
+    EXPECT_FALSE(Run([](const DisketteRequest&) { return DisketteAnswer{}; }).Completed);
+    EXPECT_EQ(statuses.last(), "Merge cancelled.");
+    EXPECT_TRUE(dialogs.NotesAsked.isEmpty());
+}
