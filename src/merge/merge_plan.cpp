@@ -3,14 +3,6 @@
 #include "formats.h"
 
 namespace merge {
-namespace {
-
-QString Labelled(const QString& label, const QString& value) { return (" " + label).leftJustified(21, ' ') + value; }
-
-const QString kIndent(21, ' ');
-
-}  // namespace
-
 bool ReadSplitHeader(const QString& path, stamina::SplitHeader& header) {
     return stamina::DxSplitHeader(path.toStdString(), header) == 0;
 }
@@ -49,17 +41,17 @@ void AddMergeHeader(shell::HistoryLines& lines, const MergeSummary& m, const QDa
     lines.Add(" " + platform::FormatFileDate(now));
     lines.Add(shell::kOpeningSeparator);
     lines.Add(shell::kSpacer);
-    lines.Add(Labelled("Filename", m.PiecePath));
-    lines.Add(Labelled("Type", m.TypeText));
-    lines.Add(Labelled("Size", m.SizeText));
-    lines.Add(Labelled("Modified", m.ModifiedText));
-    lines.Add(Labelled("Attributes:", m.AttributeText));
-    lines.Add(Labelled("CRC32", m.Crc32Text));
-    lines.Add(Labelled("Merge to directory", m.TargetFolder));
-    lines.Add(Labelled("Target file name", m.TargetName));
-    lines.Add(Labelled("# of merge files", m.CountText));
-    lines.Add(kIndent + (m.ReplaceWarning ? "File replace warning" : "No file replace warning"));
-    lines.Add(kIndent + (m.RestoreDate ? "Restore date/time" : "Use current date/time"));
+    lines.Add(shell::HistoryLabel("Filename", m.PiecePath));
+    lines.Add(shell::HistoryLabel("Type", m.TypeText));
+    lines.Add(shell::HistoryLabel("Size", m.SizeText));
+    lines.Add(shell::HistoryLabel("Modified", m.ModifiedText));
+    lines.Add(shell::HistoryLabel("Attributes:", m.AttributeText));
+    lines.Add(shell::HistoryLabel("CRC32", m.Crc32Text));
+    lines.Add(shell::HistoryLabel("Merge to directory", m.TargetFolder));
+    lines.Add(shell::HistoryLabel("Target file name", m.TargetName));
+    lines.Add(shell::HistoryLabel("# of merge files", m.CountText));
+    lines.Add(shell::kValueIndent + (m.ReplaceWarning ? "File replace warning" : "No file replace warning"));
+    lines.Add(shell::kValueIndent + (m.RestoreDate ? "Restore date/time" : "Use current date/time"));
     lines.Add(shell::kSpacer);
     lines.Add(shell::kOpeningSeparator);
     lines.Add(shell::kSpacer);
@@ -67,20 +59,20 @@ void AddMergeHeader(shell::HistoryLines& lines, const MergeSummary& m, const QDa
 
 void AddReplacedBlock(shell::HistoryLines& lines, const QString& path, int64_t size, const QDateTime& modified,
                       uint32_t crc) {
-    lines.Add(Labelled("Replaced file:", path));
-    lines.Add(kIndent + platform::GroupedNumber(size) + " Bytes");
-    lines.Add(kIndent + platform::FormatFileDate(modified));
-    lines.Add(kIndent + "CRC32: " + CrcText(crc));
+    lines.Add(shell::HistoryLabel("Replaced file:", path));
+    lines.Add(shell::kValueIndent + platform::GroupedNumber(size) + " Bytes");
+    lines.Add(shell::kValueIndent + platform::FormatFileDate(modified));
+    lines.Add(shell::kValueIndent + "CRC32: " + CrcText(crc));
     lines.Add(" ");
 }
 
 void AddMergeEndLines(shell::HistoryLines& lines, bool directFlow, const QString& target, int64_t size,
                       const QDateTime& modified, uint32_t crc) {
     if (directFlow) lines.Add(shell::kSpacer);
-    lines.Add(Labelled("Merge completed:", target));
-    lines.Add(kIndent + platform::GroupedNumber(size) + " Bytes");
-    lines.Add(kIndent + platform::FormatFileDate(modified));
-    lines.Add(kIndent + "CRC32: " + CrcText(crc));
+    lines.Add(shell::HistoryLabel("Merge completed:", target));
+    lines.Add(shell::kValueIndent + platform::GroupedNumber(size) + " Bytes");
+    lines.Add(shell::kValueIndent + platform::FormatFileDate(modified));
+    lines.Add(shell::kValueIndent + "CRC32: " + CrcText(crc));
     lines.Add(shell::kSpacer);
     lines.Add(shell::kClosingSeparator);
     lines.Add(shell::kSpacer);

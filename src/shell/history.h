@@ -15,6 +15,12 @@ namespace shell {
 inline const QString kOpeningSeparator = " " + QString(58, '=') + " ";
 inline const QString kClosingSeparator = QString(59, '=') + " ";
 inline const QString kSpacer = "  ";
+// Values of the labelled lines start in column 22.
+inline const QString kValueIndent(21, ' ');
+// " Label" filled with blanks to 21 characters, then the value.
+inline QString HistoryLabel(const QString& label, const QString& value) {
+    return (" " + label).leftJustified(21, ' ') + value;
+}
 
 // The log of one split, merge, zip or unzip; lines past 10000 are not kept.
 class HistoryLines {

@@ -59,13 +59,6 @@ QString LongDateTime(double days) {
     return date.isValid() ? platform::FormatFileDate(date) : QString();
 }
 
-namespace {
-
-// " Label" padded with blanks to 21 characters, then the value.
-QString Labelled(const QString& label, const QString& value) { return (" " + label).leftJustified(21, ' ') + value; }
-
-}  // namespace
-
 void AddSplitHeader(shell::HistoryLines& lines, const SplitSummary& s, const QDateTime& now) {
     lines.Clear();
     lines.Add(shell::kOpeningSeparator);
@@ -73,26 +66,26 @@ void AddSplitHeader(shell::HistoryLines& lines, const SplitSummary& s, const QDa
     lines.Add(" " + platform::FormatFileDate(now));
     lines.Add(shell::kOpeningSeparator);
     lines.Add(shell::kSpacer);
-    lines.Add(Labelled("Filename", s.SourcePath));
-    lines.Add(Labelled("Type", s.TypeText));
-    lines.Add(Labelled("Size", s.SizeText));
-    lines.Add(Labelled("Modified", s.ModifiedText));
-    lines.Add(Labelled("Attributes:", s.AttributeText));
-    lines.Add(Labelled("CRC32", s.Crc32Text));
-    lines.Add(Labelled("Split to directory", s.TargetFolder));
-    lines.Add(Labelled("# of split files", s.CountLabel));
-    lines.Add(Labelled("#Bytes per split", s.TypedSize + " Bytes"));
+    lines.Add(shell::HistoryLabel("Filename", s.SourcePath));
+    lines.Add(shell::HistoryLabel("Type", s.TypeText));
+    lines.Add(shell::HistoryLabel("Size", s.SizeText));
+    lines.Add(shell::HistoryLabel("Modified", s.ModifiedText));
+    lines.Add(shell::HistoryLabel("Attributes:", s.AttributeText));
+    lines.Add(shell::HistoryLabel("CRC32", s.Crc32Text));
+    lines.Add(shell::HistoryLabel("Split to directory", s.TargetFolder));
+    lines.Add(shell::HistoryLabel("# of split files", s.CountLabel));
+    lines.Add(shell::HistoryLabel("#Bytes per split", s.TypedSize + " Bytes"));
     if (!s.CountLabel.isEmpty() && s.CountLabel != "0") {
         const QString first = s.TargetFolder + s.BaseName + ".001";
         const int count = s.CountLabel.toInt();
         if (count < 2) {
-            lines.Add(Labelled("Output file name(s)", first));
+            lines.Add(shell::HistoryLabel("Output file name(s)", first));
         } else {
-            lines.Add(Labelled("Output file name(s)", first + "  -"));
-            lines.Add(QString(21, ' ') + s.TargetFolder + s.BaseName + (count < 10 ? ".00" : ".0") + s.CountLabel);
+            lines.Add(shell::HistoryLabel("Output file name(s)", first + "  -"));
+            lines.Add(shell::kValueIndent + s.TargetFolder + s.BaseName + (count < 10 ? ".00" : ".0") + s.CountLabel);
         }
     }
-    lines.Add(QString(21, ' ') + (s.ReplaceWarning ? "File replace warning" : "No file replace warning"));
+    lines.Add(shell::kValueIndent + (s.ReplaceWarning ? "File replace warning" : "No file replace warning"));
     lines.Add(shell::kSpacer);
     lines.Add(shell::kOpeningSeparator);
     lines.Add(shell::kSpacer);

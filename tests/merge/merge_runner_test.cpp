@@ -1,5 +1,6 @@
 #include "merge_runner.h"
 #include "qt_print.h"
+#include "scripted_dialogs.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 using namespace merge;
 using testing_support::ReadFile;
+using testing_support::ScriptedDialogs;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -19,17 +21,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-class ScriptedDialogs : public shell::WindowDialogs {
-public:
-    using WindowDialogs::WindowDialogs;
-    void ShowError(const QString& message) override { Errors << message; }
-    QString AskReplace(const QString&, const QString&, const QString&) override { return "y"; }
-    QString AskHistoryNotes(const QString& name) override {
-        NotesAsked << name;
-        return "";
-    }
-    QStringList Errors, NotesAsked;
-};
 
 class Merging : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "qt_print.h"
+#include "scripted_dialogs.h"
 #include "split_runner.h"
 #include "test_files.h"
 
@@ -12,6 +13,7 @@
 
 using namespace split;
 using testing_support::ReadFile;
+using testing_support::ScriptedDialogs;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -19,22 +21,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The real progress windows; the modal questions answered from a script.
-class ScriptedDialogs : public shell::WindowDialogs {
-public:
-    using WindowDialogs::WindowDialogs;
-    void ShowError(const QString& message) override { Errors << message; }
-    QString AskReplace(const QString& path, const QString&, const QString&) override {
-        Asked << path;
-        return ReplaceAnswer;
-    }
-    QString AskHistoryNotes(const QString& name) override {
-        NotesAsked << name;
-        return Notes;
-    }
-    QStringList Errors, Asked, NotesAsked;
-    QString ReplaceAnswer = "y", Notes;
-};
 
 void ClickCancelOfProgress() {
     for (QWidget* w : QApplication::topLevelWidgets())

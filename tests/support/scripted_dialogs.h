@@ -1,0 +1,27 @@
+// The real progress windows, with the modal questions answered from a script and
+// the error window recorded instead of shown.
+#pragma once
+
+#include "dialogs.h"
+
+#include <QStringList>
+
+namespace testing_support {
+
+class ScriptedDialogs : public shell::WindowDialogs {
+public:
+    using WindowDialogs::WindowDialogs;
+    void ShowError(const QString& message) override { Errors << message; }
+    QString AskReplace(const QString& path, const QString&, const QString&) override {
+        Asked << path;
+        return ReplaceAnswer;
+    }
+    QString AskHistoryNotes(const QString& name) override {
+        NotesAsked << name;
+        return Notes;
+    }
+    QStringList Errors, Asked, NotesAsked;
+    QString ReplaceAnswer = "y", Notes;
+};
+
+}  // namespace testing_support
