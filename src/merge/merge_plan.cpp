@@ -35,12 +35,7 @@ QString MergeBasePath(const QString& piecePath) {
 QString CrcText(uint32_t crc) { return QString::number(crc, 16).toUpper(); }
 
 void AddMergeHeader(shell::HistoryLines& lines, const MergeSummary& m, const QDateTime& now) {
-    lines.Clear();
-    lines.Add(shell::kOpeningSeparator);
-    lines.Add(" Vantrel - File merge operation history file ");
-    lines.Add(" " + platform::FormatFileDate(now));
-    lines.Add(shell::kOpeningSeparator);
-    lines.Add(shell::kSpacer);
+    shell::AddHistoryOpening(lines, " Vantrel - File merge operation history file ", now);
     lines.Add(shell::HistoryLabel("Filename", m.PiecePath));
     lines.Add(shell::HistoryLabel("Type", m.TypeText));
     lines.Add(shell::HistoryLabel("Size", m.SizeText));

@@ -1,8 +1,19 @@
 #include "history.h"
 
+#include "formats.h"
+
 #include <QFile>
 
 namespace shell {
+
+void AddHistoryOpening(HistoryLines& lines, const QString& title, const QDateTime& now) {
+    lines.Clear();
+    lines.Add(kOpeningSeparator);
+    lines.Add(title);
+    lines.Add(" " + platform::FormatFileDate(now));
+    lines.Add(kOpeningSeparator);
+    lines.Add(kSpacer);
+}
 
 QString HistoryFileName(const QDateTime& moment, QChar typeLetter) {
     return "H" + moment.toString("MMddHHmmss") + typeLetter + ".TXT";

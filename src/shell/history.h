@@ -36,6 +36,10 @@ private:
     QStringList lines_;
 };
 
+// The five lines every history file opens with: separator, title, the moment,
+// separator, spacer. The log is emptied first.
+void AddHistoryOpening(HistoryLines& lines, const QString& title, const QDateTime& now);
+
 // "H" + month, day, hour, minute, second (two digits each) + the type letter + ".TXT":
 // "S" split, "M" merge, "U" unzip, "Z" zip.
 QString HistoryFileName(const QDateTime& moment, QChar typeLetter);

@@ -60,12 +60,7 @@ QString LongDateTime(double days) {
 }
 
 void AddSplitHeader(shell::HistoryLines& lines, const SplitSummary& s, const QDateTime& now) {
-    lines.Clear();
-    lines.Add(shell::kOpeningSeparator);
-    lines.Add(" Vantrel - File split operation history file ");
-    lines.Add(" " + platform::FormatFileDate(now));
-    lines.Add(shell::kOpeningSeparator);
-    lines.Add(shell::kSpacer);
+    shell::AddHistoryOpening(lines, " Vantrel - File split operation history file ", now);
     lines.Add(shell::HistoryLabel("Filename", s.SourcePath));
     lines.Add(shell::HistoryLabel("Type", s.TypeText));
     lines.Add(shell::HistoryLabel("Size", s.SizeText));
