@@ -125,19 +125,14 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     status_("Merge completed.");
     outcome.Completed = true;
     if (context_.Settings->ReadSetting("Settings", "Mok", "0") == "0") return outcome;
-    const QString name = shell::HistoryFileName(QDateTime::currentDateTime(), 'M');
-    const QString notes = dialogs_.AskHistoryNotes(name);
-    outcome.HistoryFile = shell::SaveHistoryFile(lines, name, notes, job.TargetName, context_.History,
-                                                 *context_.Settings, context_.StartupFolder);
+    outcome.HistoryFile = shell::WriteHistoryFile(context_, dialogs_, lines, 'M', job.TargetName);
     return outcome;
 }
 
 MergeRunner::JoinResult MergeRunner::Join(const QString& target, const QString& base, int piece, bool restore) {
     const QString from = "  " + PieceOf(base, piece), to = "  " + target,
                   date = "  " + platform::FormatFileDate(QDateTime::currentDateTime());
-    if (!progress_) progress_ = dialogs_.ShowPieceProgress(from, to, date);
-    progress_->SetLines(from, to, date);
-    progress_->show();
+    shell::ShowPieceProgressFor(progress_, dialogs_, from, to, date);
     QApplication::processEvents();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int result = stamina::MergePiece(progress_->Callback(), restore, piece, Std(target), Std(base));

@@ -6,6 +6,8 @@
 #include "frm_replace.h"
 #include "window_utils.h"
 
+#include <QDateTime>
+
 namespace shell {
 
 void WindowDialogs::ShowError(const QString& message) {
@@ -50,6 +52,21 @@ std::unique_ptr<frmAVI2> WindowDialogs::ShowArchiveProgress(std::function<void()
     auto window = std::make_unique<frmAVI2>(context_.StartupFolder, std::move(cancel), owner_);
     window->show();
     return window;
+}
+
+QString WriteHistoryFile(AppContext& context, Dialogs& dialogs, HistoryLines& lines, QChar typeLetter,
+                         const QString& subject) {
+    const QString name = HistoryFileName(QDateTime::currentDateTime(), typeLetter);
+    const QString notes = dialogs.AskHistoryNotes(name);
+    return SaveHistoryFile(lines, name, notes, subject, context.History, *context.Settings, context.StartupFolder);
+}
+
+frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, const QString& from, const QString& to,
+                             const QString& date) {
+    if (!window) window = dialogs.ShowPieceProgress(from, to, date);
+    window->SetLines(from, to, date);
+    window->show();
+    return *window;
 }
 
 bool ReportStaminaFailure(Dialogs& dialogs) {

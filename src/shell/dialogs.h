@@ -55,6 +55,16 @@ private:
     QWidget* owner_;
 };
 
+// Closes a log as a history file of its kind ("S", "M", "U", "Z"): names it, asks for
+// the notes, registers it in the index and writes it. Returns the file name.
+QString WriteHistoryFile(AppContext& context, Dialogs& dialogs, HistoryLines& lines, QChar typeLetter,
+                         const QString& subject);
+
+// The piece progress window of a run of pieces: opened by the first piece (which
+// clears AbortRequested) and given each next piece's lines, shown.
+frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, const QString& from, const QString& to,
+                             const QString& date);
+
 // After a failed piece write or join: shows the library's error text, except for a
 // cancel by the user. True when it was such a cancel.
 bool ReportStaminaFailure(Dialogs& dialogs);

@@ -67,10 +67,7 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
     status_("Split completed.");
     outcome.Completed = true;
     if (context_.Settings->ReadSetting("Settings", "Sok", "0") == "0") return outcome;
-    const QString name = shell::HistoryFileName(QDateTime::currentDateTime(), 'S');
-    const QString notes = dialogs_.AskHistoryNotes(name);
-    outcome.HistoryFile = shell::SaveHistoryFile(lines, name, notes, job.Name, context_.History, *context_.Settings,
-                                                 context_.StartupFolder);
+    outcome.HistoryFile = shell::WriteHistoryFile(context_, dialogs_, lines, 'S', job.Name);
     return outcome;
 }
 
@@ -92,9 +89,7 @@ bool SplitRunner::WritePiece(const SplitJob& job, int piece, int count, bool dis
             if (answer != "y") return false;
         }
         const QString date = platform::FormatFileDate(QDateTime::currentDateTime());
-        if (!progress_) progress_ = dialogs_.ShowPieceProgress("  " + job.SourcePath, "  " + path, "  " + date);
-        progress_->SetLines("  " + job.SourcePath, "  " + path, "  " + date);
-        progress_->show();
+        shell::ShowPieceProgressFor(progress_, dialogs_, "  " + job.SourcePath, "  " + path, "  " + date);
         QApplication::processEvents();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const int result = stamina::WriteSplitPiece(progress_->Callback(), job.AppliedPieceSize, piece,
