@@ -1,12 +1,12 @@
 #include "frm_vantrel.h"
-#include "split_tab.h"
+#include "tab_pages.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     shell::frmVantrel window;
-    window.SetPage(shell::frmVantrel::Split, new split::SplitTab(window));
+    app::AddTabPages(window);
     window.show();
     return QApplication::exec();
 }

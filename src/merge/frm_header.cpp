@@ -42,4 +42,10 @@ frmHeader::frmHeader(const QString& path, QWidget* owner)
     lblDate->setText(HeaderDateLong(header));
 }
 
+void ShowHeaderWindow(shell::AppContext& context, const QString& path, QWidget* owner) {
+    context.HeaderFilePath = path;
+    frmHeader header(context.HeaderFilePath, owner);
+    header.exec();
+}
+
 }  // namespace merge

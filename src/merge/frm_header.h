@@ -1,6 +1,8 @@
 // "Split file header": one piece's header, read when the window opens.
 #pragma once
 
+#include "app_context.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -19,5 +21,8 @@ private:
     QLabel* lblDate;
     QPushButton* cmdExit;
 };
+
+// The Header window of one file, modal; the path becomes the shared HeaderFilePath.
+void ShowHeaderWindow(shell::AppContext& context, const QString& path, QWidget* owner);
 
 }  // namespace merge

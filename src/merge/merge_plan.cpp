@@ -7,6 +7,11 @@ bool ReadSplitHeader(const QString& path, stamina::SplitHeader& header) {
     return stamina::DxSplitHeader(path.toStdString(), header) == 0;
 }
 
+bool IsSplitPiece(const QString& path) {
+    stamina::SplitHeader header{};
+    return ReadSplitHeader(path, header);
+}
+
 bool IsValidHeaderDate(double date) { return platform::CheckDateValid(date); }
 
 QString PiecePosition(const stamina::SplitHeader& header) {

@@ -14,6 +14,8 @@ namespace merge {
 
 // Reads a piece's header; false for anything that is not a valid piece.
 bool ReadSplitHeader(const QString& path, stamina::SplitHeader& header);
+// True when the file carries a valid piece header.
+bool IsSplitPiece(const QString& path);
 // The header's date counts from 1980 up to 2108 (see CheckDateValid).
 bool IsValidHeaderDate(double date);
 // "2 of 5".

@@ -131,4 +131,22 @@ void FilePanel::SelectIndex(int index) {
     emit FileSelected(file_->item(index)->text());
 }
 
+bool FilePanel::SelectName(const QString& name, const std::function<void()>& emptied) {
+    const int before = CurrentIndex();
+    Reload();
+    for (int i = 0; i < file_->count(); ++i) {
+        if (file_->item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
+            SelectIndex(i);
+            return true;
+        }
+    }
+    const int last = file_->count() - 1;
+    if (before == -1) return false;
+    if (before <= last) SelectIndex(before);
+    else if (last == -1) emptied();
+    else if (before == last + 1) SelectIndex(last);
+    else SelectIndex(0);
+    return false;
+}
+
 }  // namespace shell

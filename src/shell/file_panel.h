@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace shell {
@@ -30,6 +31,10 @@ public:
     int CurrentIndex() const;
     // Selects an entry as a click would.
     void SelectIndex(int index);
+    // Reloads and selects the entry named `name` (any case). Without one: the entry
+    // selected before, or the new last one when the list got shorter, or the first;
+    // an emptied list runs `emptied`. True when the name was found.
+    bool SelectName(const QString& name, const std::function<void()>& emptied);
 
 signals:
     void FileSelected(const QString& name);

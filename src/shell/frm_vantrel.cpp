@@ -126,6 +126,8 @@ void frmVantrel::SetPage(Tab tab, TabPage* page) {
     SSTab1->setCurrentIndex(current);
 }
 
+void frmVantrel::ShowTab(Tab tab) { SSTab1->setCurrentIndex(tab); }
+
 void frmVantrel::SetStatus(const QString& text) { Lab11->setText(text); }
 
 QString frmVantrel::ShippedFile(const QString& name) const { return shell::ShippedFile(context_.StartupFolder, name); }

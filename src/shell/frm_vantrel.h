@@ -37,6 +37,8 @@ public:
     // A tab issue puts its page in place of the empty one.
     void SetPage(Tab tab, TabPage* page);
     TabPage* Page(Tab tab) const { return pages_[tab]; }
+    // Selects a tab as a click on it would.
+    void ShowTab(Tab tab);
     StartupSequence& Startup() { return *startup_; }
     // The file commands menu of the file panels.
     FileCommands& FileMenu() { return *fileMenu_; }

@@ -22,6 +22,8 @@ public:
     virtual void DrivesKnown() {}
     // The program ends: the tab stores what it keeps at exit.
     virtual void SaveAtExit() {}
+    // The folder of the tab's file panel (Split and Merge), ending in "/".
+    virtual QString PanelFolder() const { return {}; }
 };
 
 }  // namespace shell

@@ -41,7 +41,7 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
     });
     cmdSelectMergeDir =
         shell::MakeButton(this, "Merge folder", "cmdSelectMergeDir", "Select the same directory as the merge function",
-                          [this] { panel_->SetFolder(context_.Settings->ReadSetting("Settings", "PathM", "")); });
+                          [this] { panel_->SetFolder(window_.Page(shell::frmVantrel::Merge)->PanelFolder()); });
     picIcon = new QLabel(this);
     picIcon->setObjectName("picIcon");
     picIcon->setFixedSize(32, 32);
@@ -180,6 +180,7 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
     connect(panel_, &shell::FilePanel::FileSelected, this, &SplitTab::FileSelected);
     connect(panel_, &shell::FilePanel::FolderChanged, this, [this] {
         DisableStart();
+        window_.Page(shell::frmVantrel::Merge)->DisableStart();
         ClearSplitFields();
     });
     connect(panel_, &shell::FilePanel::DriveNotReady, this, [this](const QString& drive) {
@@ -273,27 +274,13 @@ void SplitTab::FileSelected(const QString& name) {
     baseName_ = SplitBaseName(txtName->text());
     cmdSplit->setEnabled(true);
     cmdbuildQSplit->setEnabled(true);
+    window_.Page(shell::frmVantrel::Merge)->DisableStart();
     ShowTransferTime();
     txtCRC32->clear();
 }
 
 bool SplitTab::SelectFileInList(const QString& name) {
-    const int before = panel_->CurrentIndex();
-    panel_->Reload();
-    const QStringList files = panel_->Files();
-    for (int i = 0; i < files.size(); ++i) {
-        if (files[i].compare(name, Qt::CaseInsensitive) == 0) {
-            panel_->SelectIndex(i);
-            return true;
-        }
-    }
-    const int last = static_cast<int>(files.size()) - 1;
-    if (before == -1) return false;
-    if (before <= last) panel_->SelectIndex(before);
-    else if (files.isEmpty()) ClearSplitFields();
-    else if (before == last + 1) panel_->SelectIndex(last);
-    else panel_->SelectIndex(0);
-    return false;
+    return panel_->SelectName(name, [this] { ClearSplitFields(); });
 }
 
 bool SplitTab::SelectFileForSplit(const QString& path) {

@@ -35,6 +35,7 @@ public:
     void DisableStart() override;
     void DrivesKnown() override;
     void SaveAtExit() override;
+    QString PanelFolder() const override { return panel_->Folder(); }
 
 private:
     void FileSelected(const QString& name);

@@ -1,11 +1,13 @@
 #include "frm_header.h"
 #include "merge_plan.h"
+#include "modal.h"
 #include "qt_print.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 
 #include <cmath>
 #include <cstring>
@@ -121,4 +123,17 @@ TEST(HeaderWindow, ShowsThePieceOrInvalid) {
     frmHeader other(QString::fromStdString(dir / "a.dat"), nullptr);
     for (const char* name : {"lblNumber", "lblName", "lblDate"})
         EXPECT_EQ(other.findChild<QLabel*>(name)->text(), "Invalid Vantrel Header") << name;
+    EXPECT_TRUE(IsSplitPiece(QString::fromStdString(dir / "a.002")));
+    EXPECT_FALSE(IsSplitPiece(QString::fromStdString(dir / "a.dat")));
+
+    // Shown modally for the shared path.
+    shell::AppContext context;
+    QString shown;
+    testing_support::OnNextModal([&](QWidget* header) {
+        shown = header->findChild<QLabel*>("lblNumber")->text();
+        header->findChild<QPushButton*>("cmdExit")->click();
+    });
+    ShowHeaderWindow(context, QString::fromStdString(dir / "a.002"), nullptr);
+    EXPECT_EQ(shown, "2 of 3");
+    EXPECT_EQ(context.HeaderFilePath, QString::fromStdString(dir / "a.002"));
 }

@@ -2,10 +2,12 @@
 // anyone can look at them: screenshot OUTPUT_FOLDER
 #include "frm_avi.h"
 #include "frm_error1.h"
+#include "frm_header.h"
+#include "frm_merge.h"
 #include "frm_overlay.h"
 #include "frm_replace.h"
 #include "frm_vantrel.h"
-#include "split_tab.h"
+#include "tab_pages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +43,7 @@ int main(int argc, char* argv[]) {
     bool ok = true;
 
     shell::frmVantrel window;
-    window.SetPage(shell::frmVantrel::Split, new split::SplitTab(window));
+    app::AddTabPages(window);
     window.show();
     QEventLoop loop;
     QObject::connect(&window.Startup(), &shell::StartupSequence::SplashClosed, &loop, &QEventLoop::quit);
@@ -64,6 +66,13 @@ int main(int argc, char* argv[]) {
     progress.SetLines("  /home/user/movie.mkv", "  /media/user/STICK/movie.001", "  Friday, August 2, 2002");
     progress.Progress(42);
     ok &= Save(progress, folder, "piece-progress");
+    const QString zip = window.Context().StartupFolder + "/Zip/";
+    merge::frmMerge diskette({zip + "movie.002", "Insert diskette 2 of 3", "2 of 3", zip + "restored/movie.mkv", zip,
+                              zip + "*.*"},
+                             window.Context(), window.Windows(), {}, &window);
+    ok &= Save(diskette, folder, "merge-diskette");
+    merge::frmHeader header(zip + "movie.002", &window);
+    ok &= Save(header, folder, "piece-header");
     window.close();
     return ok ? 0 : 1;
 }

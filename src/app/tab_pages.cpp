@@ -1,0 +1,13 @@
+#include "tab_pages.h"
+
+#include "merge_tab.h"
+#include "split_tab.h"
+
+namespace app {
+
+void AddTabPages(shell::frmVantrel& window) {
+    window.SetPage(shell::frmVantrel::Split, new split::SplitTab(window));
+    window.SetPage(shell::frmVantrel::Merge, new merge::MergeTab(window));
+}
+
+}  // namespace app

@@ -1,0 +1,11 @@
+// Puts every tab page into the main window; the program, the screenshot tool and the
+// end-to-end tests build the same window through it.
+#pragma once
+
+#include "frm_vantrel.h"
+
+namespace app {
+
+void AddTabPages(shell::frmVantrel& window);
+
+}  // namespace app

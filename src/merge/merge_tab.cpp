@@ -1,0 +1,283 @@
+#include "merge_tab.h"
+
+#include "fileinfo.h"
+#include "formats.h"
+#include "frm_merge.h"
+#include "merge_plan.h"
+#include "stamina.h"
+#include "window_utils.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace merge {
+namespace {
+
+QLineEdit* ReadOnly(QWidget* owner, const char* name) {
+    auto* box = new QLineEdit(owner);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    return box;
+}
+
+QCheckBox* CheckBox(QWidget* owner, const QString& caption, const char* name, bool checked) {
+    auto* box = new QCheckBox(caption, owner);
+    box->setObjectName(name);
+    box->setChecked(checked);
+    return box;
+}
+
+QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + "/"; }
+
+}  // namespace
+
+MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+    auto& settings = *context_.Settings;
+    const QString zip = context_.StartupFolder + "/Zip/";
+    panel_ = new shell::FilePanel("2", "*.001", this);
+    panel_->findChild<QComboBox*>("Drive2")->setToolTip("Select hard drive");
+    cmdFileRefreshM = shell::MakeButton(this, "Refresh files", "cmdFileRefreshM", "Refresh files", [this] {
+        panel_->Reload();
+        ClearMergeFields();
+    });
+    cmdSelectSplitDir =
+        shell::MakeButton(this, "Split folder", "cmdSelectSplitDir", "Select the same directory as the split function",
+                          [this] { panel_->SetFolder(window_.Page(shell::frmVantrel::Split)->PanelFolder()); });
+    Pic88 = new QLabel(this);
+    Pic88->setObjectName("Pic88");
+    Pic88->setFixedSize(32, 32);
+    txtNameMerge = ReadOnly(this, "txtNameMerge");
+    txtSizeMerge = ReadOnly(this, "txtSizeMerge");
+    txtTypeMerge = ReadOnly(this, "txtTypeMerge");
+    txtDateMerge = ReadOnly(this, "txtDateMerge");
+    txtAttrMerge = ReadOnly(this, "txtAttrMerge");
+    txtCRC32Merge = ReadOnly(this, "txtCRC32Merge");
+    cmdGetCRC32ValueM = shell::MakeButton(this, "...", "cmdGetCRC32ValueM", "Get CRC32 value");
+    cmdGetCRC32ValueM->setFixedWidth(28);
+    txtFileMerge = ReadOnly(this, "txtFileMerge");
+    txtFileMerge->hide();
+    Lab6 = new QLabel(this);
+    Lab6->setObjectName("Lab6");
+    txtPathMerge = ReadOnly(this, "txtPathMerge");
+    cmdBrowseMerge = shell::MakeButton(this, "&Browse", "cmdBrowseMerge", "Browse for the merge to directory",
+                                       [this] { BrowseTarget(); });
+    SSCheck1Merge = CheckBox(this, "Use same directory?", "SSCheck1Merge", settings.ReadSetting("Settings", "SameM", "0") == "1");
+    cmdBrowseMerge->setEnabled(!SSCheck1Merge->isChecked());
+    txtFileNameMerge = new QLineEdit(this);
+    txtFileNameMerge->setObjectName("txtFileNameMerge");
+    SSCheck1MergeWarning = CheckBox(this, "File replace warning?", "SSCheck1MergeWarning",
+                                    settings.ReadSetting("Settings", "Warning", "1") == "1");
+    SSCheck2Merge =
+        CheckBox(this, "Restore date/time?", "SSCheck2Merge", settings.ReadSetting("Settings", "DateTime", "1") == "1");
+    cmdVerify = shell::MakeButton(this, " &Verify", "cmdVerify", "Verify merge operation files");
+    cmdMerge = shell::MakeButton(this, "&Start", "cmdMerge", "Start the merge", [this] { StartMerge(); });
+    mnuFolders = new QMenu(this);
+    targetFolder_ = settings.ReadSetting("Settings", "OutputM", zip);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(panel_, 1);
+    auto* panelButtons = new QHBoxLayout;
+    panelButtons->addWidget(cmdFileRefreshM);
+    panelButtons->addWidget(cmdSelectSplitDir);
+    left->addLayout(panelButtons);
+    auto* form = new QFormLayout;
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(Pic88);
+    nameRow->addWidget(txtNameMerge, 1);
+    form->addRow(nameRow);
+    form->addRow("Size:", txtSizeMerge);
+    form->addRow("Type:", txtTypeMerge);
+    form->addRow("Modified:", txtDateMerge);
+    form->addRow("Attribute:", txtAttrMerge);
+    auto* crcRow = new QHBoxLayout;
+    crcRow->addWidget(txtCRC32Merge, 1);
+    crcRow->addWidget(cmdGetCRC32ValueM);
+    form->addRow("CRC32:", crcRow);
+    form->addRow("# of merge files:", Lab6);
+    form->addRow("Target merge directory", txtPathMerge);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(SSCheck1Merge);
+    pathRow->addWidget(cmdBrowseMerge);
+    form->addRow(pathRow);
+    form->addRow("Target file name", txtFileNameMerge);
+    form->addRow(SSCheck1MergeWarning);
+    form->addRow(SSCheck2Merge);
+    auto* startRow = new QHBoxLayout;
+    startRow->addStretch();
+    startRow->addWidget(cmdVerify);
+    startRow->addWidget(cmdMerge);
+    form->addRow(startRow);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 2);
+    layout->addLayout(form, 3);
+
+    panel_->SetFolder(settings.ReadSetting("Settings", "PathM", zip));
+    DisableStart();
+
+    connect(panel_, &shell::FilePanel::FileSelected, this, &MergeTab::PieceSelected);
+    connect(panel_, &shell::FilePanel::FolderChanged, this, [this] {
+        DisableStart();
+        window_.Page(shell::frmVantrel::Split)->DisableStart();
+        ClearMergeFields();
+    });
+    connect(panel_, &shell::FilePanel::DriveNotReady, this, [this](const QString& drive) {
+        window_.Windows().ShowError("Drive " + drive + "\\ " + " is not ready");
+    });
+    connect(panel_, &shell::FilePanel::FolderMenuRequested, this, [this](const QPoint& where) {
+        shell::FillRecentMenu(*mnuFolders, (*context_.Recent)["FileM"],
+                              [this](const QString& folder) { panel_->SetFolder(WithSlash(folder)); });
+        mnuFolders->popup(where);
+    });
+    connect(panel_, &shell::FilePanel::FileMenuRequested, this, [this](const QPoint& where) {
+        if (txtNameMerge->text().isEmpty()) return;
+        window_.FileMenu().Popup(txtFileMerge->text(), where, [this] { SelectPieceInList(txtNameMerge->text()); });
+    });
+    connect(SSCheck1Merge, &QCheckBox::clicked, this, &MergeTab::SameFolderClicked);
+    connect(SSCheck1MergeWarning, &QCheckBox::clicked, this, [this](bool checked) {
+        context_.Settings->WriteSetting("Settings", "Warning", checked ? "1" : "0");
+        txtFileNameMerge->setFocus();
+    });
+    connect(SSCheck2Merge, &QCheckBox::clicked, this, [this](bool checked) {
+        context_.Settings->WriteSetting("Settings", "DateTime", checked ? "1" : "0");
+        txtFileNameMerge->setFocus();
+    });
+}
+
+void MergeTab::PieceSelected(const QString& name) {
+    const QString path = panel_->Folder() + name;
+    txtFileMerge->setText(path);
+    txtNameMerge->setText(name);
+    const platform::CFileInfo info(path);
+    shell::AddTheEntry(info.FilePath(), (*context_.Recent)["FileM"]);
+    Pic88->setPixmap(info.hIcon().pixmap(32, 32));
+    txtSizeMerge->setText(info.FileExists() ? platform::FormatFileSize(info.FileSize()) : QString());
+    txtDateMerge->setText(info.FileExists() ? platform::FormatFileDate(info.ModifyTime()) : QString());
+    txtTypeMerge->setText(info.TypeName());
+    txtPathMerge->setText(SSCheck1Merge->isChecked() ? info.FilePath() : targetFolder_);
+    stamina::FileEntry entry;
+    if (stamina::DxFileInfo(path.toStdString(), entry) != 0) {
+        txtAttrMerge->setText("---------");
+    } else {
+        txtAttrMerge->setText(QString::fromStdString(stamina::AttributeText(entry.Mode)));
+        txtNameMerge->setText(QString::fromStdString(entry.Name));
+    }
+    cmdMerge->setEnabled(true);
+    window_.Page(shell::frmVantrel::Split)->DisableStart();
+    ShowHeader();
+    txtCRC32Merge->clear();
+}
+
+void MergeTab::ShowHeader() {
+    stamina::SplitHeader header{};
+    if (!ReadSplitHeader(txtFileMerge->text(), header)) {
+        Lab6->setText("0");
+        txtFileNameMerge->clear();
+        window_.SetStatus("Invalid Vantrel merge file");
+        return;
+    }
+    Lab6->setText(QString::number(header.PieceCount));
+    txtFileNameMerge->setText(OriginalName(header));
+    window_.SetStatus("");
+}
+
+bool MergeTab::SelectPieceInList(const QString& name) {
+    return panel_->SelectName(name, [this] { ClearMergeFields(); });
+}
+
+void MergeTab::SelectForMerge(const QString& path) {
+    if (!stamina::FileExists(path.toStdString())) {
+        window_.SetStatus("File not found");
+        return;
+    }
+    window_.ShowTab(shell::frmVantrel::Merge);
+    const platform::CFileInfo info(path);
+    panel_->SetFolder(info.FilePath());
+    if (SelectPieceInList(info.DisplayName())) return;
+    stamina::FileEntry entry;
+    if (stamina::DxFileInfo(path.toStdString(), entry) == 0) SelectPieceInList(QString::fromStdString(entry.Name));
+}
+
+void MergeTab::ClearMergeFields() {
+    Pic88->clear();
+    for (QLineEdit* box : {txtCRC32Merge, txtFileMerge, txtFileNameMerge, txtNameMerge, txtSizeMerge, txtDateMerge,
+                           txtTypeMerge, txtAttrMerge})
+        box->clear();
+    Lab6->clear();
+}
+
+void MergeTab::SameFolderClicked(bool checked) {
+    context_.Settings->WriteSetting("Settings", "SameM", checked ? "1" : "0");
+    cmdBrowseMerge->setEnabled(!checked);
+    if (!checked) txtPathMerge->setText(targetFolder_);
+    else if (txtFileMerge->text().isEmpty()) txtPathMerge->clear();
+    else txtPathMerge->setText(platform::CFileInfo(txtFileMerge->text()).FilePath());
+    txtFileNameMerge->setFocus();
+}
+
+void MergeTab::BrowseTarget() {
+    const QString chosen = window_.Windows().BrowseForFolder(context_.LastBrowseFolder, "Please select the merge to directory");
+    if (!chosen.isEmpty()) {
+        context_.LastBrowseFolder = chosen;
+        targetFolder_ = WithSlash(chosen);
+        txtPathMerge->setText(targetFolder_);
+        context_.Settings->WriteSetting("Settings", "OutputM", targetFolder_);
+    }
+    txtFileNameMerge->setFocus();
+}
+
+void MergeTab::Activated() {
+    context_.ActiveFileSide = shell::FileSide::Merge;
+    if (!txtNameMerge->text().isEmpty()) {
+        cmdMerge->setEnabled(true);
+        window_.Page(shell::frmVantrel::Split)->DisableStart();
+        SelectPieceInList(txtNameMerge->text());
+        txtPathMerge->setFocus();
+    } else {
+        DisableStart();
+        panel_->Reload();
+    }
+}
+
+void MergeTab::Reset() {
+    panel_->Reload();
+    ClearMergeFields();
+}
+
+void MergeTab::DrivesKnown() { panel_->SetDrives(context_.DriveTable); }
+
+void MergeTab::SaveAtExit() { context_.Settings->WriteSetting("Settings", "PathM", panel_->Folder()); }
+
+DisketteAnswer MergeTab::AskForDiskette(const DisketteRequest& request) {
+    // Drive&Info gets its window with the drive information windows.
+    frmMerge prompt(request, context_, window_.Windows(), {}, &window_);
+    prompt.exec();
+    return prompt.Answer();
+}
+
+void MergeTab::StartMerge() {
+    txtFileNameMerge->setFocus();
+    txtPathMerge->setText(WithSlash(txtPathMerge->text()));
+    MergeJob job;
+    job.PiecePath = txtFileMerge->text();
+    job.TargetFolder = txtPathMerge->text();
+    job.TargetName = txtFileNameMerge->text();
+    job.TypeText = txtTypeMerge->text();
+    job.SizeText = txtSizeMerge->text();
+    job.ModifiedText = txtDateMerge->text();
+    job.AttributeText = txtAttrMerge->text();
+    job.CountText = Lab6->text();
+    job.ReplaceWarning = SSCheck1MergeWarning->isChecked();
+    job.RestoreDate = SSCheck2Merge->isChecked();
+    MergeRunner runner(context_, window_.Windows(), [this](const QString& text) { window_.SetStatus(text); },
+                       [this](const DisketteRequest& request) { return AskForDiskette(request); });
+    const MergeOutcome outcome = runner.Run(job);
+    txtCRC32Merge->setText(outcome.Crc32Text);
+    if (outcome.Completed && outcome.DirectFlow) {
+        // Reselecting reads the header again, which empties the status line.
+        SelectPieceInList(txtNameMerge->text());
+        window_.SetStatus("Merge completed.");
+    }
+}
+
+}  // namespace merge

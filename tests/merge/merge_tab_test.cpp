@@ -1,0 +1,338 @@
+#include "frm_vantrel.h"
+#include "merge_tab.h"
+#include "modal.h"
+#include "own_config.h"
+#include "qt_print.h"
+#include "stamina.h"
+#include "tab_pages.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using testing_support::OnNextModal;
+using testing_support::TempDir;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A stamp in the past that a fresh file cannot have by chance.
+constexpr time_t kOriginalStamp = 989132889;   // 6 May 2001
+
+class MergeTabWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(Q(dir / "start/Zip"));
+        QDir().mkpath(Q(dir / "out"));
+        data = testing_support::RandomBytes(2500, 11);
+        testing_support::WriteFile(dir / "start/Zip/movie.mkv", data);
+        struct timespec times[2] = {{0, UTIME_OMIT}, {kOriginalStamp, 0}};
+        ::utimensat(AT_FDCWD, (dir / "start/Zip/movie.mkv").c_str(), times, 0);
+        own = std::make_unique<testing_support::OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
+        window = std::make_unique<shell::frmVantrel>();
+        auto& settings = *window->Context().Settings;
+        settings.WriteSetting("Settings", "OutputM", Q(dir / "out/"));
+        settings.WriteSetting("Settings", "PathM", Q(dir / "start/"));
+        app::AddTabPages(*window);
+        merge = static_cast<merge::MergeTab*>(window->Page(shell::frmVantrel::Merge));
+        window->show();
+        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
+        deferred.wait(2000);
+    }
+    void TearDown() override {
+        window.reset();
+        own.reset();
+    }
+    template <typename T>
+    T* Find(const char* name) {
+        T* widget = window->findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString Status() { return Find<QLabel>("Lab11")->text(); }
+    QString Text(const char* box) { return Find<QLineEdit>(box)->text(); }
+    void ShowTab(shell::frmVantrel::Tab tab) { Find<QTabWidget>("SSTab1")->setCurrentIndex(tab); }
+    // Clicks an entry of a file list as the user would.
+    void ClickEntry(const char* list, const QString& name) {
+        auto* files = Find<QListWidget>(list);
+        const QList<QListWidgetItem*> found = files->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(found[0]).center());
+    }
+    // Splits movie.mkv on the Split tab into three pieces beside it.
+    void SplitIntoThree() {
+        ShowTab(shell::frmVantrel::Split);
+        ClickEntry("File1", "movie.mkv");
+        Find<QLineEdit>("txtSegSize")->setText("1512");
+        Find<QPushButton>("cmdRefresh")->click();
+        Find<QPushButton>("cmdSplit")->click();
+        ASSERT_EQ(Status(), "Split completed.");
+    }
+    // The Merge tab shows the pieces of the Split tab's folder, the first one selected.
+    void SelectFirstPiece() {
+        ShowTab(shell::frmVantrel::Merge);
+        Find<QPushButton>("cmdSelectSplitDir")->click();
+        ClickEntry("File2", "movie.001");
+    }
+    TempDir dir;
+    std::string data;
+    std::unique_ptr<testing_support::OwnConfigAndFolder> own;
+    std::unique_ptr<shell::frmVantrel> window;
+    merge::MergeTab* merge = nullptr;
+};
+
+// Answers the next error window and keeps its message.
+void ExpectError(QString& message) {
+    OnNextModal([&message](QWidget* error) {
+        message = error->findChild<QLabel*>("lblMessage")->text();
+        error->findChild<QPushButton*>("cmdExit")->click();
+    });
+}
+
+}  // namespace
+
+TEST_F(MergeTabWindow, SplitThenMergeRestoresTheFileAndItsDate) {
+    for (const bool restore : {true, false}) {
+        SCOPED_TRACE(restore ? "restore date" : "current date");
+        QFile::remove(Q(dir / "out/movie.mkv"));
+        SplitIntoThree();
+        SelectFirstPiece();
+        EXPECT_EQ(Text("txtNameMerge"), "movie.001");
+        EXPECT_EQ(Text("txtFileMerge"), Q(dir / "start/Zip/movie.001"));
+        EXPECT_EQ(Text("txtFileNameMerge"), "movie.mkv");
+        EXPECT_EQ(Find<QLabel>("Lab6")->text(), "3");
+        EXPECT_EQ(Text("txtPathMerge"), Q(dir / "out/")) << "the remembered target, not the pieces' folder";
+        EXPECT_FALSE(Find<QPushButton>("cmdSplit")->isEnabled()) << "one Start at a time";
+        if (Find<QCheckBox>("SSCheck2Merge")->isChecked() != restore) Find<QCheckBox>("SSCheck2Merge")->click();
+
+        const time_t before = time(nullptr);
+        Find<QPushButton>("cmdMerge")->click();
+        EXPECT_EQ(Status(), "Merge completed.");
+        EXPECT_EQ(testing_support::ReadFile(dir / "out/movie.mkv"), data);
+        const QDateTime stamp = QFileInfo(Q(dir / "out/movie.mkv")).lastModified();
+        if (restore) EXPECT_EQ(stamp.toSecsSinceEpoch(), kOriginalStamp);
+        else EXPECT_GE(stamp.toSecsSinceEpoch(), before);
+        EXPECT_EQ(Text("txtNameMerge"), "movie.001") << "the piece stays selected";
+    }
+    QSettings ini(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Settings/DateTime").toString(), "0");
+}
+
+TEST_F(MergeTabWindow, HistoryFileNamesTheRebuiltFile) {
+    window->Context().Settings->WriteSetting("Settings", "Mok", "1");
+    SplitIntoThree();
+    SelectFirstPiece();
+    QString caption;
+    OnNextModal([&](QWidget* notes) {
+        caption = notes->windowTitle();
+        notes->findChild<QPlainTextEdit*>("txtNotes")->setPlainText("rebuilt");
+        notes->findChild<QPushButton*>("cmdOK")->click();
+    });
+    Find<QPushButton>("cmdMerge")->click();
+    ASSERT_EQ(Status(), "Merge completed.");
+    ASSERT_TRUE(caption.endsWith("M.TXT")) << caption.toStdString();
+    const QString name = caption.section(' ', -1);
+    const QString history = Q(testing_support::ReadFile(dir / ("start/History/" + name.toStdString())));
+    EXPECT_TRUE(history.contains(" Filename            " + Q(dir / "start/Zip/movie.001") + "\r\n"));
+    EXPECT_TRUE(history.contains(" Merge completed:    " + Q(dir / "out/movie.mkv") + "\r\n"));
+    QSettings ini(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
+    EXPECT_TRUE(ini.value("History/File1").toString().startsWith(name + "\tmovie.mkv\trebuilt"));
+}
+
+TEST_F(MergeTabWindow, DecliningTheReplaceQuestionKeepsTheOldFile) {
+    testing_support::WriteFile(dir / "out/movie.mkv", "older");
+    SplitIntoThree();
+    SelectFirstPiece();
+    ASSERT_TRUE(Find<QCheckBox>("SSCheck1MergeWarning")->isChecked()) << "asking is the default";
+    QString asked;
+    OnNextModal([&](QWidget* replace) {
+        asked = replace->findChild<QLabel*>("lblLine1")->text();
+        replace->findChild<QPushButton*>("cmdNo")->click();
+    });
+    Find<QPushButton>("cmdMerge")->click();
+    EXPECT_EQ(asked, Q(dir / "out/movie.mkv"));
+    EXPECT_EQ(Status(), "Merge cancelled.");
+    EXPECT_EQ(testing_support::ReadFile(dir / "out/movie.mkv"), "older");
+}
+
+TEST_F(MergeTabWindow, TargetFolderControls) {
+    SplitIntoThree();
+    SelectFirstPiece();
+    auto* same = Find<QCheckBox>("SSCheck1Merge");
+    same->click();
+    EXPECT_EQ(Text("txtPathMerge"), Q(dir / "start/Zip/"));
+    EXPECT_FALSE(Find<QPushButton>("cmdBrowseMerge")->isEnabled());
+    QSettings ini(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Settings/SameM").toString(), "1");
+    ClickEntry("File2", "movie.001");
+    EXPECT_EQ(Text("txtPathMerge"), Q(dir / "start/Zip/")) << "a selection follows the box";
+    Find<QPushButton>("cmdFileRefreshM")->click();
+    EXPECT_EQ(Text("txtNameMerge"), "");
+    same->click();
+    EXPECT_EQ(Text("txtPathMerge"), Q(dir / "out/"));
+    same->click();
+    EXPECT_EQ(Text("txtPathMerge"), "") << "no piece, no folder";
+}
+
+TEST_F(MergeTabWindow, PieceWithoutHeaderIsShownAndRefused) {
+    testing_support::WriteFile(dir / "start/Zip/junk.001", std::string(600, 'j'));
+    ShowTab(shell::frmVantrel::Merge);
+    Find<QPushButton>("cmdSelectSplitDir")->click();
+    ClickEntry("File2", "junk.001");
+    EXPECT_EQ(Find<QLabel>("Lab6")->text(), "0");
+    EXPECT_EQ(Text("txtFileNameMerge"), "");
+    EXPECT_EQ(Status(), "Invalid Vantrel merge file");
+    ASSERT_TRUE(Find<QPushButton>("cmdMerge")->isEnabled()) << "Start reads the header again";
+    QString message;
+    ExpectError(message);
+    Find<QPushButton>("cmdMerge")->click();
+    EXPECT_EQ(message, "Invalid Vantrel merge file");
+    EXPECT_FALSE(QFile::exists(Q(dir / "out/junk")));
+}
+
+TEST_F(MergeTabWindow, SelectForMergeAndTheFolderButtons) {
+    SplitIntoThree();
+    QDir().mkpath(Q(dir / "other"));
+    ASSERT_TRUE(QFile::copy(Q(dir / "start/Zip/movie.001"), Q(dir / "other/movie.001")));
+    ShowTab(shell::frmVantrel::Search);
+    merge->SelectForMerge(Q(dir / "other/gone.001"));
+    EXPECT_EQ(Status(), "File not found");
+    EXPECT_EQ(Find<QTabWidget>("SSTab1")->currentIndex(), shell::frmVantrel::Search);
+    merge->SelectForMerge(Q(dir / "other/movie.001"));
+    EXPECT_EQ(Find<QTabWidget>("SSTab1")->currentIndex(), shell::frmVantrel::Merge);
+    EXPECT_EQ(Text("txtFileMerge"), Q(dir / "other/movie.001"));
+    EXPECT_TRUE(Find<QPushButton>("cmdMerge")->isEnabled());
+
+    ShowTab(shell::frmVantrel::Split);
+    EXPECT_FALSE(Find<QPushButton>("cmdMerge")->isEnabled());
+    Find<QPushButton>("cmdSelectMergeDir")->click();
+    EXPECT_EQ(window->Page(shell::frmVantrel::Split)->PanelFolder(), Q(dir / "other/"));
+    ShowTab(shell::frmVantrel::Merge);
+    EXPECT_TRUE(Find<QPushButton>("cmdMerge")->isEnabled()) << "the piece is still selected";
+    // A folder change on the merge side ends the selection.
+    Find<QPushButton>("cmdSelectSplitDir")->click();
+    EXPECT_FALSE(Find<QPushButton>("cmdMerge")->isEnabled());
+    EXPECT_EQ(Text("txtNameMerge"), "");
+}
+
+TEST_F(MergeTabWindow, ReselectionAfterThePieceWasDeleted) {
+    for (const char* name : {"a.001", "b.001", "c.001"}) testing_support::WriteFile(dir / ("start/Zip/" + std::string(name)), "x");
+    ShowTab(shell::frmVantrel::Merge);
+    Find<QPushButton>("cmdSelectSplitDir")->click();
+    ClickEntry("File2", "c.001");
+    QFile::remove(Q(dir / "start/Zip/c.001"));
+    EXPECT_FALSE(merge->SelectPieceInList("c.001"));
+    EXPECT_EQ(Text("txtNameMerge"), "b.001");
+    QFile::remove(Q(dir / "start/Zip/a.001"));
+    QFile::remove(Q(dir / "start/Zip/b.001"));
+    EXPECT_FALSE(merge->SelectPieceInList("b.001"));
+    EXPECT_EQ(Text("txtNameMerge"), "");
+    EXPECT_EQ(Find<QLabel>("Lab6")->text(), "");
+}
+
+// Pieces on a removable disk: the Merge window asks for each one and checks the
+// first file it lists, by name and by the piece's header.
+class MergeFromRemovableDisk : public MergeTabWindow {
+protected:
+    void SetUp() override {
+        MergeTabWindow::SetUp();
+        SplitIntoThree();
+        QDir().mkpath(Q(dir / "stick"));
+        for (const char* piece : {"movie.001", "movie.002", "movie.003"})
+            ASSERT_TRUE(QFile::rename(Q(dir / "start/Zip/") + piece, Aside(piece)));
+        window->Context().DriveTable.push_back({Q(dir / "stick/"), '2'});
+        Insert("movie.001");
+        merge->SelectForMerge(Q(dir / "stick/movie.001"));
+    }
+    QString Aside(const char* piece) {
+        QDir().mkpath(Q(dir / "aside"));
+        return Q(dir / "aside/") + piece;
+    }
+    // Swaps the disk: the stick holds one piece, under the given name.
+    void Insert(const char* piece, const char* as = nullptr) {
+        for (const QString& old : QDir(Q(dir / "stick")).entryList(QDir::Files)) QFile::remove(Q(dir / "stick/") + old);
+        ASSERT_TRUE(QFile::copy(Aside(piece), Q(dir / "stick/") + (as ? as : piece)));
+    }
+    static QString Listed(QWidget* window) {
+        auto* list = window->findChild<QListWidget*>("lstFiles");
+        return list->count() ? list->item(0)->text() : QString();
+    }
+};
+
+TEST_F(MergeFromRemovableDisk, AsksForEachDiskAndRefusesTheWrongOne) {
+    QStringList prompts, errors;
+    QString message;
+    auto start = [&](QWidget* prompt) {
+        ExpectError(message);
+        prompt->findChild<QPushButton*>("cmdOK")->click();
+        if (!message.isEmpty()) errors << message;
+        message.clear();
+    };
+    std::function<void(QWidget*)> third = [&](QWidget* prompt) {
+        prompts << prompt->findChild<QLabel*>("lblPrompt")->text();
+        Insert("movie.003");
+        prompt->findChild<QPushButton*>("cmdOK")->click();
+    };
+    std::function<void(QWidget*)> second = [&](QWidget* prompt) {
+        prompts << prompt->findChild<QLabel*>("lblPrompt")->text();
+        start(prompt);                      // still the first disk in the drive
+        Insert("movie.002", "MOVIE.002");   // names are compared with their case
+        start(prompt);
+        Insert("movie.003", "movie.002");   // the right name on another piece
+        start(prompt);
+        Insert("movie.002");
+        OnNextModal(third);
+        prompt->findChild<QPushButton*>("cmdOK")->click();
+    };
+    OnNextModal([&](QWidget* prompt) {
+        EXPECT_EQ(prompt->windowTitle(), "Merge file(s)");
+        prompts << prompt->findChild<QLabel*>("lblPrompt")->text();
+        EXPECT_EQ(prompt->findChild<QLabel*>("lblExpected")->text(), Q(dir / "stick/movie.001"));
+        EXPECT_EQ(prompt->findChild<QLabel*>("lblTarget")->text(), Q(dir / "out/movie.mkv"));
+        EXPECT_EQ(Listed(prompt), "movie.001");
+        EXPECT_EQ(prompt->findChild<QLabel*>("lblPosition")->text(), "1 of 3");
+        EXPECT_EQ(prompt->findChild<QLabel*>("lblName")->text(), "movie.mkv");
+        OnNextModal(second);
+        prompt->findChild<QPushButton*>("cmdOK")->click();
+    });
+    Find<QPushButton>("cmdMerge")->click();
+    EXPECT_EQ(prompts, (QStringList{"Insert diskette 1 of 3", "Insert diskette 2 of 3", "Insert diskette 3 of 3"}));
+    EXPECT_EQ(errors, (QStringList{"File name mismatch should be movie.002", "File name mismatch should be movie.002",
+                                   "Sequence number mismatch should be 2 of 3"}));
+    EXPECT_EQ(Status(), "Merge completed.");
+    EXPECT_EQ(testing_support::ReadFile(dir / "out/movie.mkv"), data);
+}
+
+TEST_F(MergeFromRemovableDisk, UnreadableDiskThenCancel) {
+    QString listed, message;
+    OnNextModal([&](QWidget* prompt) {
+        ASSERT_TRUE(QDir(Q(dir / "stick")).removeRecursively());
+        prompt->findChild<QPushButton*>("cmdView")->click();
+        listed = Listed(prompt);
+        ExpectError(message);
+        prompt->findChild<QPushButton*>("cmdOK")->click();
+        EXPECT_TRUE(prompt->isVisible()) << "a refused Start keeps the window open";
+        prompt->findChild<QPushButton*>("cmdCancel")->click();
+    });
+    Find<QPushButton>("cmdMerge")->click();
+    EXPECT_TRUE(listed.startsWith("Error: ")) << listed.toStdString();
+    EXPECT_EQ(message, "Diskette not ready");
+    EXPECT_EQ(Status(), "Merge cancelled.");
+    EXPECT_FALSE(QFile::exists(Q(dir / "out/movie.mkv")));
+}
