@@ -149,4 +149,12 @@ void frmMerge::Start() {
     accept();
 }
 
+MergePrompt MergeWindowPrompt(shell::AppContext& context, shell::Dialogs& dialogs, QWidget* owner) {
+    return [&context, &dialogs, owner](const DisketteRequest& request) {
+        frmMerge window(request, context, dialogs, {}, owner);
+        window.exec();
+        return window.Answer();
+    };
+}
+
 }  // namespace merge

@@ -4,7 +4,7 @@
 
 #include "app_context.h"
 #include "dialogs.h"
-#include "merge_runner.h"
+#include "piece_loops.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -50,5 +50,9 @@ private:
     QPushButton* cmdCancel;
     QPushButton* cmdOK;
 };
+
+// The piece loops' question for each diskette, answered in this window.
+// Drive&Info gets its window with the drive information windows.
+MergePrompt MergeWindowPrompt(shell::AppContext& context, shell::Dialogs& dialogs, QWidget* owner);
 
 }  // namespace merge

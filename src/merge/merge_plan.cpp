@@ -1,11 +1,14 @@
 #include "merge_plan.h"
 
+#include "crc_text.h"
 #include "formats.h"
 
 namespace merge {
 bool ReadSplitHeader(const QString& path, stamina::SplitHeader& header) {
     return stamina::DxSplitHeader(path.toStdString(), header) == 0;
 }
+
+bool HeaderUnreadable() { return stamina::LastErrorCode() != stamina::kNotAPiece; }
 
 bool IsSplitPiece(const QString& path) {
     stamina::SplitHeader header{};
@@ -37,8 +40,6 @@ QString MergeBasePath(const QString& piecePath) {
     return dot < 0 ? piecePath : piecePath.left(dot);
 }
 
-QString CrcText(uint32_t crc) { return QString::number(crc, 16).toUpper(); }
-
 void AddMergeHeader(shell::HistoryLines& lines, const MergeSummary& m, const QDateTime& now) {
     shell::AddHistoryOpening(lines, " Vantrel - File merge operation history file ", now);
     lines.Add(shell::HistoryLabel("Filename", m.PiecePath));
@@ -62,7 +63,7 @@ void AddReplacedBlock(shell::HistoryLines& lines, const QString& path, int64_t s
     lines.Add(shell::HistoryLabel("Replaced file:", path));
     lines.Add(shell::kValueIndent + platform::GroupedNumber(size) + " Bytes");
     lines.Add(shell::kValueIndent + platform::FormatFileDate(modified));
-    lines.Add(shell::kValueIndent + "CRC32: " + CrcText(crc));
+    lines.Add(shell::kValueIndent + "CRC32: " + platform::CrcText(crc));
     lines.Add(" ");
 }
 
@@ -72,7 +73,7 @@ void AddMergeEndLines(shell::HistoryLines& lines, bool directFlow, const QString
     lines.Add(shell::HistoryLabel("Merge completed:", target));
     lines.Add(shell::kValueIndent + platform::GroupedNumber(size) + " Bytes");
     lines.Add(shell::kValueIndent + platform::FormatFileDate(modified));
-    lines.Add(shell::kValueIndent + "CRC32: " + CrcText(crc));
+    lines.Add(shell::kValueIndent + "CRC32: " + platform::CrcText(crc));
     lines.Add(shell::kSpacer);
     lines.Add(shell::kClosingSeparator);
     lines.Add(shell::kSpacer);

@@ -14,6 +14,9 @@ namespace merge {
 
 // Reads a piece's header; false for anything that is not a valid piece.
 bool ReadSplitHeader(const QString& path, stamina::SplitHeader& header);
+// After ReadSplitHeader failed: true when the file could not be read at all, rather
+// than being read and holding no header.
+bool HeaderUnreadable();
 // True when the file carries a valid piece header.
 bool IsSplitPiece(const QString& path);
 // The header's date counts from 1980 up to 2108 (see CheckDateValid).
@@ -44,7 +47,5 @@ void AddReplacedBlock(shell::HistoryLines& lines, const QString& path, int64_t s
 // The end lines with the rebuilt file's figures; the direct flow starts with a spacer.
 void AddMergeEndLines(shell::HistoryLines& lines, bool directFlow, const QString& target, int64_t size,
                       const QDateTime& modified, uint32_t crc);
-// Upper-case hexadecimal without leading zeros.
-QString CrcText(uint32_t crc);
 
 }  // namespace merge

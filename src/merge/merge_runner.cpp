@@ -1,10 +1,10 @@
 #include "merge_runner.h"
 
+#include "crc_text.h"
 #include "formats.h"
 #include "startup.h"
 #include "stamina.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,9 +13,17 @@ namespace {
 
 std::string Std(const QString& text) { return text.toStdString(); }
 
-QString PieceOf(const QString& base, int piece) { return base + QString::fromStdString(stamina::PieceExtension(piece)); }
-
 }  // namespace
+
+FirstPiece ReadPieceCount(const QString& base, bool disketteFlow, int& count) {
+    stamina::SplitHeader header{};
+    count = 0;
+    if (ReadSplitHeader(base + ".001", header)) {
+        count = header.PieceCount;
+        return FirstPiece::Read;
+    }
+    return disketteFlow && HeaderUnreadable() ? FirstPiece::DisketteNotReady : FirstPiece::Invalid;
+}
 
 MergeRunner::MergeRunner(shell::AppContext& context, shell::Dialogs& dialogs, std::function<void(const QString&)> status,
                          MergePrompt diskette)
@@ -39,12 +47,7 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
         dialogs_.ShowError("Target file name invalid");
         return outcome;
     }
-    if (stamina::DisketteCapacity(Std(job.PiecePath)) >= 101) {
-        outcome.Crc32Text = "Diskette";
-    } else {
-        const int64_t crc = stamina::DxFileCRC32(Std(job.PiecePath));
-        outcome.Crc32Text = crc < 0 ? QString() : CrcText(static_cast<uint32_t>(crc));
-    }
+    outcome.Crc32Text = platform::GetCrc32Text(job.PiecePath);
     shell::HistoryLines lines;
     AddMergeHeader(lines,
                    {job.PiecePath, job.TypeText, job.SizeText, job.ModifiedText, job.AttributeText, outcome.Crc32Text,
@@ -68,77 +71,40 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     }
 
     status_("");
-    const char kind = shell::DriveKindInTable(context_.DriveTable, QFileInfo(job.PiecePath).absolutePath());
-    const bool disketteFlow = kind == '0' || kind == '1' || kind == '2' || kind == '4';
-    outcome.DirectFlow = !disketteFlow;
-    const bool restore = context_.Settings->ReadSetting("Settings", "DateTime", "1") == "1";
-    const QString base = MergeBasePath(job.PiecePath);
-    const int count = header.PieceCount;
-
-    for (int piece = 1; piece <= count; ++piece) {
-        const QString progressText = "Reading file " + QString::number(piece) + " of " + QString::number(count);
-        if (!disketteFlow) {
-            status_(progressText);
-            lines.Add(" " + progressText);
-            if (Join(target, base, piece, restore) != JoinResult::Joined) {
-                progress_.reset();
-                status_("Merge cancelled.");
-                return outcome;
-            }
-            continue;
-        }
-        const QString root = QFileInfo(base).absolutePath() + "/";
-        DisketteRequest request{PieceOf(base, piece), "Insert diskette " + QString::number(piece) + " of " + QString::number(count),
-                                QString::number(piece) + " of " + QString::number(count), target, root, root + "*.*"};
-        lines.Add(" " + request.Prompt);
-        for (;;) {
-            const DisketteAnswer answer = diskette_ ? diskette_(request) : DisketteAnswer{};
-            if (answer.Result != "O") {
-                status_("Merge cancelled.");
-                return outcome;
-            }
-            status_(progressText);
-            lines.Add("                 serial # " + answer.Serial);
-            lines.Add("                 vol name " + answer.VolumeName);
-            lines.Add("                 Header   " + answer.Position);
-            lines.Add(QString(26, ' ') + answer.Date);
-            lines.Add(QString(26, ' ') + answer.Name);
-            const JoinResult joined = Join(target, base, piece, restore);
-            // The diskette flow opens the window anew for each piece, which clears a cancel.
-            progress_.reset();
-            if (joined == JoinResult::Joined) break;
-            if (joined == JoinResult::Aborted) {
-                status_("Merge cancelled.");
-                return outcome;
-            }
-            // Any other failure: the same piece again, from another diskette.
-        }
-        lines.Add(shell::kSpacer);
+    SetJoin set;
+    set.DisketteFlow =
+        IsDisketteFlow(shell::DriveKindInTable(context_.DriveTable, QFileInfo(job.PiecePath).absolutePath()));
+    outcome.DirectFlow = !set.DisketteFlow;
+    set.RestoreDate = context_.Settings->ReadSetting("Settings", "DateTime", "1") == "1";
+    set.Base = MergeBasePath(job.PiecePath);
+    set.Target = target;
+    set.Lines = &lines;
+    switch (ReadPieceCount(set.Base, set.DisketteFlow, set.Count)) {
+    case FirstPiece::Read: break;
+    case FirstPiece::DisketteNotReady:
+        dialogs_.ShowError("Diskette not ready");
+        return outcome;
+    case FirstPiece::Invalid:
+        // The selected piece read well a moment ago; never report such a set as merged.
+        status_("Invalid Vantrel merge file");
+        dialogs_.ShowError("Invalid Vantrel merge file");
+        return outcome;
+    }
+    if (PieceLoops(dialogs_, status_, diskette_).Run(set) != JoinEnd::Joined) {
+        status_("Merge cancelled.");
+        return outcome;
     }
 
     stamina::FileEntry rebuilt;
     stamina::DxFileInfo(Std(target), rebuilt);
     const int64_t crc = stamina::DxFileCRC32(Std(target));
-    AddMergeEndLines(lines, !disketteFlow, target, rebuilt.Size, platform::DateFromDays(rebuilt.Modified),
+    AddMergeEndLines(lines, !set.DisketteFlow, target, rebuilt.Size, platform::DateFromDays(rebuilt.Modified),
                      static_cast<uint32_t>(crc < 0 ? 0 : crc));
-    progress_.reset();
     status_("Merge completed.");
     outcome.Completed = true;
     if (context_.Settings->ReadSetting("Settings", "Mok", "0") == "0") return outcome;
     outcome.HistoryFile = shell::WriteHistoryFile(context_, dialogs_, lines, 'M', job.TargetName);
     return outcome;
-}
-
-MergeRunner::JoinResult MergeRunner::Join(const QString& target, const QString& base, int piece, bool restore) {
-    const QString from = "  " + PieceOf(base, piece), to = "  " + target,
-                  date = "  " + platform::FormatFileDate(QDateTime::currentDateTime());
-    shell::ShowPieceProgressFor(progress_, dialogs_, from, to, date);
-    QApplication::processEvents();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = stamina::MergePiece(progress_->Callback(), restore, piece, Std(target), Std(base));
-    QApplication::restoreOverrideCursor();
-    if (result != -1) return JoinResult::Joined;
-    return shell::ReportStaminaFailure(dialogs_) ? JoinResult::Aborted : JoinResult::Failed;
 }
 
 }  // namespace merge

@@ -1,10 +1,11 @@
 // Joins a split set back into its original file: the checks, the replaced target,
-// the direct flow and the diskette flow, and the merge history file.
+// the piece loops, and the merge history file.
 #pragma once
 
 #include "app_context.h"
 #include "dialogs.h"
 #include "merge_plan.h"
+#include "piece_loops.h"
 
 #include <QString>
 
@@ -18,16 +19,6 @@ struct MergeJob {
     QString TypeText, SizeText, ModifiedText, AttributeText, CountText;
     bool ReplaceWarning = false, RestoreDate = false;
 };
-
-// The Merge window's answer for one diskette: "O" with what it showed, or "C".
-struct DisketteAnswer {
-    QString Result = "C";
-    QString Serial{}, VolumeName{}, Position{}, Date{}, Name{};
-};
-struct DisketteRequest {
-    QString ExpectedPiecePath, Prompt, ExpectedSequence, TargetPath, Root, Pattern;
-};
-using MergePrompt = std::function<DisketteAnswer(const DisketteRequest&)>;
 
 struct MergeOutcome {
     bool Completed = false;
@@ -43,15 +34,15 @@ public:
     MergeOutcome Run(const MergeJob& job);
 
 private:
-    enum class JoinResult { Joined, Aborted, Failed };
-    // One piece with the progress window; a failure other than a cancel is shown.
-    JoinResult Join(const QString& target, const QString& base, int piece, bool restore);
-
     shell::AppContext& context_;
     shell::Dialogs& dialogs_;
     std::function<void(const QString&)> status_;
     MergePrompt diskette_;
-    std::unique_ptr<shell::frmAVI> progress_;
 };
+
+// Reading the set's first piece (base + ".001") for its piece count: read, not
+// readable from a diskette-flow drive ("Diskette not ready"), or no valid header.
+enum class FirstPiece { Read, DisketteNotReady, Invalid };
+FirstPiece ReadPieceCount(const QString& base, bool disketteFlow, int& count);
 
 }  // namespace merge

@@ -3,6 +3,7 @@
 #include "fileinfo.h"
 #include "formats.h"
 #include "frm_merge.h"
+#include "frm_verify.h"
 #include "merge_plan.h"
 #include "stamina.h"
 #include "window_utils.h"
@@ -53,7 +54,10 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
     txtDateMerge = ReadOnly(this, "txtDateMerge");
     txtAttrMerge = ReadOnly(this, "txtAttrMerge");
     txtCRC32Merge = ReadOnly(this, "txtCRC32Merge");
-    cmdGetCRC32ValueM = shell::MakeButton(this, "...", "cmdGetCRC32ValueM", "Get CRC32 value");
+    cmdGetCRC32ValueM = shell::MakeButton(this, "...", "cmdGetCRC32ValueM", "Get CRC32 value", [this] {
+        txtFileNameMerge->setFocus();
+        shell::FillCrc32Box(*txtCRC32Merge, txtFileMerge->text());
+    });
     cmdGetCRC32ValueM->setFixedWidth(28);
     txtFileMerge = ReadOnly(this, "txtFileMerge");
     txtFileMerge->hide();
@@ -70,7 +74,13 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
                                     settings.ReadSetting("Settings", "Warning", "1") == "1");
     SSCheck2Merge =
         CheckBox(this, "Restore date/time?", "SSCheck2Merge", settings.ReadSetting("Settings", "DateTime", "1") == "1");
-    cmdVerify = shell::MakeButton(this, " &Verify", "cmdVerify", "Verify merge operation files");
+    cmdVerify = shell::MakeButton(this, " &Verify", "cmdVerify", "Verify merge operation files", [this] {
+        context_.HeaderFilePath = txtFileMerge->text();
+        context_.HeaderFileName = txtNameMerge->text();
+        frmVerify verify(context_.HeaderFilePath, context_.HeaderFileName, &window_);
+        verify.exec();
+        txtFileNameMerge->setFocus();
+    });
     cmdMerge = shell::MakeButton(this, "&Start", "cmdMerge", "Start the merge", [this] { StartMerge(); });
     mnuFolders = new QMenu(this);
     targetFolder_ = settings.ReadSetting("Settings", "OutputM", zip);
@@ -147,6 +157,7 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
 void MergeTab::PieceSelected(const QString& name) {
     const QString path = panel_->Folder() + name;
     txtFileMerge->setText(path);
+    window_.Page(shell::frmVantrel::Compare)->FileChosenElsewhere(shell::FileSide::Merge, path);
     txtNameMerge->setText(name);
     const platform::CFileInfo info(path);
     shell::AddTheEntry(info.FilePath(), (*context_.Recent)["FileM"]);
@@ -248,13 +259,6 @@ void MergeTab::DrivesKnown() { panel_->SetDrives(context_.DriveTable); }
 
 void MergeTab::SaveAtExit() { context_.Settings->WriteSetting("Settings", "PathM", panel_->Folder()); }
 
-DisketteAnswer MergeTab::AskForDiskette(const DisketteRequest& request) {
-    // Drive&Info gets its window with the drive information windows.
-    frmMerge prompt(request, context_, window_.Windows(), {}, &window_);
-    prompt.exec();
-    return prompt.Answer();
-}
-
 void MergeTab::StartMerge() {
     txtFileNameMerge->setFocus();
     txtPathMerge->setText(WithSlash(txtPathMerge->text()));
@@ -270,7 +274,7 @@ void MergeTab::StartMerge() {
     job.ReplaceWarning = SSCheck1MergeWarning->isChecked();
     job.RestoreDate = SSCheck2Merge->isChecked();
     MergeRunner runner(context_, window_.Windows(), [this](const QString& text) { window_.SetStatus(text); },
-                       [this](const DisketteRequest& request) { return AskForDiskette(request); });
+                       MergeWindowPrompt(context_, window_.Windows(), &window_));
     const MergeOutcome outcome = runner.Run(job);
     txtCRC32Merge->setText(outcome.Crc32Text);
     if (outcome.Completed && outcome.DirectFlow) {

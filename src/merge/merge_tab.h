@@ -40,7 +40,6 @@ private:
     void SameFolderClicked(bool checked);
     void BrowseTarget();
     void StartMerge();
-    DisketteAnswer AskForDiskette(const DisketteRequest& request);
 
     shell::frmVantrel& window_;
     shell::AppContext& context_;

@@ -43,8 +43,8 @@ struct AppContext {
     // Set by the piece progress window's Cancel, read by the progress callback.
     bool AbortRequested = false;
     FileSide ActiveFileSide = FileSide::Split;
-    // The file the Header window shows.
-    QString HeaderFilePath;
+    // The file the Header and Verify windows show, and its name as the tab shows it.
+    QString HeaderFilePath, HeaderFileName;
     // The piece size in bytes the next split, its piece count and the search use.
     int64_t AppliedPieceSize = 0;
 };

@@ -7,6 +7,7 @@
 #include "window_utils.h"
 
 #include <QDateTime>
+#include <QFileDialog>
 
 namespace shell {
 
@@ -39,6 +40,24 @@ QString WindowDialogs::AskHistoryNotes(const QString& fileName) {
 
 QString WindowDialogs::BrowseForFolder(const QString& preselect, const QString& title) {
     return shell::BrowseForFolder(owner_, preselect, title);
+}
+
+QString WindowDialogs::OpenFile(const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileName(owner_, title, QString(), FileDialogFilter(filter));
+}
+
+QString FileDialogFilter(const QString& pairs) {
+    const QStringList parts = pairs.split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        const qsizetype open = description.indexOf('(');
+        if (open >= 0) description = description.left(open).trimmed();
+        QStringList patterns = parts[i + 1].split(';');
+        for (QString& p : patterns) p = p == "*.*" ? "*" : p;
+        filters << description + " (" + patterns.join(' ') + ")";
+    }
+    return filters.join(";;");
 }
 
 std::unique_ptr<frmAVI> WindowDialogs::ShowPieceProgress(const QString& from, const QString& to, const QString& date) {

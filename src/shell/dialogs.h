@@ -34,6 +34,9 @@ public:
     virtual QString AskHistoryNotes(const QString& fileName) = 0;
     // The chosen folder, or "".
     virtual QString BrowseForFolder(const QString& preselect, const QString& title) = 0;
+    // An existing file chosen in the file-open window, or "". `filter` pairs a
+    // description with its patterns: "Vantrel files (*.001)|*.001".
+    virtual QString OpenFile(const QString& title, const QString& filter) = 0;
     // A new piece progress window, shown; loading it clears AbortRequested.
     virtual std::unique_ptr<frmAVI> ShowPieceProgress(const QString& from, const QString& to, const QString& date) = 0;
     virtual std::unique_ptr<frmAVI2> ShowArchiveProgress(std::function<void()> cancel) = 0;
@@ -47,6 +50,7 @@ public:
     QString AskSummary(const SummaryRequest& request) override;
     QString AskHistoryNotes(const QString& fileName) override;
     QString BrowseForFolder(const QString& preselect, const QString& title) override;
+    QString OpenFile(const QString& title, const QString& filter) override;
     std::unique_ptr<frmAVI> ShowPieceProgress(const QString& from, const QString& to, const QString& date) override;
     std::unique_ptr<frmAVI2> ShowArchiveProgress(std::function<void()> cancel) override;
 
@@ -54,6 +58,10 @@ private:
     AppContext& context_;
     QWidget* owner_;
 };
+
+// A file-dialog filter of description|patterns pairs in Qt's form; "*.*" takes every
+// name, with or without a dot.
+QString FileDialogFilter(const QString& pairs);
 
 // Closes a log as a history file of its kind ("S", "M", "U", "Z"): names it, asks for
 // the notes, registers it in the index and writes it. Returns the file name.

@@ -2,6 +2,8 @@
 // these in; until then the page stays empty.
 #pragma once
 
+#include "app_context.h"
+
 #include <QWidget>
 
 namespace shell {
@@ -24,6 +26,8 @@ public:
     virtual void SaveAtExit() {}
     // The folder of the tab's file panel (Split and Merge), ending in "/".
     virtual QString PanelFolder() const { return {}; }
+    // A file was selected on the Split tab, or a piece on the Merge tab.
+    virtual void FileChosenElsewhere(FileSide /*side*/, const QString& /*path*/) {}
 };
 
 }  // namespace shell

@@ -1,5 +1,8 @@
 #include "window_utils.h"
 
+#include "crc_text.h"
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -55,6 +58,12 @@ QPushButton* MakeButton(QWidget* owner, const QString& caption, const QString& n
             action();
         });
     return button;
+}
+
+void FillCrc32Box(QLineEdit& box, const QString& path) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    box.setText(platform::GetCrc32Text(path));
+    QApplication::restoreOverrideCursor();
 }
 
 }  // namespace shell

@@ -1,6 +1,7 @@
 // Small window services the dialogs share.
 #pragma once
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -24,5 +25,9 @@ void FlashButton(QWidget& button);
 // and then runs `action`, when one is given.
 QPushButton* MakeButton(QWidget* owner, const QString& caption, const QString& name, const QString& tip,
                         std::function<void()> action = {});
+
+// A "Get CRC32 value" button: the box shows the file's CRC32 text, computed under
+// the wait cursor.
+void FillCrc32Box(QLineEdit& box, const QString& path);
 
 }  // namespace shell

@@ -1,5 +1,6 @@
 #include "split_runner.h"
 
+#include "crc_text.h"
 #include "formats.h"
 #include "startup.h"
 #include "stamina.h"
@@ -11,8 +12,6 @@ namespace split {
 namespace {
 
 std::string Std(const QString& text) { return text.toStdString(); }
-
-QString CrcText(uint32_t crc) { return QString::number(crc, 16).toUpper(); }
 
 }  // namespace
 
@@ -41,13 +40,7 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
         return outcome;
     }
 
-    // The CRC32 of a file on a diskette is not read: that would take minutes.
-    if (stamina::DisketteCapacity(Std(job.SourcePath)) < 101) {
-        const int64_t crc = stamina::DxFileCRC32(Std(job.SourcePath));
-        outcome.Crc32Text = crc < 0 ? QString() : CrcText(static_cast<uint32_t>(crc));
-    } else {
-        outcome.Crc32Text = "Diskette";
-    }
+    outcome.Crc32Text = platform::GetCrc32Text(job.SourcePath);
     SplitSummary summary{job.SourcePath, job.TypeText, job.SizeText, job.ModifiedText, job.AttributeText,
                          outcome.Crc32Text, job.TargetFolder, job.BaseName, job.CountLabel, job.TypedSize,
                          job.ReplaceWarning};

@@ -51,6 +51,11 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
     txtDate = ReadOnly(this, "txtDate");
     txtAttr = ReadOnly(this, "txtAttr");
     txtCRC32 = ReadOnly(this, "txtCRC32");
+    cmdGetCRC32ValueS = shell::MakeButton(this, "...", "cmdGetCRC32ValueS", "Get CRC32 value", [this] {
+        txtSegSize->setFocus();
+        shell::FillCrc32Box(*txtCRC32, fullPath_);
+    });
+    cmdGetCRC32ValueS->setFixedWidth(28);
     txtPath = ReadOnly(this, "txtPath", "Target split directory");
     SSCheck1 = new QCheckBox("Use same directory?", this);
     SSCheck1->setObjectName("SSCheck1");
@@ -127,7 +132,10 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
     form->addRow("Type:", txtType);
     form->addRow("Modified:", txtDate);
     form->addRow("Attribute:", txtAttr);
-    form->addRow("CRC32:", txtCRC32);
+    auto* crcRow = new QHBoxLayout;
+    crcRow->addWidget(txtCRC32, 1);
+    crcRow->addWidget(cmdGetCRC32ValueS);
+    form->addRow("CRC32:", crcRow);
     form->addRow("Target split directory", txtPath);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(SSCheck1);
@@ -238,6 +246,7 @@ void SplitTab::ShowTransferTime() {
 
 void SplitTab::FileSelected(const QString& name) {
     fullPath_ = panel_->Folder() + name;
+    window_.Page(shell::frmVantrel::Compare)->FileChosenElsewhere(shell::FileSide::Split, fullPath_);
     txtName->setText(name);
     cmdNumber->setEnabled(true);
     context_.Settings->WriteSetting("Settings", "Size", txtSegSize->text());

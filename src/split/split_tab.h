@@ -58,6 +58,7 @@ private:
     QLineEdit* txtDate;
     QLineEdit* txtAttr;
     QLineEdit* txtCRC32;
+    QPushButton* cmdGetCRC32ValueS;
     QLineEdit* txtPath;
     QCheckBox* SSCheck1;
     QPushButton* cmdBrowse;

@@ -1,3 +1,4 @@
+#include "crc_text.h"
 #include "merge_runner.h"
 #include "qt_print.h"
 #include "scripted_dialogs.h"
@@ -91,13 +92,13 @@ TEST_F(Merging, HistoryWithTheReplacedFileBlock) {
     EXPECT_EQ(lines[12], " Target file name    movie.mkv");
     EXPECT_EQ(lines[19], " Replaced file:      " + Target());
     EXPECT_EQ(lines[20], blanks + "16 Bytes");
-    EXPECT_EQ(lines[22], blanks + "CRC32: " + CrcText(static_cast<uint32_t>(oldCrc)));
+    EXPECT_EQ(lines[22], blanks + "CRC32: " + platform::CrcText(static_cast<uint32_t>(oldCrc)));
     EXPECT_EQ(lines[23], " ");
     EXPECT_EQ(lines[24], " Reading file 1 of 3");
     EXPECT_EQ(lines[27], "  ");
     EXPECT_EQ(lines[28], " Merge completed:    " + Target());
     EXPECT_EQ(lines[29], blanks + "2,500 Bytes");
-    EXPECT_EQ(lines[31], blanks + "CRC32: " + CrcText(static_cast<uint32_t>(stamina::DxFileCRC32(dir / "movie.mkv"))));
+    EXPECT_EQ(lines[31], blanks + "CRC32: " + platform::CrcText(static_cast<uint32_t>(stamina::DxFileCRC32(dir / "movie.mkv"))));
     EXPECT_EQ(lines[35], "Notes not available");
     EXPECT_TRUE(context.Settings->ReadSetting("History", "File1", "").startsWith(outcome.HistoryFile + "\tmovie.mkv\t"));
 }

@@ -1,109 +1,17 @@
-#include "frm_vantrel.h"
-#include "merge_tab.h"
-#include "modal.h"
-#include "own_config.h"
 #include "qt_print.h"
 #include "stamina.h"
-#include "tab_pages.h"
-#include "test_files.h"
-
-#include <gtest/gtest.h>
+#include "tab_window.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSettings>
-#include <QSignalSpy>
-#include <QTabWidget>
-#include <QTest>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-using testing_support::OnNextModal;
-using testing_support::TempDir;
+using namespace testing_support;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// A stamp in the past that a fresh file cannot have by chance.
-constexpr time_t kOriginalStamp = 989132889;   // 6 May 2001
-
-class MergeTabWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QDir().mkpath(Q(dir / "start/Zip"));
-        QDir().mkpath(Q(dir / "out"));
-        data = testing_support::RandomBytes(2500, 11);
-        testing_support::WriteFile(dir / "start/Zip/movie.mkv", data);
-        struct timespec times[2] = {{0, UTIME_OMIT}, {kOriginalStamp, 0}};
-        ::utimensat(AT_FDCWD, (dir / "start/Zip/movie.mkv").c_str(), times, 0);
-        own = std::make_unique<testing_support::OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
-        window = std::make_unique<shell::frmVantrel>();
-        auto& settings = *window->Context().Settings;
-        settings.WriteSetting("Settings", "OutputM", Q(dir / "out/"));
-        settings.WriteSetting("Settings", "PathM", Q(dir / "start/"));
-        app::AddTabPages(*window);
-        merge = static_cast<merge::MergeTab*>(window->Page(shell::frmVantrel::Merge));
-        window->show();
-        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
-        deferred.wait(2000);
-    }
-    void TearDown() override {
-        window.reset();
-        own.reset();
-    }
-    template <typename T>
-    T* Find(const char* name) {
-        T* widget = window->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-    QString Status() { return Find<QLabel>("Lab11")->text(); }
-    QString Text(const char* box) { return Find<QLineEdit>(box)->text(); }
-    void ShowTab(shell::frmVantrel::Tab tab) { Find<QTabWidget>("SSTab1")->setCurrentIndex(tab); }
-    // Clicks an entry of a file list as the user would.
-    void ClickEntry(const char* list, const QString& name) {
-        auto* files = Find<QListWidget>(list);
-        const QList<QListWidgetItem*> found = files->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name.toStdString();
-        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(found[0]).center());
-    }
-    // Splits movie.mkv on the Split tab into three pieces beside it.
-    void SplitIntoThree() {
-        ShowTab(shell::frmVantrel::Split);
-        ClickEntry("File1", "movie.mkv");
-        Find<QLineEdit>("txtSegSize")->setText("1512");
-        Find<QPushButton>("cmdRefresh")->click();
-        Find<QPushButton>("cmdSplit")->click();
-        ASSERT_EQ(Status(), "Split completed.");
-    }
-    // The Merge tab shows the pieces of the Split tab's folder, the first one selected.
-    void SelectFirstPiece() {
-        ShowTab(shell::frmVantrel::Merge);
-        Find<QPushButton>("cmdSelectSplitDir")->click();
-        ClickEntry("File2", "movie.001");
-    }
-    TempDir dir;
-    std::string data;
-    std::unique_ptr<testing_support::OwnConfigAndFolder> own;
-    std::unique_ptr<shell::frmVantrel> window;
-    merge::MergeTab* merge = nullptr;
-};
-
-// Answers the next error window and keeps its message.
-void ExpectError(QString& message) {
-    OnNextModal([&message](QWidget* error) {
-        message = error->findChild<QLabel*>("lblMessage")->text();
-        error->findChild<QPushButton*>("cmdExit")->click();
-    });
-}
+using MergeTabWindow = TabWindow;
 
 }  // namespace
 
@@ -248,10 +156,10 @@ TEST_F(MergeTabWindow, ReselectionAfterThePieceWasDeleted) {
 
 // Pieces on a removable disk: the Merge window asks for each one and checks the
 // first file it lists, by name and by the piece's header.
-class MergeFromRemovableDisk : public MergeTabWindow {
+class MergeFromRemovableDisk : public TabWindow {
 protected:
     void SetUp() override {
-        MergeTabWindow::SetUp();
+        TabWindow::SetUp();
         SplitIntoThree();
         QDir().mkpath(Q(dir / "stick"));
         for (const char* piece : {"movie.001", "movie.002", "movie.003"})

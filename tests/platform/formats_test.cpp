@@ -1,6 +1,8 @@
+#include "crc_text.h"
 #include "formats.h"
 
 #include "qt_print.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -64,4 +66,14 @@ TEST(Formats, RecordDates) {
     EXPECT_EQ(GeneralDate(first), QLocale().toString(QDate(1980, 1, 1), QLocale::ShortFormat)) << "no time at midnight";
     EXPECT_EQ(GeneralDate(QDateTime(QDate(2002, 8, 2), QTime(23, 48, 47))), "8/2/02 11:48:47 PM");
     EXPECT_FALSE(DateFromDays(-5).isValid());
+}
+
+TEST(Formats, CrcTexts) {
+    EXPECT_EQ(platform::CrcText(0x00ABCDEF), "ABCDEF") << "no leading zeros";
+    EXPECT_EQ(platform::CrcText(0xFFFFFFFF), "FFFFFFFF");
+    EXPECT_EQ(platform::CrcText(0), "0");
+    testing_support::TempDir dir;
+    testing_support::WriteFile(dir / "a.txt", "123456789");
+    EXPECT_EQ(platform::GetCrc32Text(QString::fromStdString(dir / "a.txt")), "CBF43926");
+    EXPECT_EQ(platform::GetCrc32Text(QString::fromStdString(dir / "none.txt")), "") << "an unreadable file has none";
 }

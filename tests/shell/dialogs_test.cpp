@@ -130,3 +130,15 @@ TEST(SharedWindows, ArchiveProgressCancelAsksTheControl) {
     progress->findChild<QPushButton*>("cmdCancel")->click();
     EXPECT_EQ(cancels, 1);
 }
+
+TEST(SharedWindows, FileDialogFilters) {
+    struct Case {
+        const char* Pairs;
+        const char* Filter;
+    } cases[] = {
+        {"All Files (*.*)|*.*", "All Files (*)"},
+        {"Vantrel files (*.001)|*.001", "Vantrel files (*.001)"},
+        {"Zip files|*.zip;*.ZIP|All Files (*.*)|*.*", "Zip files (*.zip *.ZIP);;All Files (*)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shell::FileDialogFilter(c.Pairs), c.Filter) << c.Pairs;
+}

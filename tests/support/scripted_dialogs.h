@@ -20,7 +20,11 @@ public:
         NotesAsked << name;
         return Notes;
     }
-    QStringList Errors, Asked, NotesAsked;
+    QString OpenFile(const QString& title, const QString& filter) override {
+        Opened << title + " " + filter;
+        return Chosen.isEmpty() ? QString() : Chosen.takeFirst();
+    }
+    QStringList Errors, Asked, NotesAsked, Opened, Chosen;
     QString ReplaceAnswer = "y", Notes;
 };
 

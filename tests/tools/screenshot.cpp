@@ -4,6 +4,7 @@
 #include "frm_error1.h"
 #include "frm_header.h"
 #include "frm_merge.h"
+#include "frm_verify.h"
 #include "frm_overlay.h"
 #include "frm_replace.h"
 #include "frm_vantrel.h"
@@ -73,6 +74,8 @@ int main(int argc, char* argv[]) {
     ok &= Save(diskette, folder, "merge-diskette");
     merge::frmHeader header(zip + "movie.002", &window);
     ok &= Save(header, folder, "piece-header");
+    merge::frmVerify verify(zip + "movie.001", "movie.001", &window);
+    ok &= Save(verify, folder, "merge-verify");
     window.close();
     return ok ? 0 : 1;
 }

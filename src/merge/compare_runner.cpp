@@ -1,0 +1,73 @@
+#include "compare_runner.h"
+
+#include "crc_text.h"
+#include "merge_plan.h"
+#include "merge_runner.h"
+#include "startup.h"
+#include "stamina.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace merge {
+
+CompareRunner::CompareRunner(shell::AppContext& context, shell::Dialogs& dialogs,
+                             std::function<void(const QString&)> status, MergePrompt diskette)
+    : context_(context), dialogs_(dialogs), status_(std::move(status)), diskette_(std::move(diskette)) {}
+
+QString CompareRunner::TempFile() const { return context_.StartupFolder + "/Temp/Vantrel.Tmp"; }
+
+CompareOutcome CompareRunner::Run(const QString& original, const QString& piece) {
+    CompareOutcome outcome;
+    if (original.isEmpty() || piece.isEmpty()) {
+        dialogs_.ShowError("Select the files to compare");
+        return outcome;
+    }
+    if (!stamina::FileExists(original.toStdString())) {
+        dialogs_.ShowError("File not found (Original)");
+        return outcome;
+    }
+    if (!stamina::FileExists(piece.toStdString())) {
+        dialogs_.ShowError("File not found (Split file)");
+        return outcome;
+    }
+    stamina::SplitHeader header{};
+    if (!ReadSplitHeader(piece, header)) {
+        status_("Invalid Vantrel merge file");
+        dialogs_.ShowError("Invalid Vantrel merge file");
+        return outcome;
+    }
+    SetJoin set;
+    set.DisketteFlow = IsDisketteFlow(shell::DriveKindInTable(context_.DriveTable, QFileInfo(piece).absolutePath()));
+    set.StatusInDirectFlow = false;
+    set.Target = TempFile();
+    set.Base = MergeBasePath(piece);
+    QFile::remove(set.Target);
+    switch (ReadPieceCount(set.Base, set.DisketteFlow, set.Count)) {
+    case FirstPiece::Read: break;
+    case FirstPiece::DisketteNotReady:
+        dialogs_.ShowError("Diskette not ready");
+        [[fallthrough]];
+    case FirstPiece::Invalid:
+        dialogs_.ShowError("Invalid Vantrel header (Split file)");
+        return outcome;
+    }
+    // A compare leaves no temporary file behind, whichever way it ends.
+    const JoinEnd end = PieceLoops(dialogs_, status_, diskette_).Run(set);
+    if (end != JoinEnd::Joined) {
+        QFile::remove(set.Target);
+        return outcome;
+    }
+    outcome.OriginalCrc = platform::GetCrc32Text(original);
+    const QString rebuilt = platform::GetCrc32Text(set.Target);
+    QFile::remove(set.Target);
+    outcome.Compared = true;
+    // An unreadable file has no CRC32 text; two of them are no match.
+    if (!rebuilt.isEmpty() && rebuilt.compare(outcome.OriginalCrc, Qt::CaseInsensitive) == 0)
+        outcome.Result = "CRC32 values are equal: " + rebuilt;
+    else
+        outcome.Result = "CRC32 values are not equal: " + rebuilt + "  " + outcome.OriginalCrc;
+    return outcome;
+}
+
+}  // namespace merge

@@ -1,0 +1,34 @@
+#include "frm_verify.h"
+
+#include "verify_plan.h"
+#include "window_utils.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace merge {
+
+frmVerify::frmVerify(const QString& path, const QString& name, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName("frmVerify");
+    setWindowTitle("Merge verify");
+    grdVerify = new shell::FlexGrid(this);
+    grdVerify->setObjectName("grdVerify");
+    grdVerify->SetFormatString(VerifyFormatString());
+    for (const QString& row : VerifyRows(path, name)) grdVerify->AddItem(row);
+    cmdExit = shell::MakeButton(this, " &Exit", "cmdExit", "Exit", [this] { accept(); });
+    // The grid printer takes this button over with the reports.
+    cmdPrint = shell::MakeButton(this, " &Print", "cmdPrint", "Print merge verify information");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdPrint);
+    buttons->addWidget(cmdExit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grdVerify, 1);
+    layout->addLayout(buttons);
+    int width = 0;
+    for (int c = 0; c < grdVerify->Cols(); ++c) width += grdVerify->columnWidth(c);
+    resize(width + 40, 360);
+}
+
+}  // namespace merge

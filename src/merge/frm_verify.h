@@ -1,0 +1,23 @@
+// "Merge verify": the pieces of a set in a grid, with what is wrong with each.
+#pragma once
+
+#include "flex_grid.h"
+
+#include <QDialog>
+#include <QPushButton>
+
+namespace merge {
+
+class frmVerify : public QDialog {
+    Q_OBJECT
+public:
+    // `path` and `name` are the shared HeaderFilePath and HeaderFileName.
+    frmVerify(const QString& path, const QString& name, QWidget* owner);
+
+private:
+    shell::FlexGrid* grdVerify;
+    QPushButton* cmdExit;
+    QPushButton* cmdPrint;
+};
+
+}  // namespace merge

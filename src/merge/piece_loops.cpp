@@ -1,0 +1,82 @@
+#include "piece_loops.h"
+
+#include "formats.h"
+#include "stamina.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace merge {
+namespace {
+
+QString PieceOf(const QString& base, int piece) { return base + QString::fromStdString(stamina::PieceExtension(piece)); }
+
+QString Position(int piece, int count) { return QString::number(piece) + " of " + QString::number(count); }
+
+}  // namespace
+
+bool IsDisketteFlow(char driveKind) {
+    return driveKind == '0' || driveKind == '1' || driveKind == '2' || driveKind == '4';
+}
+
+PieceLoops::PieceLoops(shell::Dialogs& dialogs, std::function<void(const QString&)> status, MergePrompt diskette)
+    : dialogs_(dialogs), status_(std::move(status)), diskette_(std::move(diskette)) {}
+
+JoinEnd PieceLoops::Run(const SetJoin& set) {
+    auto record = [&set](const QString& line) {
+        if (set.Lines) set.Lines->Add(line);
+    };
+    for (int piece = 1; piece <= set.Count; ++piece) {
+        const QString reading = "Reading file " + Position(piece, set.Count);
+        if (!set.DisketteFlow) {
+            if (set.StatusInDirectFlow) status_(reading);
+            record(" " + reading);
+            const JoinEnd end = JoinPiece(set, piece);
+            if (end != JoinEnd::Joined) {
+                progress_.reset();
+                return end;
+            }
+            continue;
+        }
+        // The pieces' own folder stands for the diskette: a removable disk may keep
+        // its pieces below its root.
+        const QString root = QFileInfo(set.Base).absolutePath() + "/";
+        const DisketteRequest request{PieceOf(set.Base, piece), "Insert diskette " + Position(piece, set.Count),
+                                      Position(piece, set.Count), set.Target, root, root + "*.*"};
+        record(" " + request.Prompt);
+        for (;;) {
+            const DisketteAnswer answer = diskette_ ? diskette_(request) : DisketteAnswer{};
+            if (answer.Result != "O") return JoinEnd::WindowCancelled;
+            status_(reading);
+            record("                 serial # " + answer.Serial);
+            record("                 vol name " + answer.VolumeName);
+            record("                 Header   " + answer.Position);
+            record(QString(26, ' ') + answer.Date);
+            record(QString(26, ' ') + answer.Name);
+            const JoinEnd end = JoinPiece(set, piece);
+            // Each diskette gets a fresh progress window, which also clears a cancel.
+            progress_.reset();
+            if (end == JoinEnd::Joined) break;
+            if (end == JoinEnd::Aborted) return end;
+            // Any other failure: the same piece again, from another diskette.
+        }
+        record(shell::kSpacer);
+    }
+    progress_.reset();
+    return JoinEnd::Joined;
+}
+
+JoinEnd PieceLoops::JoinPiece(const SetJoin& set, int piece) {
+    const QString from = "  " + PieceOf(set.Base, piece), to = "  " + set.Target,
+                  date = "  " + platform::FormatFileDate(QDateTime::currentDateTime());
+    shell::ShowPieceProgressFor(progress_, dialogs_, from, to, date);
+    QApplication::processEvents();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int result =
+        stamina::MergePiece(progress_->Callback(), set.RestoreDate, piece, set.Target.toStdString(), set.Base.toStdString());
+    QApplication::restoreOverrideCursor();
+    if (result != -1) return JoinEnd::Joined;
+    return shell::ReportStaminaFailure(dialogs_) ? JoinEnd::Aborted : JoinEnd::Failed;
+}
+
+}  // namespace merge

@@ -1,0 +1,59 @@
+// The piece loops the merge and the compare share: every piece of a set joined into
+// one target, straight from a fixed drive or asking for each diskette.
+#pragma once
+
+#include "dialogs.h"
+#include "history.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace merge {
+
+// The Merge window's answer for one diskette: "O" with what it showed, or "C".
+struct DisketteAnswer {
+    QString Result = "C";
+    QString Serial{}, VolumeName{}, Position{}, Date{}, Name{};
+};
+struct DisketteRequest {
+    QString ExpectedPiecePath, Prompt, ExpectedSequence, TargetPath, Root, Pattern;
+};
+using MergePrompt = std::function<DisketteAnswer(const DisketteRequest&)>;
+
+// Kinds "0", "1", "2" and "4" (and folders on no listed drive) take the diskette flow.
+bool IsDisketteFlow(char driveKind);
+
+struct SetJoin {
+    QString Target, Base;
+    int Count = 0;
+    bool RestoreDate = false;
+    bool DisketteFlow = false;
+    // The merge shows "Reading file i of n" in the direct flow too; the compare does not.
+    bool StatusInDirectFlow = true;
+    // The merge records its progress for the history file.
+    shell::HistoryLines* Lines = nullptr;
+};
+
+// How the loops ended: every piece joined, the Merge window cancelled, the user's
+// abort in the progress window, or a piece that could not be joined (direct flow).
+enum class JoinEnd { Joined, WindowCancelled, Aborted, Failed };
+
+class PieceLoops {
+public:
+    PieceLoops(shell::Dialogs& dialogs, std::function<void(const QString&)> status, MergePrompt diskette);
+    // Joins pieces 1 to Count; a failure other than an abort is shown in the error
+    // window. The diskette flow asks again for a piece that failed.
+    JoinEnd Run(const SetJoin& set);
+
+private:
+    JoinEnd JoinPiece(const SetJoin& set, int piece);
+
+    shell::Dialogs& dialogs_;
+    std::function<void(const QString&)> status_;
+    MergePrompt diskette_;
+    std::unique_ptr<shell::frmAVI> progress_;
+};
+
+}  // namespace merge

@@ -1,0 +1,76 @@
+#include "verify_plan.h"
+
+#include "merge_plan.h"
+#include "stamina.h"
+
+namespace merge {
+namespace {
+
+QString Row(const QStringList& cells) { return cells.join('\t'); }
+
+const QString kNotAPiece = Row({"Error", " ", " ", "Not a Vantrels file header"});
+
+// Up to and including the last '.'; empty when there is none.
+QString UpToDot(const QString& text) {
+    const qsizetype dot = text.lastIndexOf('.');
+    return dot < 0 ? QString() : text.left(dot + 1);
+}
+
+}  // namespace
+
+QString VerifyFormatString() {
+    return "<Merge file" + QString(17, ' ') + "|^  Number  |<Original file" + QString(17, ' ') + "|^Date/Time Stamp" +
+           QString(18, ' ') + "|" + QString(50, ' ');
+}
+
+QStringList VerifyRows(const QString& path, const QString& name) {
+    const qsizetype dot = path.lastIndexOf('.');
+    if (dot < 0 || path.mid(dot + 1).toUpper() != "001") return {kNotAPiece};
+    stamina::SplitHeader first{};
+    if (!ReadSplitHeader(path, first)) return {kNotAPiece};
+
+    const QString refDate = HeaderDateGeneral(first), refName = OriginalName(first);
+    QStringList rows{Row({name, PiecePosition(first), refName, refDate})};
+    const QString base = UpToDot(path), shownBase = UpToDot(name);
+    int errors = 0;
+    if (first.PieceCount >= 2) {
+        const bool diskette = stamina::DisketteCapacity(base.toStdString()) >= 101;
+        for (int i = 2; i <= first.PieceCount && i <= 99; ++i) {
+            const QString extension = QString("%1").arg(i, 3, 10, QChar('0'));
+            const QString shown = shownBase + extension;
+            if (diskette) {
+                rows << Row({shown, " ", " ", "File is on diskette"});
+                continue;
+            }
+            const QString piece = base + extension;
+            if (!stamina::FileExists(piece.toStdString())) {
+                ++errors;
+                rows << Row({shown, " ", " ", "File not found"});
+                continue;
+            }
+            stamina::SplitHeader header{};
+            if (!ReadSplitHeader(piece, header)) {
+                ++errors;
+                rows << kNotAPiece;
+                continue;
+            }
+            const QString date = HeaderDateGeneral(header), original = OriginalName(header);
+            QString marked = shown, message;
+            if (date != refDate) {
+                ++errors;
+                message = "Date mismatch";
+                marked += " *";
+            }
+            if (original != refName) {
+                ++errors;
+                message = "File name mismatch";
+                marked += " *";
+            }
+            rows << Row({marked, PiecePosition(header), original, date, message});
+        }
+    }
+    rows << Row({(errors == 0 ? QString("No") : QString::number(errors)) + " Error(s)", " ", " ", " "});
+    return rows;
+}
+
+}  // namespace merge

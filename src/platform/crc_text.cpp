@@ -1,0 +1,16 @@
+#include "crc_text.h"
+
+#include "stamina.h"
+
+namespace platform {
+
+QString CrcText(uint32_t crc) { return QString::number(crc, 16).toUpper(); }
+
+QString GetCrc32Text(const QString& path) {
+    const std::string file = path.toStdString();
+    if (stamina::DisketteCapacity(file) >= 101) return "Diskette";
+    const int64_t crc = stamina::DxFileCRC32(file);
+    return crc < 0 ? QString() : CrcText(static_cast<uint32_t>(crc));
+}
+
+}  // namespace platform

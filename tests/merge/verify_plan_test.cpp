@@ -1,0 +1,103 @@
+#include "merge_plan.h"
+#include "qt_print.h"
+#include "test_files.h"
+#include "verify_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace merge;
+using testing_support::TempDir;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Writes `file` (with the given stamp) into `folder` and splits it there into pieces
+// of 1000 bytes: 2500 bytes give three.
+void SplitSet(const std::string& folder, const std::string& file, time_t stamp, const std::string& base) {
+    QDir().mkpath(Q(folder));
+    testing_support::WriteFile(folder + "/" + file, testing_support::RandomBytes(2500, 3));
+    struct timespec times[2] = {{0, UTIME_OMIT}, {stamp, 0}};
+    ::utimensat(AT_FDCWD, (folder + "/" + file).c_str(), times, 0);
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, i, folder + "/" + file, folder + "/" + base), 0);
+}
+
+QString DateOf(const std::string& piece) {
+    stamina::SplitHeader header{};
+    EXPECT_TRUE(ReadSplitHeader(Q(piece), header));
+    return HeaderDateGeneral(header);
+}
+
+}  // namespace
+
+TEST(Verify, FormatStringGivesTheColumnWidths) {
+    EXPECT_EQ(VerifyFormatString(), "<Merge file                 |^  Number  |<Original file                 |"
+                                    "^Date/Time Stamp                  |" +
+                                        QString(50, ' '));
+}
+
+TEST(Verify, ConsistentSetHasNoErrors) {
+    TempDir dir;
+    SplitSet(dir / "set", "movie.mkv", 989132889, "movie");
+    const QString date = DateOf(dir / "set/movie.001");
+    EXPECT_EQ(VerifyRows(Q(dir / "set/movie.001"), "movie.001"),
+              (QStringList{"movie.001\t1 of 3\tmovie.mkv\t" + date,
+                           "movie.002\t2 of 3\tmovie.mkv\t" + date + "\t",
+                           "movie.003\t3 of 3\tmovie.mkv\t" + date + "\t",
+                           "No Error(s)\t \t \t "}));
+}
+
+TEST(Verify, MissingPieceAndAnotherDateAreCounted) {
+    TempDir dir;
+    SplitSet(dir / "set", "movie.mkv", 989132889, "movie");
+    SplitSet(dir / "later", "movie.mkv", 989132889 + 3600, "movie");
+    ASSERT_TRUE(QFile::remove(Q(dir / "set/movie.002")));
+    QFile::remove(Q(dir / "set/movie.003"));
+    ASSERT_TRUE(QFile::copy(Q(dir / "later/movie.003"), Q(dir / "set/movie.003")));
+    const QStringList rows = VerifyRows(Q(dir / "set/movie.001"), "movie.001");
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1], "movie.002\t \t \tFile not found");
+    EXPECT_EQ(rows[2], "movie.003 *\t3 of 3\tmovie.mkv\t" + DateOf(dir / "later/movie.003") + "\tDate mismatch");
+    EXPECT_EQ(rows[3], "2 Error(s)\t \t \t ");
+}
+
+TEST(Verify, NameAndDateBothDifferingMarkTwice) {
+    TempDir dir;
+    SplitSet(dir / "set", "movie.mkv", 989132889, "movie");
+    SplitSet(dir / "other", "other.mkv", 989132889 + 60, "other");
+    QFile::remove(Q(dir / "set/movie.002"));
+    ASSERT_TRUE(QFile::copy(Q(dir / "other/other.002"), Q(dir / "set/movie.002")));
+    testing_support::WriteFile(dir / "set/movie.003", std::string(700, 'x'));   // no header at all
+    const QStringList rows = VerifyRows(Q(dir / "set/movie.001"), "movie.001");
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1], "movie.002 * *\t2 of 3\tother.mkv\t" + DateOf(dir / "other/other.002") + "\tFile name mismatch");
+    EXPECT_EQ(rows[2], "Error\t \t \tNot a Vantrels file header");
+    EXPECT_EQ(rows[3], "3 Error(s)\t \t \t ");
+}
+
+TEST(Verify, OnlyAFirstPieceWithAHeaderIsVerified) {
+    TempDir dir;
+    SplitSet(dir / "set", "movie.mkv", 989132889, "movie");
+    testing_support::WriteFile(dir / "set/junk.001", std::string(700, 'x'));
+    const QStringList notAPiece{"Error\t \t \tNot a Vantrels file header"};
+    EXPECT_EQ(VerifyRows(Q(dir / "set/movie.002"), "movie.002"), notAPiece);
+    EXPECT_EQ(VerifyRows("", ""), notAPiece);
+    EXPECT_EQ(VerifyRows(Q(dir / "set/junk.001"), "junk.001"), notAPiece);
+    EXPECT_EQ(VerifyRows(Q(dir / "set/movie"), "movie"), notAPiece);
+}
+
+TEST(Verify, OnePieceSet) {
+    TempDir dir;
+    testing_support::WriteFile(dir / "small.txt", "tiny");
+    ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, 1, dir / "small.txt", dir / "small"), 0);
+    const QStringList rows = VerifyRows(Q(dir / "small.001"), "small.001");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].startsWith("small.001\t1 of 1\tsmall.txt\t"));
+    EXPECT_EQ(rows[1], "No Error(s)\t \t \t ");
+}
