@@ -1,0 +1,197 @@
+#include "child_runner.h"
+
+#include "debug_log.h"
+#include "error_codes.h"
+#include "run_state.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace corvzip {
+namespace {
+
+constexpr int kGraceMs = 1000;
+constexpr unsigned kCloseRangeCloexec = 1U << 2;   // CLOSE_RANGE_CLOEXEC
+
+// The environment without the variables zip and unzip read their options from.
+std::vector<QByteArray> CleanEnvironment() {
+    std::vector<QByteArray> entries;
+    for (char** e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const QByteArray name = entry.left(entry.indexOf('='));
+        if (name == "ZIP" || name == "ZIPOPT" || name == "UNZIP" || name == "UNZIPOPT") continue;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+const char* UsageName(int usage) {
+    switch (usage) {
+    case 1: return "Idle";
+    case 2: return "Normal";
+    case 3: return "High";
+    case 4: return "Maximum";
+    default: return nullptr;
+    }
+}
+
+// Sets the child's priority from the shared processor usage; false when refused.
+bool ApplyPriority(pid_t child, int usage) {
+    sched_param param{};
+    switch (usage) {
+    case 1:
+        return ::sched_setscheduler(child, SCHED_IDLE, &param) == 0 || ::setpriority(PRIO_PROCESS, child, 19) == 0;
+    case 2: return true;
+    case 3: return ::setpriority(PRIO_PROCESS, child, -10) == 0;
+    case 4:
+        param.sched_priority = ::sched_get_priority_min(SCHED_RR);
+        return ::sched_setscheduler(child, SCHED_RR, &param) == 0;
+    default: return true;
+    }
+}
+
+// The child's exit code, 259 while it runs; collects it once it has ended.
+int ReadExitCode(pid_t child, bool& ended) {
+    int status = 0;
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == 0) return kStillActive;
+    ended = true;
+    if (done < 0) return 0;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
+// Ends the child: TERM (and CONT, since a stopped child holds TERM back), then KILL
+// after a grace period; collects it.
+void EndChild(pid_t child) {
+    ::kill(child, SIGTERM);
+    ::kill(child, SIGCONT);
+    for (int waited = 0; waited < kGraceMs; waited += 10) {
+        if (::waitpid(child, nullptr, WNOHANG) != 0) return;
+        ::usleep(10000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+void WaitWithEvents(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+int RunInfoZip(const QStringList& argv, const QString& input) {
+    RunState& state = Shared();
+    // Everything the child needs is made before the fork: only async-signal-safe
+    // calls happen between fork and exec.
+    std::vector<QByteArray> args;
+    for (const QString& a : argv) args.push_back(a.toLocal8Bit());
+    std::vector<char*> argp;
+    for (QByteArray& a : args) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    std::vector<QByteArray> env = CleanEnvironment();
+    std::vector<char*> envp;
+    for (QByteArray& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const QByteArray stdinPath = input.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(input);
+    if (argp.size() < 2) return -1;
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return -1;
+    }
+    if (child == 0) {
+        ::setsid();
+        const int in = ::open(stdinPath.constData(), O_RDONLY);
+        const int out = ::open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) {
+            const int error = errno;
+            (void)!::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        // Every other descriptor closes on exec; the report pipe must stay open until then.
+        ::syscall(SYS_close_range, 3U, ~0U, kCloseRangeCloexec);
+        ::execve(argp[0], argp.data(), envp.data());
+        const int error = errno;
+        (void)!::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int startError = 0;
+    const bool failed = ::read(report[0], &startError, sizeof startError) == sizeof startError;
+    ::close(report[0]);
+    if (failed) {
+        ::waitpid(child, nullptr, 0);
+        AddDebugLine("The infozip files could not be started : " + QString::fromLocal8Bit(std::strerror(startError)));
+        return -1;
+    }
+
+    state.Paused = false;
+    state.Child = child;
+    if (const char* name = UsageName(state.ProcessorUsage)) {
+        AddDebugLine(QString("Processor usage selected : ") + name);
+        if (!ApplyPriority(child, state.ProcessorUsage))
+            AddDebugLine("The system refused the processor usage , the child keeps the normal priority");
+    } else {
+        AddDebugLine("The processor usage was not selected or is invalid : " + DebugTime());
+    }
+    AddDebugLine("Calling the infozip files " + DebugTime());
+
+    int code = kStillActive;
+    bool ended = false;
+    for (;;) {
+        code = ReadExitCode(child, ended);
+        if (state.CancelRequested) {
+            AddDebugLine("Operation aborted by the user : " + DebugTime());
+            if (!ended) EndChild(child);
+            ended = true;
+            code = kStillActive;
+            state.CancelRequested = false;
+            break;
+        }
+        if (code != kStillActive) break;
+        QCoreApplication::processEvents();
+        WaitWithEvents(200);
+    }
+    if (!ended) EndChild(child);
+    state.Child = -1;
+    state.Paused = false;
+    AddDebugLine("The work was finished and the Infozip files returned " + QString::number(code));
+    return code;
+}
+
+bool ChildStillActive() {
+    const pid_t child = Shared().Child;
+    if (child <= 0) return false;
+    siginfo_t info{};
+    // WNOWAIT: only a look, the runner collects the child.
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    return info.si_pid == 0;
+}
+
+bool SuspendChild() { return Shared().Child > 0 && ::kill(Shared().Child, SIGSTOP) == 0; }
+
+bool ResumeChild() { return Shared().Child > 0 && ::kill(Shared().Child, SIGCONT) == 0; }
+
+}  // namespace corvzip

@@ -1,0 +1,22 @@
+// Runs zip or unzip as a child program and waits for it while the host's events go
+// on: priority from the processor usage, pause, resume and cancel from the host.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace corvzip {
+
+// Starts `argv` (argv[0] an absolute program path) with standard input from `input`
+// (/dev/null when empty), without a terminal and without the programs' option
+// variables in its environment, and polls it every 0.2 s. Returns its exit code,
+// 259 after a cancel, or -1 when it could not be started.
+int RunInfoZip(const QStringList& argv, const QString& input = {});
+
+// Whether the running child has ended, without collecting it.
+bool ChildStillActive();
+// Suspends or resumes the running child; false when the system refuses.
+bool SuspendChild();
+bool ResumeChild();
+
+}  // namespace corvzip

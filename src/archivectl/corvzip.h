@@ -1,0 +1,90 @@
+// libcorvzip: the CorvZip control builds, updates, repairs and extracts zip archives
+// by running the system's zip and unzip programs, and lists archives itself.
+// Hosts include only this header.
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <memory>
+#include <stdexcept>
+
+#if defined(CORVZIP_BUILDING)
+#define CORVZIP_EXPORT __attribute__((visibility("default")))
+#else
+#define CORVZIP_EXPORT
+#endif
+
+// How much of the processor a zip or unzip run may take.
+enum ProcessorUsage { CvMinimum = 1, CvNormal = 2, CvHigh = 3, CvMaximum = 4 };
+
+// Raised to the caller by Help and SearchHelp when the help file cannot be installed.
+class CORVZIP_EXPORT CorvZipError : public std::runtime_error {
+public:
+    CorvZipError(int number, QString source, const QString& description)
+        : std::runtime_error(description.toStdString()), Number(number), Source(std::move(source)) {}
+    int Number;
+    QString Source;
+};
+
+class CORVZIP_EXPORT CorvZip : public QWidget {
+    Q_OBJECT
+public:
+    explicit CorvZip(QWidget* parent = nullptr);
+    ~CorvZip() override;
+
+    // Hidden properties: plain storage, and the progress timer's current interval.
+    int MyInstance() const;
+    void setMyInstance(int value);
+    int DebugProgress() const;
+    void setDebugProgress(int value);
+    // Results of the last successful GetZipInfo.
+    int NumberOfFiles() const;
+    void setNumberOfFiles(int value);
+    int TotalCompressedSize() const;
+    void setTotalCompressedSize(int value);
+    int TotalUncompressedSize() const;
+    void setTotalUncompressedSize(int value);
+
+    // "The ocx is ready", "The ocx is working" or "The execution is paused".
+    QString Status() const;
+    void About();
+    ProcessorUsage CPUBoost() const;
+    void setCPUBoost(ProcessorUsage value);
+    bool AutoUninstall() const;
+    void setAutoUninstall(bool value);
+    // Asks the running child to end; a request made while nothing runs ends the next run.
+    void CancelOperation();
+    // 1 when the child was suspended or resumed, else 0 (with an Errorcode event).
+    int PauseExecution();
+    int ResumeExecution();
+    void Help();
+    void SearchHelp();
+    void DeleteHelpFile();
+
+    // The two persisted properties, as the host form stores them: "CPUUsage" and
+    // "Auto"; default values are left out. Loading also detects the debug mode.
+    void ReadProperties(const QVariantMap& bag);
+    QVariantMap WriteProperties() const;
+
+signals:
+    // Every argument is a reference, as the control passes them: a Progress handler
+    // that changes the position moves the control's counter.
+    void Progress(int& Position);
+    void Finished();
+    void CreatingDir();
+    void Errorcode(int& Errorcode, QString& Errordescription);
+    void SystemErrorCode(int& Errorcode, QString& Description);
+    void ZipFileInformation(QString& Filename, int& ZipDay, int& ZipMonth, int& ZipYear, int& ZipHour, int& ZipMinute,
+                            int& ZipSecond, QString& ZipCRC32, int& ZipSignature, int& ZipVersion,
+                            int& ZipCompressedSize, int& ZipUncompressedSize, int& ZipRatio, int& ZipCompressionType);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class CorvZipInternals;
+    struct Private;
+    std::unique_ptr<Private> d;
+};
