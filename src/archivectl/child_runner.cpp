@@ -5,6 +5,7 @@
 #include "run_state.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -97,7 +98,7 @@ void WaitWithEvents(int ms) {
 
 }  // namespace
 
-int RunInfoZip(const QStringList& argv, const QString& input) {
+int RunInfoZip(const QStringList& argv, const QString& input, int timeoutMs) {
     RunState& state = Shared();
     // Everything the child needs is made before the fork: only async-signal-safe
     // calls happen between fork and exec.
@@ -160,8 +161,17 @@ int RunInfoZip(const QStringList& argv, const QString& input) {
 
     int code = kStillActive;
     bool ended = false;
+    QElapsedTimer running;
+    running.start();
     for (;;) {
         code = ReadExitCode(child, ended);
+        if (!ended && timeoutMs > 0 && running.elapsed() > timeoutMs) {
+            AddDebugLine("The infozip files did not end in time : " + DebugTime());
+            EndChild(child);
+            ended = true;
+            code = kStillActive;
+            break;
+        }
         if (state.CancelRequested) {
             AddDebugLine("Operation aborted by the user : " + DebugTime());
             if (!ended) EndChild(child);

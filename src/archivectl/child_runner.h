@@ -10,8 +10,9 @@ namespace corvzip {
 // Starts `argv` (argv[0] an absolute program path) with standard input from `input`
 // (/dev/null when empty), without a terminal and without the programs' option
 // variables in its environment, and polls it every 0.2 s. Returns its exit code,
-// 259 after a cancel, or -1 when it could not be started.
-int RunInfoZip(const QStringList& argv, const QString& input = {});
+// 259 after a cancel or when it outlived `timeoutMs` (0: no limit), or -1 when it
+// could not be started.
+int RunInfoZip(const QStringList& argv, const QString& input = {}, int timeoutMs = 0);
 
 // Whether the running child has ended, without collecting it.
 bool ChildStillActive();

@@ -49,6 +49,16 @@ public:
 
     // "The ocx is ready", "The ocx is working" or "The execution is paused".
     QString Status() const;
+    // Raises ZipFileInformation once per file member and sets the three totals; false
+    // when the archive is missing or another operation runs.
+    bool GetZipInfo(const QString& ZipFile);
+    // Runs zip once (or once per line of a "?" list file) with the folder as current
+    // directory; true when zip ran to its end, whatever its exit code (Errorcode).
+    bool ZipCompress(const QString& PathOfTheFilesToCompress, const QString& FilesToCompress,
+                     const QString& DestinationDir, const QString& DestinationFile, const QString& Options);
+    // Runs unzip in the destination folder (made when missing); true when it ran to its end.
+    bool ZipUncompress(const QString& ZipFileToUncompress, const QString& ZipEntriesToUncompress,
+                       const QString& DestinationDir, const QString& Options);
     void About();
     ProcessorUsage CPUBoost() const;
     void setCPUBoost(ProcessorUsage value);

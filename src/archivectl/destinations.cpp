@@ -33,8 +33,14 @@ bool RemovableDevice(const QByteArray& device) {
 }  // namespace
 
 int DriveTypeOf(const QString& path) {
-    QString existing = QFileInfo(path).absoluteFilePath();
-    while (!QFileInfo::exists(existing) && existing != "/") existing = QFileInfo(existing).path();
+    if (path.isEmpty()) return 0;
+    // A folder still to be made is judged by the nearest one that exists.
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (!QFileInfo::exists(existing)) {
+        const QString up = QFileInfo(existing).path();
+        if (up == existing) return 0;
+        existing = up;
+    }
     const QStorageInfo storage(existing);
     if (!storage.isValid()) return 0;
     const QByteArray type = storage.fileSystemType(), device = storage.device();

@@ -1,0 +1,344 @@
+// ZipCompress, ZipUncompress and GetZipInfo.
+#include "child_runner.h"
+#include "corvzip.h"
+#include "corvzip_internals.h"
+#include "debug_log.h"
+#include "destinations.h"
+#include "error_codes.h"
+#include "run_state.h"
+#include "zip_arguments.h"
+#include "zip_listing.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryFile>
+#include <QTextStream>
+
+#include <algorithm>
+
+using namespace corvzip;
+
+namespace {
+
+constexpr int kFixTimeoutMs = 300000;
+const QString kRemovableLine =
+    "This version of the OCX will not write directly to removable%1 disks , please use Filecopy or another method to "
+    "insert the compressed or decompressed files to remote or removable disks , we change it to avoid some known bugs "
+    "that occur when the OCX try to write directly to this kind of disks , we hope to insert a secure method to format "
+    ", verify  and create multiples volumes in removable disks as soon as possible ";
+
+// A failure that interrupts an operation: it ends through the refusal path with its
+// number and description in SystemErrorCode.
+struct Interrupted {
+    int Number;
+    QString Description;
+};
+
+QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + "/"; }
+
+void Log(const QString& line) { AddDebugLine(line); }
+
+void RaiseProgress(CorvZip& control, int position) { emit control.Progress(position); }
+
+void EnterFolder(const QString& folder) {
+    if (!QDir::setCurrent(folder)) throw Interrupted{76, "Path not found: " + folder};
+}
+
+// `blanks` after "UNC path": the compression's destination line has one, the others two.
+QString SpaceLine(const char* which, const QString& path, bool network, int blanks = 2) {
+    if (network) return QString("The %1 drive is a UNC path").arg(which) + QString(blanks, ' ');
+    return QString("The %1 drive have %2 bytes of space available  ")
+        .arg(which)
+        .arg(QStorageInfo(QFileInfo(path).absolutePath()).bytesAvailable());
+}
+
+// Names for zip's standard input, in a file of the private work folder.
+class NamesFile {
+public:
+    explicit NamesFile(const QStringList& names) : file_(WorkFolder() + "/namesXXXXXX.lst") {
+        if (!file_.open()) throw Interrupted{75, "Path/File access error: " + file_.fileName()};
+        for (const QString& name : names) file_.write(name.toLocal8Bit() + '\n');
+        file_.flush();
+    }
+    QString Path() const { return file_.fileName(); }
+
+private:
+    QTemporaryFile file_;
+};
+
+// "-F"/"-FF": zip writes the mended archive beside the old one, which it replaces
+// (with the old permissions) only after a clean run. "-FF" asks once whether the
+// archive is a single-disk one.
+int FixArchive(const ZipSwitches& switches, const QString& archive) {
+    const QString folder = QFileInfo(archive).absolutePath();
+    const QString mended = folder + "/" + FreeNumberedName(folder, "fix.tmp");
+    const NamesFile answer({"y"});
+    QStringList argv{CORVZIP_ZIP_PROGRAM, switches.FixHarder ? "-FF" : "-F"};
+    argv << switches.Passed << "-b" << WorkFolder() << archive << "--out" << mended;
+    const int code = RunInfoZip(argv, answer.Path(), kFixTimeoutMs);
+    if (code == 0 && QFileInfo::exists(mended)) {
+        QFile::setPermissions(mended, QFile::permissions(archive));
+        if (::rename(QFile::encodeName(mended).constData(), QFile::encodeName(archive).constData()) == 0) return code;
+    }
+    QFile::remove(mended);
+    return code;
+}
+
+// One run of zip for one file argument.
+int RunZip(const ZipSwitches& switches, const QString& archive, const QString& files) {
+    if (switches.Fix || switches.FixHarder) return FixArchive(switches, archive);
+    QStringList argv{CORVZIP_ZIP_PROGRAM};
+    argv << switches.Passed << "-b" << WorkFolder();
+    // Members to delete are named as they are; files are found by the control.
+    if (switches.Delete) return RunInfoZip(argv << archive << files);
+    const NamesFile names(ExpandPattern(files, switches.Recurse, switches.System));
+    return RunInfoZip(argv << "-@" << archive, names.Path());
+}
+
+void DeleteWorkFiles(const QStringList& patterns) {
+    QDir work(WorkFolder());
+    for (const QString& name : work.entryList(patterns, QDir::Files | QDir::Hidden)) work.remove(name);
+}
+
+// The end of a call whose program ran: its exit code, 100, Finished, the folder back.
+bool Complete(CorvZip& control, int code, const QString& initial, const QStringList& lines) {
+    CorvZipInternals::RaiseErrorcode(control, code);
+    CorvZipInternals::StopProgress(control, 100);
+    emit control.Finished();
+    QDir::setCurrent(initial);
+    for (const QString& line : lines) Log(line);
+    WriteDebugLog();
+    CorvZipInternals::RaiseSystemErrorCode(control, 0, kVerdictNormal);
+    Shared().Busy = false;
+    return true;
+}
+
+// A call a check refused, or that a failure interrupted.
+bool Refuse(CorvZip& control, const QString& initial, const QString& restoredLine, const Interrupted* failure,
+            const QString& failureLine) {
+    Shared().Busy = false;
+    CorvZipInternals::StopProgress(control, 0);
+    QDir::setCurrent(initial);
+    if (!restoredLine.isEmpty()) {
+        Log(restoredLine + initial);
+        WriteDebugLog();
+    }
+    if (failure) {
+        CorvZipInternals::RaiseSystemErrorCode(control, failure->Number, failure->Description);
+        Log(failureLine + QString::number(failure->Number) + " : " + failure->Description);
+        Log("");
+        WriteDebugLog();
+    } else {
+        CorvZipInternals::RaiseSystemErrorCode(control, 0, kVerdictArguments);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString& FilesToCompress,
+                          const QString& DestinationDir, const QString& DestinationFile, const QString& Options) {
+    QString listFile;
+    if (FilesToCompress.contains('?')) {
+        listFile = WithSlash(PathOfTheFilesToCompress) + FilesToCompress.mid(1);
+        if (!QFileInfo(listFile).isFile()) {
+            // Refused before anything was taken: the busy flag and the folder stay.
+            CorvZipInternals::RaiseErrorcode(*this, 35);
+            RaiseProgress(*this, 0);
+            CorvZipInternals::RaiseSystemErrorCode(*this, 0, kVerdictArguments);
+            return false;
+        }
+    }
+    const QString source = WithSlash(PathOfTheFilesToCompress), destination = WithSlash(DestinationDir);
+    const bool sourceNetwork = DriveTypeOf(source) == 4, destinationNetwork = DriveTypeOf(destination) == 4;
+    const QString initial = QDir::currentPath();
+    if (CorvZipInternals::BusyCheck()) {
+        QApplication::beep();
+        return false;
+    }
+    Shared().Busy = true;
+    const QString restored = "Initial Dir restored in the compression routine after an error occur : ";
+    auto refuse = [&](int code) {
+        if (code) CorvZipInternals::RaiseErrorcode(*this, code);
+        return Refuse(*this, initial, restored, nullptr, {});
+    };
+    try {
+        CorvZipInternals::AddDebugHeaderOnce(*this);
+        Log("");
+        Log("Starting Compression " + DebugTime());
+        Log("Path of the files to compress : " + source);
+        Log("FilesToCompress : " + FilesToCompress);
+        Log("Destination dir : " + destination);
+        Log("Destination file : " + DestinationFile);
+        Log("Options used in the compression : " + Options);
+        Log("Initial Dir : " + initial);
+        WriteDebugLog();
+        Log("Compressing " + DebugTime());
+        Log("You are trying to compress files from a " + DriveTypeName(source) + " to a " + DriveTypeName(destination));
+        Log(SpaceLine("source", source, sourceNetwork));
+        Log(SpaceLine("destination", destination, destinationNetwork, 1));
+        WriteDebugLog();
+        if (!IsAcceptedDestination(destination)) {
+            Log(kRemovableLine.arg(""));
+            WriteDebugLog();
+            return refuse(28);
+        }
+        RaiseProgress(*this, 0);
+        if (!QFileInfo(source).isDir()) return refuse(19);
+        if (FilesToCompress.isEmpty()) return refuse(20);
+        if (DestinationFile.isEmpty()) return refuse(27);
+        Log("The arguments passed to the compression are valid : " + DebugTime());
+        WriteDebugLog();
+        CorvZipInternals::StartProgress(*this);
+        if (!QFileInfo(destination).isDir()) {
+            if (!MakeFolderChain(destination)) return refuse(21);
+            emit CreatingDir();
+        }
+        if (!CorvZipInternals::InstallInfoZip(*this, CORVZIP_ZIP_PROGRAM, CORVZIP_UNZIP_PROGRAM)) return refuse(0);
+        const QString archive = destination.chopped(1) + "/" + DestinationFile;
+        Log("Directory used in the compression : " + source);
+        WriteDebugLog();
+        EnterFolder(source);
+        // A network destination gets the archive from a private copy made here.
+        const QString target =
+            destinationNetwork ? WorkFolder() + "/" + FreeNumberedName(WorkFolder(), "temp.tmp") : archive;
+        const ZipSwitches switches = ParseZipSwitches(Options);
+        int code = 0;
+        if (listFile.isEmpty()) {
+            code = RunZip(switches, target, FilesToCompress);
+        } else {
+            QFile list(listFile);
+            if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) throw Interrupted{53, "File not found: " + listFile};
+            QTextStream lines(&list);
+            while (!lines.atEnd()) {
+                QString line = lines.readLine().trimmed();
+                if (line.isEmpty()) continue;
+                const qsizetype slash = line.lastIndexOf('/');
+                if (slash >= 0) {
+                    EnterFolder(line.left(slash + 1));
+                    line = line.mid(slash + 1);
+                }
+                code = RunZip(switches, target, line);
+            }
+        }
+        if (code == -1) return refuse(22);
+        if (destinationNetwork) {
+            QFile::remove(archive);
+            QFile::copy(target, archive);
+            DeleteWorkFiles({"*.tmp", "zi*"});
+        }
+        return Complete(*this, code, initial,
+                        {"Initial Dir restored : " + initial, "Finish of the compression routine " + DebugTime(), ""});
+    } catch (const Interrupted& failure) {
+        return Refuse(*this, initial, restored, &failure, "Error in the compression routine : ");
+    }
+}
+
+bool CorvZip::ZipUncompress(const QString& ZipFileToUncompress, const QString& ZipEntriesToUncompress,
+                            const QString& DestinationDir, const QString& Options) {
+    const bool sourceNetwork = DriveTypeOf(ZipFileToUncompress) == 4;
+    const QString destination = WithSlash(DestinationDir);
+    const bool destinationNetwork = DriveTypeOf(destination) == 4;
+    if (CorvZipInternals::BusyCheck()) {
+        QApplication::beep();
+        return false;
+    }
+    Shared().Busy = true;
+    const QString initial = QDir::currentPath();
+    auto refuse = [&](int code) {
+        if (code) CorvZipInternals::RaiseErrorcode(*this, code);
+        return Refuse(*this, initial, {}, nullptr, {});
+    };
+    try {
+        CorvZipInternals::AddDebugHeaderOnce(*this);
+        Log("");
+        Log("Starting Decompression " + DebugTime());
+        Log("File to uncompress : " + ZipFileToUncompress);
+        Log("Zip entries to uncompress : " + ZipEntriesToUncompress);
+        Log("Destination dir : " + destination);
+        Log("Options used in the decompression : " + Options);
+        WriteDebugLog();
+        Log("Decompressing " + DebugTime());
+        Log("You are trying to uncompress files from a " + DriveTypeName(ZipFileToUncompress) + " to a " +
+            DriveTypeName(destination));
+        Log(SpaceLine("source", ZipFileToUncompress, sourceNetwork));
+        Log(SpaceLine("destination", destination, destinationNetwork));
+        WriteDebugLog();
+        Log("Starting the Decompression routine " + DebugTime());
+        WriteDebugLog();
+        if (!IsAcceptedDestination(destination)) {
+            Log(kRemovableLine.arg(" or remote"));
+            WriteDebugLog();
+            return refuse(28);
+        }
+        RaiseProgress(*this, 0);
+        if (ZipFileToUncompress.isEmpty() || !QFileInfo(ZipFileToUncompress).isFile()) return refuse(23);
+        Log("The decompression arguments are valid " + DebugTime());
+        WriteDebugLog();
+        CorvZipInternals::StartProgress(*this);
+        if (!QFileInfo(destination).isDir()) {
+            Log("Creating the directory to insert the files " + DebugTime());
+            WriteDebugLog();
+            if (!MakeFolderChain(destination)) return refuse(24);
+            emit CreatingDir();
+        }
+        if (!CorvZipInternals::InstallInfoZip(*this, CORVZIP_ZIP_PROGRAM, CORVZIP_UNZIP_PROGRAM)) return refuse(0);
+        EnterFolder(destination);
+        QString archive = ZipFileToUncompress;
+        const bool networkCopy = sourceNetwork && destinationNetwork;
+        if (networkCopy) {
+            archive = WorkFolder() + "/" + FreeNumberedName(WorkFolder(), "temp2.tmp");
+            if (!QFile::copy(ZipFileToUncompress, archive)) throw Interrupted{75, "Path/File access error: " + archive};
+        }
+        QStringList argv{CORVZIP_UNZIP_PROGRAM};
+        argv << SplitOptions(Options) << archive;
+        if (!ZipEntriesToUncompress.isEmpty()) argv << ZipEntriesToUncompress;
+        const int code = RunInfoZip(argv);
+        if (networkCopy) DeleteWorkFiles({"*.tmp"});
+        if (code == -1) return refuse(25);
+        return Complete(*this, code, initial, {"The decompression routine is finished " + DebugTime()});
+    } catch (const Interrupted& failure) {
+        return Refuse(*this, initial, {}, &failure, "Error in the Decompression routine : ");
+    }
+}
+
+bool CorvZip::GetZipInfo(const QString& ZipFile) {
+    if (CorvZipInternals::BusyCheck()) return false;
+    Shared().Busy = true;
+    Log("Getting information on Zip file  ");
+    WriteDebugLog();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ZipWalk walk;
+    const bool walked = QFileInfo(ZipFile).isFile() && WalkZip(ZipFile, [this](const ZipMember& m) {
+        auto clamp = [](int64_t v) { return static_cast<int>(std::min<int64_t>(v, INT32_MAX)); };
+        QString name = m.Name, crc = CrcHex(m.Crc);
+        int day = m.Day, month = m.Month, year = m.Year, hour = m.Hour, minute = m.Minute, second = m.Second;
+        int signature = static_cast<int>(m.Signature), version = m.Version;
+        int compressed = clamp(m.CompressedSize), uncompressed = clamp(m.UncompressedSize);
+        int ratio = m.Ratio, type = m.CompressionType;
+        emit ZipFileInformation(name, day, month, year, hour, minute, second, crc, signature, version, compressed,
+                                uncompressed, ratio, type);
+    }, walk);
+    if (!walked) {
+        Log("The Zip file dont exist");
+        WriteDebugLog();
+        Shared().Busy = false;
+        return false;
+    }
+    // Totals past the 32-bit range stay at its top rather than wrap.
+    setNumberOfFiles(walk.Count);
+    setTotalCompressedSize(static_cast<int>(std::min<int64_t>(walk.CompressedTotal, INT32_MAX)));
+    setTotalUncompressedSize(static_cast<int>(std::min<int64_t>(walk.UncompressedTotal, INT32_MAX)));
+    Log("Finish of the Get Zip Information Function");
+    WriteDebugLog();
+    if (!walk.Failure.isEmpty()) {
+        Log("Error in the Zip Information section : 0 : " + walk.Failure);
+        WriteDebugLog();
+    }
+    Shared().Busy = false;
+    return true;
+}
