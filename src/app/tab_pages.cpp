@@ -1,8 +1,11 @@
 #include "tab_pages.h"
 
+#include "archive_events.h"
 #include "compare_tab.h"
+#include "frm_zip_options.h"
 #include "merge_tab.h"
 #include "split_tab.h"
+#include "zip_tab.h"
 
 namespace app {
 
@@ -10,6 +13,22 @@ void AddTabPages(shell::frmVantrel& window) {
     window.SetPage(shell::frmVantrel::Split, new split::SplitTab(window));
     window.SetPage(shell::frmVantrel::Merge, new merge::MergeTab(window));
     window.SetPage(shell::frmVantrel::Compare, new merge::CompareTab(window));
+    window.SetPage(shell::frmVantrel::Zip, new archive::ZipTab(window));
+
+    // The main window's handling of its archive control, and its options window.
+    const std::pair<QChar, shell::frmVantrel::Tab> panels[] = {
+        {'z', shell::frmVantrel::Zip}, {'u', shell::frmVantrel::Unzip}, {'x', shell::frmVantrel::Update}};
+    new archive::ArchiveEvents(
+        window.CorvZip1(), window.Context(),
+        [&window, panels](QChar kind, const QString& text) {
+            for (const auto& [letter, tab] : panels)
+                if (letter == kind) window.Page(tab)->ShowArchiveResult(text);
+        },
+        [&window] { window.Shell().Beep(); }, &window);
+    window.SetOptionsWindow([&window] {
+        archive::frmZipOptions options(*window.Context().Settings, &window);
+        options.exec();
+    });
 }
 
 }  // namespace app

@@ -183,6 +183,8 @@ void CorvZip::DeleteHelpFile() {
     }
 }
 
+QString CorvZip::WorkFolder() { return corvzip::WorkFolder(); }
+
 void CorvZip::ReadProperties(const QVariantMap& bag) {
     setCPUBoost(static_cast<ProcessorUsage>(bag.value("CPUUsage", 2).toInt()));
     d->AutoUninstall = bag.value("Auto", false).toBool();

@@ -72,6 +72,9 @@ public:
     void Help();
     void SearchHelp();
     void DeleteHelpFile();
+    // The private folder where zip keeps its temporary files ("zi*"): the only place
+    // a host's clean-up of them may touch.
+    static QString WorkFolder();
 
     // The two persisted properties, as the host form stores them: "CPUUsage" and
     // "Auto"; default values are left out. Loading also detects the debug mode.

@@ -47,6 +47,10 @@ struct AppContext {
     QString HeaderFilePath, HeaderFileName;
     // The piece size in bytes the next split, its piece count and the search use.
     int64_t AppliedPieceSize = 0;
+    // The archive run going on: 'z' zip, 'u' unzip, 'x' update, 'c' one that failed.
+    QChar OperationKind = ' ';
+    // The archive folder the Update tab resolved last.
+    QString UpdateArchiveFolder;
 };
 
 }  // namespace shell

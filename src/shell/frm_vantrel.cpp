@@ -99,6 +99,16 @@ frmVantrel::frmVantrel()
         close();
     });
 
+    // The archive control sits on the window unseen, as a control on a form does.
+    corvZip1_ = new CorvZip(this);
+    corvZip1_->setObjectName("CorvZip1");
+    corvZip1_->hide();
+    corvZip1_->ReadProperties({});
+    connect(cmdOptions, &QPushButton::clicked, this, [this] {
+        if (openOptions_) openOptions_();
+        FocusMainField();
+    });
+
     // The seams may be swapped later; the menu reaches them through the window.
     fileMenu_ = new FileCommands([this]() -> platform::Shell& { return *shell_; },
                                  [this]() -> Dialogs& { return *dialogs_; },

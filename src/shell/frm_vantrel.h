@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_context.h"
+#include "corvzip.h"
 #include "dialogs.h"
 #include "file_commands.h"
 #include "shell_actions.h"
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace shell {
@@ -42,6 +44,10 @@ public:
     StartupSequence& Startup() { return *startup_; }
     // The file commands menu of the file panels.
     FileCommands& FileMenu() { return *fileMenu_; }
+    // The one archive control of the program.
+    CorvZip& CorvZip1() { return *corvZip1_; }
+    // What "&Options" opens; the focus then goes back to the tab's main field.
+    void SetOptionsWindow(std::function<void()> open) { openOptions_ = std::move(open); }
 
     // The red status line.
     void SetStatus(const QString& text);
@@ -62,6 +68,8 @@ private:
     std::unique_ptr<Dialogs> dialogs_;
     StartupSequence* startup_;
     FileCommands* fileMenu_;
+    CorvZip* corvZip1_;
+    std::function<void()> openOptions_;
     std::array<TabPage*, TabCount> pages_{};
     bool unloaded_ = false;
 

@@ -28,6 +28,12 @@ public:
     virtual QString PanelFolder() const { return {}; }
     // A file was selected on the Split tab, or a piece on the Merge tab.
     virtual void FileChosenElsewhere(FileSide /*side*/, const QString& /*path*/) {}
+    // A file handed over by another tab: the tab shows itself with the file selected
+    // (SelectFileForSplit, SelectForEncryption, select for unzip or update). False
+    // when the file does not exist; the caller reports that in its own way.
+    virtual bool TakeFile(const QString& /*path*/) { return false; }
+    // The archive control's result for the run this tab started (Zip, Unzip, Update).
+    virtual void ShowArchiveResult(const QString& /*text*/) {}
 };
 
 }  // namespace shell

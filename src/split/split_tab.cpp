@@ -294,6 +294,7 @@ bool SplitTab::SelectFileInList(const QString& name) {
 
 bool SplitTab::SelectFileForSplit(const QString& path) {
     if (!stamina::FileExists(path.toStdString())) return false;
+    window_.ShowTab(shell::frmVantrel::Split);
     const platform::CFileInfo info(path);
     panel_->SetFolder(info.FilePath());
     if (!SelectFileInList(info.DisplayName())) {

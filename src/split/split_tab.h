@@ -36,6 +36,7 @@ public:
     void DrivesKnown() override;
     void SaveAtExit() override;
     QString PanelFolder() const override { return panel_->Folder(); }
+    bool TakeFile(const QString& path) override { return SelectFileForSplit(path); }
 
 private:
     void FileSelected(const QString& name);

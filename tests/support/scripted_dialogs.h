@@ -20,11 +20,15 @@ public:
         NotesAsked << name;
         return Notes;
     }
+    QString BrowseForFolder(const QString&, const QString& title) override {
+        Browsed << title;
+        return Folders.isEmpty() ? QString() : Folders.takeFirst();
+    }
     QString OpenFile(const QString& title, const QString& filter) override {
         Opened << title + " " + filter;
         return Chosen.isEmpty() ? QString() : Chosen.takeFirst();
     }
-    QStringList Errors, Asked, NotesAsked, Opened, Chosen;
+    QStringList Errors, Asked, NotesAsked, Opened, Chosen, Browsed, Folders;
     QString ReplaceAnswer = "y", Notes;
 };
 

@@ -1,0 +1,70 @@
+#include "archive_events.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+#include <map>
+
+namespace archive {
+
+QString ArchiveResultText(int code) {
+    static const std::map<int, const char*> texts = {
+        {0, "0. Normal end"},
+        {2, "2. Unexpected end of zip file"},
+        {3, "3. Error in zip file format"},
+        {4, "4. Unable to allocate memory"},
+        {5, "5. Severe error in zip file format"},
+        {7, "7. Invalid comment format"},
+        {8, "8. Out of memory"},
+        {9, "9. User aborted"},
+        {10, "10. Error while using temp file"},
+        {11, "11. Read or seek error"},
+        {12, "12. Nothing to do"},
+        {13, "13. Missing or empty zip file"},
+        {14, "14. Error writing to a file"},
+        {15, "15. Unable to create a file"},
+        {16, "16. Bad parameter argument(Check options)"},
+        {18, "18. Could not open file"},
+        {19, "19. Invalid path for the files to compress"},
+        {20, "20. Invalid input files to compress"},
+        {21, "21. Cannot create the directory"},
+        {22, "22. Unable to find Czip32.dll"},
+        {23, "23. Invalid input to unzip"},
+        {24, "24. Unable to create the output directory"},
+        {25, "25. Unable to find Czip32.dll"},
+        {26, "26. Invalid target directory"},
+        {27, "27. Invalid zip file to be created"},
+    };
+    const auto found = texts.find(code);
+    return found == texts.end() ? QString("99. Operation cancelled") : QString(found->second);
+}
+
+void DeleteZipTemporaryFiles() {
+    QDir work(CorvZip::WorkFolder());
+    for (const QString& name : work.entryList({"zi*"}, QDir::Files | QDir::Hidden)) work.remove(name);
+}
+
+ArchiveEvents::ArchiveEvents(CorvZip& control, shell::AppContext& context,
+                             std::function<void(QChar, const QString&)> showResult, std::function<void()> beep,
+                             QObject* parent)
+    : QObject(parent), context_(context), showResult_(std::move(showResult)), beep_(std::move(beep)) {
+    connect(&control, &CorvZip::Progress, this, [](int&) {
+        QApplication::processEvents();
+        for (QWidget* window : QApplication::topLevelWidgets()) window->update();
+    });
+    connect(&control, &CorvZip::Errorcode, this, [this](int& code, QString&) { Result(code); });
+}
+
+void ArchiveEvents::Result(int code) {
+    const QString text = ArchiveResultText(code);
+    context_.ErrorMessage = text;
+    if (showResult_) showResult_(context_.OperationKind, text);
+    if (text != kNormalEnd) {
+        DeleteZipTemporaryFiles();
+        context_.OperationKind = 'c';
+        if (beep_) beep_();
+    }
+}
+
+}  // namespace archive

@@ -1,0 +1,117 @@
+#include "zip_runner.h"
+
+#include "archive_events.h"
+#include "stamina.h"
+#include "zip_plan.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace archive {
+namespace {
+
+std::string Std(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+ZipRunner::ZipRunner(CorvZip& control, shell::AppContext& context, shell::Dialogs& dialogs,
+                     std::function<void(const QString&)> status)
+    : control_(control), context_(context), dialogs_(dialogs), status_(std::move(status)) {}
+
+ZipOutcome ZipRunner::Run(const ZipJob& job) {
+    ZipOutcome outcome;
+    outcome.TargetFolder = job.TargetFolder;
+    auto refuse = [this](const QString& message) { dialogs_.ShowError(message); };
+    if (job.TargetFolder.isEmpty()) return refuse("Please select the target zip file path."), outcome;
+    if (job.ArchiveName.isEmpty()) return refuse("Please select the target zip file name."), outcome;
+    const qsizetype dot = job.ArchiveName.lastIndexOf('.');
+    if (dot < 0 || job.ArchiveName.mid(dot + 1).compare("ZIP", Qt::CaseInsensitive) != 0)
+        return refuse("Zip file name must have a file extension of '.Zip'."), outcome;
+    const QString target = job.TargetFolder.endsWith('/') ? job.TargetFolder : job.TargetFolder + "/";
+    outcome.TargetFolder = target;
+    if (job.Entries.isEmpty()) return refuse("No files or directories selected for the zip operation."), outcome;
+    if (job.Pattern.isEmpty()) return refuse("No file pattern present."), outcome;
+
+    const ZipOptions options = ReadZipOptions(*context_.Settings);
+    const QString archive = target + job.ArchiveName;
+    shell::SummaryRequest summary{"Zip summary information",
+                                  ZipSummaryLines(archive, stamina::FileExists(Std(archive)), job.Entries,
+                                                  job.Pattern, options),
+                                  "Continue the zip operation", "Cancel the zip operation"};
+    if (dialogs_.AskSummary(summary) != "y") return outcome;
+    outcome.Started = true;
+
+    progress_ = dialogs_.ShowArchiveProgress([this] { control_.CancelOperation(); });
+    auto& settings = *context_.Settings;
+    settings.WriteSetting("Settings", "ZipPath", target);
+    settings.WriteSetting("Settings", "ZipName", job.ArchiveName);
+    settings.WriteSetting("Settings", "PatZ", job.Pattern);
+    shell::AddTheEntry(target, (*context_.Recent)["FileA"]);
+    shell::AddTheEntry(job.ArchiveName, (*context_.Recent)["FileB"]);
+    shell::AddTheEntry(job.Pattern, (*context_.Recent)["FileZ"]);
+
+    // Only what this run reports decides about its history file.
+    context_.ErrorMessage.clear();
+    QString switches = ZipSwitchText(options);
+    QStringList singles;
+    bool failed = false;
+    for (const QString& entry : job.Entries) {
+        const QString pattern = CleanPattern(job.Pattern);
+        switches = SwitchesForEntry(switches, entry);
+        const QString folder = EntryFolder(entry);
+        if (!folder.isEmpty()) {
+            if (!Compress("Compressing: " + folder + pattern, folder, pattern, target, job.ArchiveName, switches)) {
+                failed = true;
+                break;
+            }
+        } else if (IsSingleFile(entry)) {
+            singles << entry;
+        }
+    }
+    if (!failed && !singles.isEmpty()) {
+        const QString label = "Compressing: Selected files(" + QString::number(singles.size()) + ")";
+        status_(label);
+        progress_->SetLines(label, "", "");
+        ZipSingleFiles(singles, options.Level, target, job.ArchiveName);
+    }
+    DeleteZipTemporaryFiles();
+    progress_.reset();
+    if (context_.ErrorMessage != kNormalEnd) return outcome;
+    if (settings.ReadSetting("Settings", "Zok", "0") == "0") return outcome;
+    shell::HistoryLines lines;
+    AddZipHistory(lines, job.Entries, target, job.ArchiveName, QDateTime::currentDateTime());
+    outcome.HistoryFile = shell::WriteHistoryFile(context_, dialogs_, lines, 'Z', job.ArchiveName);
+    return outcome;
+}
+
+bool ZipRunner::Compress(const QString& label, const QString& folder, const QString& pattern, const QString& target,
+                         const QString& name, const QString& switches) {
+    status_(label);
+    progress_->SetLines(label, "", "");
+    context_.OperationKind = 'z';
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    control_.ZipCompress(folder, pattern, target, name, switches);
+    QApplication::restoreOverrideCursor();
+    return context_.OperationKind != 'c';
+}
+
+void ZipRunner::ZipSingleFiles(const QStringList& files, const QString& level, const QString& target,
+                               const QString& name) {
+    const QString scratch = context_.StartupFolder + "/Build";
+    stamina::DxKillDirectory(Std(scratch));
+    for (const QString& file : files) {
+        if (!stamina::FileExists(Std(file))) continue;
+        const QString relative = ScratchFolderOf(file);
+        const QString folder = relative.isEmpty() ? scratch : scratch + "/" + relative;
+        stamina::MakePath(Std(folder));
+        stamina::CopyFileTo(Std(file), Std(folder + "/" + QFileInfo(file).fileName()));
+    }
+    Compress("Compressing: Selected files(" + QString::number(files.size()) + ")", scratch + "/", "*.*", target, name,
+             SingleFileSwitches(level));
+    DeleteZipTemporaryFiles();
+    stamina::DxKillDirectory(Std(scratch));
+}
+
+}  // namespace archive

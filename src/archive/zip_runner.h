@@ -1,0 +1,47 @@
+// A zip run of the Zip tab: the checks, the summary, one ZipCompress per folder entry,
+// the single files zipped from a scratch copy, the clean-up and the history file.
+#pragma once
+
+#include "app_context.h"
+#include "corvzip.h"
+#include "dialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace archive {
+
+struct ZipJob {
+    QStringList Entries;
+    QString Pattern, TargetFolder, ArchiveName;
+};
+
+struct ZipOutcome {
+    bool Started = false;        // past the checks and the summary
+    QString TargetFolder;        // with its trailing "/", for the tab's field
+    QString HistoryFile;
+};
+
+class ZipRunner {
+public:
+    // `status` fills the tab's status panel.
+    ZipRunner(CorvZip& control, shell::AppContext& context, shell::Dialogs& dialogs,
+              std::function<void(const QString&)> status);
+    ZipOutcome Run(const ZipJob& job);
+
+private:
+    // One ZipCompress with the progress label; false when the control reported a failure.
+    bool Compress(const QString& label, const QString& folder, const QString& pattern, const QString& target,
+                  const QString& name, const QString& switches);
+    void ZipSingleFiles(const QStringList& files, const QString& level, const QString& target, const QString& name);
+
+    CorvZip& control_;
+    shell::AppContext& context_;
+    shell::Dialogs& dialogs_;
+    std::function<void(const QString&)> status_;
+    std::unique_ptr<shell::frmAVI2> progress_;
+};
+
+}  // namespace archive

@@ -1,0 +1,163 @@
+#include "zip_tab.h"
+
+#include "stamina.h"
+#include "window_utils.h"
+#include "zip_plan.h"
+#include "zip_runner.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace archive {
+namespace {
+
+QLineEdit* Field(QWidget* owner, const char* name, const QString& tip) {
+    auto* box = new QLineEdit(owner);
+    box->setObjectName(name);
+    box->setToolTip(tip);
+    return box;
+}
+
+QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + "/"; }
+
+}  // namespace
+
+ZipTab::ZipTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+    auto& settings = *context_.Settings;
+    lstFilesZipFolder = new QListWidget(this);
+    lstFilesZipFolder->setObjectName("lstFilesZipFolder");
+    lstFilesZipFolder->setToolTip("List of files and directories to zip (Click on entry for option to remove)");
+    cmdBrowseZipFolderOne = shell::MakeButton(this, "Director&y", "cmdBrowseZipFolderOne",
+                                              "Browse for (Directory only)  to zip", [this] { AddFolder(false); });
+    cmdBrowseZipFolder = shell::MakeButton(this, "&Directory+", "cmdBrowseZipFolder",
+                                           "Browse for (Include sub directories) to zip", [this] { AddFolder(true); });
+    cmdBrowseZipFiles = shell::MakeButton(this, "Fil&es", "cmdBrowseZipFiles", "Browse for files to zip", [this] { AddFile(); });
+    cmdBrowseZipClear = shell::MakeButton(this, "Clear", "cmdBrowseZipClear", "Clear all files and directories to zip",
+                                          [this] { lstFilesZipFolder->clear(); });
+    txtZipFilePattern = Field(this, "txtZipFilePattern", "Zip file pattern: ex. *.txt to zip only text files");
+    txtZipPath = Field(this, "txtZipPath",
+                       "Enter the zip file target directory (If the directory doesn't exist one will be created)");
+    txtZipName = Field(this, "txtZipName", "Enter the zip file name (Example: Myfile.Zip)");
+    cmdFindPatternZip = shell::MakeButton(this, "v", "cmdFindPatternZip", "Select previous directory file pattern(s)");
+    cmdPatternZipDir = shell::MakeButton(this, "v", "cmdPatternZipDir", "Select previous target directory");
+    cmdPatternZipName = shell::MakeButton(this, "v", "cmdPatternZipName", "Select previous target file name");
+    mnuRecent = new QMenu(this);
+    RecentMenu(cmdFindPatternZip, "FileZ", txtZipFilePattern);
+    RecentMenu(cmdPatternZipDir, "FileA", txtZipPath);
+    RecentMenu(cmdPatternZipName, "FileB", txtZipName);
+    cmdBrowseZipTarget = shell::MakeButton(this, "&Target", "cmdBrowseZipTarget",
+                                           "Browse for the target directory for the zip file", [this] {
+        const QString chosen =
+            window_.Windows().BrowseForFolder(context_.LastBrowseFolder, "Please select the target directory for the zip file");
+        if (chosen.isEmpty()) return;
+        context_.LastBrowseFolder = chosen;
+        txtZipPath->setText(WithSlash(chosen));
+        context_.Settings->WriteSetting("Settings", "ZipPath", txtZipPath->text());
+        shell::AddTheEntry(txtZipPath->text(), (*context_.Recent)["FileA"]);
+    });
+    SSPanel2 = new QLabel(this);
+    SSPanel2->setObjectName("SSPanel2");
+    SSPanel2->setFrameShape(QFrame::StyledPanel);
+    mnuSelect = new QMenu(this);
+    mnuSelect->addAction("Select file for split", this, [this] { HandOver(shell::frmVantrel::Split); });
+    mnuSelect->addAction("Select file for unzip", this, [this] { HandOver(shell::frmVantrel::Unzip); });
+    mnuSelect->addAction("Select file for zip update", this, [this] { HandOver(shell::frmVantrel::Update); });
+    mnuSelect->addAction("Select file for encryption", this, [this] { HandOver(shell::frmVantrel::Encrypt); });
+    cmdzipSelect = shell::MakeButton(this, "Select", "cmdzipSelect", "Select operation",
+                                     [this] { mnuSelect->popup(cmdzipSelect->mapToGlobal(QPoint(0, cmdzipSelect->height()))); });
+    cmdStartZip = shell::MakeButton(this, "&Start", "cmdStartZip", "Start the zip operation", [this] { StartZip(); });
+    mnuRemove = new QMenu(this);
+    mnuRemove->addAction("Remove file or directory to zip?", this, [this] { delete lstFilesZipFolder->currentItem(); });
+    connect(lstFilesZipFolder, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (!item->text().isEmpty()) mnuRemove->popup(QCursor::pos());
+    });
+
+    auto* addButtons = new QHBoxLayout;
+    for (QPushButton* b : {cmdBrowseZipFolderOne, cmdBrowseZipFolder, cmdBrowseZipFiles, cmdBrowseZipClear})
+        addButtons->addWidget(b);
+    auto* form = new QGridLayout;
+    form->addWidget(new QLabel("Directory file pattern:", this), 0, 0);
+    form->addWidget(txtZipFilePattern, 0, 1);
+    form->addWidget(cmdFindPatternZip, 0, 2);
+    form->addWidget(new QLabel("Target directory:", this), 1, 0);
+    form->addWidget(txtZipPath, 1, 1);
+    form->addWidget(cmdPatternZipDir, 1, 2);
+    form->addWidget(cmdBrowseZipTarget, 1, 3);
+    form->addWidget(new QLabel("Target file name:", this), 2, 0);
+    form->addWidget(txtZipName, 2, 1);
+    form->addWidget(cmdPatternZipName, 2, 2);
+    for (QPushButton* b : {cmdFindPatternZip, cmdPatternZipDir, cmdPatternZipName}) b->setFixedWidth(28);
+    auto* startRow = new QHBoxLayout;
+    startRow->addWidget(SSPanel2, 1);
+    startRow->addWidget(cmdzipSelect);
+    startRow->addWidget(cmdStartZip);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Directories and files to zip: (Backup set) ", this));
+    layout->addWidget(lstFilesZipFolder, 1);
+    layout->addLayout(addButtons);
+    layout->addLayout(form);
+    layout->addLayout(startRow);
+
+    txtZipFilePattern->setText(settings.ReadSetting("Settings", "PatZ", "*.*"));
+    txtZipPath->setText(settings.ReadSetting("Settings", "ZipPath", context_.StartupFolder + "/Zip/"));
+    txtZipName->setText(settings.ReadSetting("Settings", "ZipName", "Test.Zip"));
+}
+
+void ZipTab::RecentMenu(QPushButton* button, const QString& list, QLineEdit* field) {
+    connect(button, &QPushButton::clicked, this, [this, button, list, field] {
+        shell::FillRecentMenu(*mnuRecent, (*context_.Recent)[list], [this, list, field](const QString& text) {
+            shell::PickRecentEntry(list, text, *context_.Settings, [field](const QString& value) { field->setText(value); });
+        });
+        mnuRecent->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
+}
+
+void ZipTab::AddFolder(bool withSubfolders) {
+    const QString title = withSubfolders ? "Please select the (Include sub directories) to zip"
+                                         : "Please select the (Directory only) to zip";
+    const QString chosen = window_.Windows().BrowseForFolder(context_.LastBrowseFolder, title);
+    if (chosen.isEmpty()) return;
+    context_.LastBrowseFolder = chosen;
+    lstFilesZipFolder->addItem(FolderEntry(chosen, withSubfolders));
+}
+
+void ZipTab::AddFile() {
+    const QString chosen = window_.Windows().OpenFile("Vantrel - Browse for files to zip.", "All Files (*.*)|*.*");
+    if (!chosen.isEmpty()) lstFilesZipFolder->addItem(chosen);
+}
+
+void ZipTab::HandOver(shell::frmVantrel::Tab tab) {
+    txtZipPath->setText(WithSlash(txtZipPath->text()));
+    const QString archive = txtZipPath->text() + txtZipName->text();
+    if (!stamina::FileExists(archive.toStdString())) {
+        window_.Windows().ShowError("Zip file not found");
+        return;
+    }
+    window_.Page(tab)->TakeFile(archive);
+}
+
+void ZipTab::StartZip() {
+    ZipJob job;
+    for (int i = 0; i < lstFilesZipFolder->count(); ++i) job.Entries << lstFilesZipFolder->item(i)->text();
+    job.Pattern = txtZipFilePattern->text();
+    job.TargetFolder = txtZipPath->text();
+    job.ArchiveName = txtZipName->text();
+    ZipRunner runner(window_.CorvZip1(), context_, window_.Windows(), [this](const QString& text) { ShowArchiveResult(text); });
+    const ZipOutcome outcome = runner.Run(job);
+    txtZipPath->setText(outcome.TargetFolder);
+}
+
+void ZipTab::ShowArchiveResult(const QString& text) {
+    SSPanel2->setText(text);
+    SSPanel2->repaint();
+}
+
+void ZipTab::Activated() { txtZipName->setFocus(); }
+
+void ZipTab::Reset() {
+    SSPanel2->clear();
+    lstFilesZipFolder->clear();
+}
+
+}  // namespace archive
