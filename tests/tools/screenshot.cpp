@@ -5,6 +5,7 @@
 #include "frm_header.h"
 #include "frm_merge.h"
 #include "frm_verify.h"
+#include "frm_zip_options.h"
 #include "frm_overlay.h"
 #include "frm_replace.h"
 #include "frm_vantrel.h"
@@ -76,6 +77,8 @@ int main(int argc, char* argv[]) {
     ok &= Save(header, folder, "piece-header");
     merge::frmVerify verify(zip + "movie.001", "movie.001", &window);
     ok &= Save(verify, folder, "merge-verify");
+    archive::frmZipOptions options(*window.Context().Settings, &window);
+    ok &= Save(options, folder, "options");
     window.close();
     return ok ? 0 : 1;
 }
