@@ -57,7 +57,7 @@ frmVantrel::frmVantrel()
     QPalette red = Lab11->palette();
     red.setColor(QPalette::WindowText, QColor(192, 0, 0));
     Lab11->setPalette(red);
-    cmdOptions = MakeButton(this, "&Options", "cmdOptions", "Vantrel options");
+    cmdBrowseZipOptions = MakeButton(this, "&Options", "cmdBrowseZipOptions", "Vantrel options");
     cmdReset = MakeButton(this, "&Reset", "cmdReset", "Reset(Clear fields and refresh files)");
     cmdPrint = MakeButton(this, "&Print", "cmdPrint", kTabs[Split].PrintTip);
     cmdHelp = MakeButton(this, "&Help", "cmdHelp", "Vantrel Help?");
@@ -83,7 +83,7 @@ frmVantrel::frmVantrel()
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(Lab11, 1);
-    for (QPushButton* b : {cmdOptions, cmdReset, cmdPrint, cmdHelp, cmdExit}) bar->addWidget(b);
+    for (QPushButton* b : {cmdBrowseZipOptions, cmdReset, cmdPrint, cmdHelp, cmdExit}) bar->addWidget(b);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(SSTab1, 1);
     layout->addLayout(bar);
@@ -104,7 +104,7 @@ frmVantrel::frmVantrel()
     corvZip1_->setObjectName("CorvZip1");
     corvZip1_->hide();
     corvZip1_->ReadProperties({});
-    connect(cmdOptions, &QPushButton::clicked, this, [this] {
+    connect(cmdBrowseZipOptions, &QPushButton::clicked, this, [this] {
         if (openOptions_) openOptions_();
         FocusMainField();
     });

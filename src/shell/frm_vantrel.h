@@ -75,7 +75,7 @@ private:
 
     QTabWidget* SSTab1;
     QLabel* Lab11;
-    QPushButton* cmdOptions;
+    QPushButton* cmdBrowseZipOptions;
     QPushButton* cmdReset;
     QPushButton* cmdPrint;
     QPushButton* cmdHelp;

@@ -257,7 +257,7 @@ TEST_F(ZipTabWindow, OptionsWindowKeys) {
         options->findChild<QCheckBox*>("SSCheck5")->setChecked(true);
         options->findChild<QPushButton*>("cmdSaveOptions")->click();
     });
-    Find<QPushButton>("cmdOptions")->click();
+    Find<QPushButton>("cmdBrowseZipOptions")->click();
     QSettings ini(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
     EXPECT_EQ(ini.value("Settings/ZipO6").toString(), "12") << "kept when no level is chosen";
     EXPECT_EQ(ini.value("Settings/ZipO4").toString(), "1");
@@ -268,7 +268,7 @@ TEST_F(ZipTabWindow, OptionsWindowKeys) {
         options->findChild<QRadioButton*>("SSOpt3")->setChecked(true);
         options->findChild<QPushButton*>("cmdExit")->click();
     });
-    Find<QPushButton>("cmdOptions")->click();
+    Find<QPushButton>("cmdBrowseZipOptions")->click();
     QSettings after(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
     EXPECT_EQ(after.value("Settings/ZipO4").toString(), "1") << "Exit writes nothing";
     EXPECT_EQ(after.value("Settings/ZipO6").toString(), "12");

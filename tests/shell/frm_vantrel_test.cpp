@@ -76,7 +76,7 @@ TEST_F(MainWindow, FrameHasItsTabsAndCommands) {
         const char* Caption;
         const char* Tip;
     };
-    for (const Button& b : {Button{"cmdOptions", "&Options", "Vantrel options"},
+    for (const Button& b : {Button{"cmdBrowseZipOptions", "&Options", "Vantrel options"},
                             Button{"cmdReset", "&Reset", "Reset(Clear fields and refresh files)"},
                             Button{"cmdPrint", "&Print", "Print split operation detail"},
                             Button{"cmdHelp", "&Help", "Vantrel Help?"}, Button{"cmdExit", "E&xit", "Exit Vantrel"}}) {
