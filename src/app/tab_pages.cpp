@@ -5,6 +5,8 @@
 #include "frm_zip_options.h"
 #include "merge_tab.h"
 #include "split_tab.h"
+#include "unzip_tab.h"
+#include "update_tab.h"
 #include "zip_tab.h"
 
 namespace app {
@@ -13,7 +15,9 @@ void AddTabPages(shell::frmVantrel& window) {
     window.SetPage(shell::frmVantrel::Split, new split::SplitTab(window));
     window.SetPage(shell::frmVantrel::Merge, new merge::MergeTab(window));
     window.SetPage(shell::frmVantrel::Compare, new merge::CompareTab(window));
+    window.SetPage(shell::frmVantrel::Unzip, new archive::UnzipTab(window));
     window.SetPage(shell::frmVantrel::Zip, new archive::ZipTab(window));
+    window.SetPage(shell::frmVantrel::Update, new archive::UpdateTab(window));
 
     // The main window's handling of its archive control, and its options window.
     const std::pair<QChar, shell::frmVantrel::Tab> panels[] = {

@@ -44,6 +44,16 @@ QString CleanPattern(const QString& pattern);
 QStringList ZipSummaryLines(const QString& archive, bool exists, const QStringList& entries, const QString& pattern,
                             const ZipOptions& options);
 
+// The Update tab's summary lines.
+QStringList UpdateSummaryLines(const QString& archive, const QString& entry, const QString& pattern,
+                               const ZipOptions& options);
+// The texts of fix ("-F") and force fix ("-FF").
+struct RepairTexts {
+    QString NoArchive, Missing, FirstLine, Caption, ContinueTip, CancelTip, Status, Switch;
+};
+RepairTexts RepairTextsFor(bool force);
+QStringList RepairSummaryLines(const RepairTexts& texts, const QString& archive);
+
 // Where a single file goes below the scratch folder: its folder without the leading
 // "/" and without the trailing one ("" for a file in "/").
 QString ScratchFolderOf(const QString& filePath);

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace archive {
 namespace {
 
@@ -43,9 +45,10 @@ ZipTab::ZipTab(shell::frmVantrel& window) : window_(window), context_(window.Con
     cmdPatternZipDir = shell::MakeButton(this, "v", "cmdPatternZipDir", "Select previous target directory");
     cmdPatternZipName = shell::MakeButton(this, "v", "cmdPatternZipName", "Select previous target file name");
     mnuRecent = new QMenu(this);
-    RecentMenu(cmdFindPatternZip, "FileZ", txtZipFilePattern);
-    RecentMenu(cmdPatternZipDir, "FileA", txtZipPath);
-    RecentMenu(cmdPatternZipName, "FileB", txtZipName);
+    for (const auto& [button, list, field] : {std::tuple{cmdFindPatternZip, "FileZ", txtZipFilePattern},
+                                              std::tuple{cmdPatternZipDir, "FileA", txtZipPath},
+                                              std::tuple{cmdPatternZipName, "FileB", txtZipName}})
+        shell::AttachRecentMenu(*button, *mnuRecent, *context_.Recent, *context_.Settings, list, *field);
     cmdBrowseZipTarget = shell::MakeButton(this, "&Target", "cmdBrowseZipTarget",
                                            "Browse for the target directory for the zip file", [this] {
         const QString chosen =
@@ -102,15 +105,6 @@ ZipTab::ZipTab(shell::frmVantrel& window) : window_(window), context_(window.Con
     txtZipFilePattern->setText(settings.ReadSetting("Settings", "PatZ", "*.*"));
     txtZipPath->setText(settings.ReadSetting("Settings", "ZipPath", context_.StartupFolder + "/Zip/"));
     txtZipName->setText(settings.ReadSetting("Settings", "ZipName", "Test.Zip"));
-}
-
-void ZipTab::RecentMenu(QPushButton* button, const QString& list, QLineEdit* field) {
-    connect(button, &QPushButton::clicked, this, [this, button, list, field] {
-        shell::FillRecentMenu(*mnuRecent, (*context_.Recent)[list], [this, list, field](const QString& text) {
-            shell::PickRecentEntry(list, text, *context_.Settings, [field](const QString& value) { field->setText(value); });
-        });
-        mnuRecent->popup(button->mapToGlobal(QPoint(0, button->height())));
-    });
 }
 
 void ZipTab::AddFolder(bool withSubfolders) {

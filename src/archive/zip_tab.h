@@ -29,7 +29,6 @@ private:
     void StartZip();
     // The Select menu's hand-over of the target archive to another tab.
     void HandOver(shell::frmVantrel::Tab tab);
-    void RecentMenu(QPushButton* button, const QString& list, QLineEdit* field);
 
     shell::frmVantrel& window_;
     shell::AppContext& context_;

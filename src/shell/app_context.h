@@ -49,8 +49,6 @@ struct AppContext {
     int64_t AppliedPieceSize = 0;
     // The archive run going on: 'z' zip, 'u' unzip, 'x' update, 'c' one that failed.
     QChar OperationKind = ' ';
-    // The archive folder the Update tab resolved last.
-    QString UpdateArchiveFolder;
 };
 
 }  // namespace shell

@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace shell {
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent) {
@@ -29,6 +31,7 @@ void FlexGrid::SetFormatString(const QString& format) {
         setHorizontalHeaderItem(c, header);
         // The blanks of a header text give its column the width.
         setColumnWidth(c, fontMetrics().horizontalAdvance(text) + 8);
+        setColumnHidden(c, text.isEmpty());
     }
 }
 
@@ -47,6 +50,22 @@ QString FlexGrid::TextMatrix(int row, int col) const {
     if (row == 0) return horizontalHeaderItem(col) ? horizontalHeaderItem(col)->text() : QString();
     const QTableWidgetItem* cell = item(row - 1, col);
     return cell ? cell->text() : QString();
+}
+
+QStringList FlexGrid::RowCells(int row) const {
+    QStringList cells;
+    for (int c = 0; c < columnCount(); ++c) cells << TextMatrix(row, c);
+    return cells;
+}
+
+void FlexGrid::SortByText(int col) {
+    QList<QStringList> rows;
+    for (int r = 1; r < Rows(); ++r) rows << RowCells(r);
+    std::stable_sort(rows.begin(), rows.end(), [col](const QStringList& a, const QStringList& b) {
+        return QString::compare(a.value(col), b.value(col), Qt::CaseSensitive) < 0;
+    });
+    setRowCount(0);
+    for (const QStringList& row : rows) AddItem(row.join('\t'));
 }
 
 }  // namespace shell

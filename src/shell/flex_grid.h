@@ -12,7 +12,8 @@ class FlexGrid : public QTableWidget {
 public:
     explicit FlexGrid(QWidget* parent);
 
-    // Replaces the columns and removes every data row.
+    // Replaces the columns and removes every data row. A column with an empty header
+    // is kept hidden (it holds sort keys).
     void SetFormatString(const QString& format);
     // One data row; cells beyond the tabs given stay empty.
     void AddItem(const QString& row);
@@ -20,6 +21,10 @@ public:
     int Rows() const { return rowCount() + 1; }
     int Cols() const { return columnCount(); }
     QString TextMatrix(int row, int col) const;
+    // The cells of a data row (1-based, as TextMatrix counts).
+    QStringList RowCells(int row) const;
+    // Sorts the data rows on a column's text, ascending, upper case before lower.
+    void SortByText(int col);
 
 private:
     std::vector<Qt::Alignment> alignments_;

@@ -80,4 +80,14 @@ void FillRecentMenu(QMenu& menu, const RecentList& list, const std::function<voi
     }
 }
 
+void AttachRecentMenu(QPushButton& button, QMenu& menu, RecentLists& lists, platform::SettingsStore& store,
+                      const QString& prefix, QLineEdit& field) {
+    QObject::connect(&button, &QPushButton::clicked, &menu, [&button, &menu, &lists, &store, prefix, &field] {
+        FillRecentMenu(menu, lists[prefix], [&store, prefix, &field](const QString& text) {
+            PickRecentEntry(prefix, text, store, [&field](const QString& value) { field.setText(value); });
+        });
+        menu.popup(button.mapToGlobal(QPoint(0, button.height())));
+    });
+}
+
 }  // namespace shell

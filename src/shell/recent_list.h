@@ -4,7 +4,9 @@
 
 #include "settings.h"
 
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 
@@ -62,5 +64,9 @@ void PickRecentEntry(const QString& prefix, const QString& text, platform::Setti
 
 // Fills a menu with the list's non-empty entries, slot 1 first; a pick hands the text on.
 void FillRecentMenu(QMenu& menu, const RecentList& list, const std::function<void(const QString&)>& pick);
+// A button that pops up a list's menu under itself; a pick fills the field and the
+// list's setting.
+void AttachRecentMenu(QPushButton& button, QMenu& menu, RecentLists& lists, platform::SettingsStore& store,
+                      const QString& prefix, QLineEdit& field);
 
 }  // namespace shell

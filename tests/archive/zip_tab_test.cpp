@@ -1,3 +1,4 @@
+#include "archive_window.h"
 #include "frm_vantrel.h"
 #include "modal.h"
 #include "own_config.h"
@@ -29,77 +30,7 @@ using namespace testing_support;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-class ZipTabWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        hadTemp_ = qEnvironmentVariableIsSet("TMPDIR");
-        oldTemp_ = qgetenv("TMPDIR");
-        QDir().mkpath(Q(dir / "tmp"));
-        qputenv("TMPDIR", QByteArray::fromStdString(dir / "tmp"));   // the control's own work folder
-        for (const char* file : {"d1/a.txt", "d1/b.doc", "d1/deep/c.txt", "d2/e.txt", "d2/deep/f.txt"}) {
-            QDir().mkpath(QFileInfo(Q(dir / file)).path());
-            WriteFile(dir / file, std::string("text of ") + file);
-        }
-        own = std::make_unique<OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
-        window = std::make_unique<shell::frmVantrel>();
-        auto recording = std::make_unique<RecordingShell>();
-        shell = recording.get();
-        window->SetShell(std::move(recording));
-        app::AddTabPages(*window);
-        window->show();
-        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
-        deferred.wait(2000);
-        Find<QTabWidget>("SSTab1")->setCurrentIndex(shell::frmVantrel::Zip);
-        Find<QLineEdit>("txtZipPath")->setText(Q(dir / "out"));
-        Find<QLineEdit>("txtZipName")->setText("a.zip");
-        Find<QLineEdit>("txtZipFilePattern")->setText("*.txt");
-    }
-    void TearDown() override {
-        window.reset();
-        own.reset();
-        if (hadTemp_) qputenv("TMPDIR", oldTemp_);
-        else qunsetenv("TMPDIR");
-    }
-    template <typename T>
-    T* Find(const char* name) {
-        T* widget = window->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-    void Add(const QString& entry) { Find<QListWidget>("lstFilesZipFolder")->addItem(entry); }
-    QString Panel() { return Find<QLabel>("SSPanel2")->text(); }
-    // Starts the run, continuing in the summary window (its lines are kept); `next`
-    // answers the window that follows it.
-    void Start(std::function<void(QWidget*)> next = {}) {
-        OnNextModal([this, next](QWidget* summary) {
-            summaryCaption = summary->windowTitle();
-            auto* list = summary->findChild<QListWidget*>("lstSummary");
-            for (int i = 0; i < list->count(); ++i) summaryLines << list->item(i)->text();
-            summary->findChild<QPushButton*>("cmdContinue")->click();
-            if (next) OnNextModal(next);
-        });
-        Find<QPushButton>("cmdStartZip")->click();
-    }
-    QStringList Members(const std::string& archive) {
-        EXPECT_EQ(RunProgram({"sh", "-c", "unzip -Z1 '" + archive + "' > '" + (dir / "names.txt") + "'"}), 0);
-        QStringList names = Q(ReadFile(dir / "names.txt")).split('\n', Qt::SkipEmptyParts);
-        names.sort();
-        return names;
-    }
-
-    TempDir dir;
-    std::unique_ptr<OwnConfigAndFolder> own;
-    std::unique_ptr<shell::frmVantrel> window;
-    RecordingShell* shell = nullptr;
-    QString summaryCaption;
-    QStringList summaryLines;
-
-private:
-    bool hadTemp_ = false;
-    QByteArray oldTemp_;
-};
+using ZipTabWindow = ArchiveWindow;
 
 }  // namespace
 
