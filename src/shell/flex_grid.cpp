@@ -6,66 +6,108 @@
 
 namespace shell {
 
-FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent) {
+int FlexModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int FlexModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+}
+
+QVariant FlexModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole) return rows_[static_cast<size_t>(index.row())].value(index.column());
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignments_[static_cast<size_t>(index.column())]);
+    return {};
+}
+
+QVariant FlexModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= headers_.size()) return {};
+    if (role == Qt::DisplayRole) return headers_[section];
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignments_[static_cast<size_t>(section)]);
+    return {};
+}
+
+void FlexModel::SetColumns(const QStringList& headers, const std::vector<Qt::Alignment>& alignments) {
+    beginResetModel();
+    headers_ = headers;
+    alignments_ = alignments;
+    rows_.clear();
+    endResetModel();
+}
+
+void FlexModel::Append(const QStringList& cells) {
+    const int row = static_cast<int>(rows_.size());
+    beginInsertRows({}, row, row);
+    rows_.push_back(cells.mid(0, static_cast<qsizetype>(headers_.size())));
+    endInsertRows();
+}
+
+void FlexModel::Remove(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    beginRemoveRows({}, row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+}
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexModel(this)) {
+    setModel(model_);
     verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setWordWrap(false);
 }
 
 void FlexGrid::SetFormatString(const QString& format) {
-    setRowCount(0);
-    const QStringList columns = format.split('|');
-    setColumnCount(static_cast<int>(columns.size()));
-    alignments_.clear();
-    for (int c = 0; c < columns.size(); ++c) {
-        QString text = columns[c];
+    QStringList headers;
+    std::vector<Qt::Alignment> alignments;
+    for (QString text : format.split('|')) {
         Qt::Alignment align = Qt::AlignLeft;
         if (text.startsWith('<') || text.startsWith('^') || text.startsWith('>')) {
             align = text[0] == '^' ? Qt::AlignHCenter : text[0] == '>' ? Qt::AlignRight : Qt::AlignLeft;
             text.remove(0, 1);
         }
-        alignments_.push_back(align | Qt::AlignVCenter);
-        auto* header = new QTableWidgetItem(text);
-        header->setTextAlignment(alignments_.back());
-        setHorizontalHeaderItem(c, header);
+        alignments.push_back(align | Qt::AlignVCenter);
+        headers << text;
+    }
+    model_->SetColumns(headers, alignments);
+    for (int c = 0; c < headers.size(); ++c) {
         // The blanks of a header text give its column the width.
-        setColumnWidth(c, fontMetrics().horizontalAdvance(text) + 8);
-        setColumnHidden(c, text.isEmpty());
+        setColumnWidth(c, fontMetrics().horizontalAdvance(headers[c]) + 8);
+        setColumnHidden(c, headers[c].isEmpty());
     }
 }
 
-void FlexGrid::AddItem(const QString& row) {
-    const int r = rowCount();
-    insertRow(r);
-    const QStringList cells = row.split('\t');
-    for (int c = 0; c < columnCount() && c < cells.size(); ++c) {
-        auto* item = new QTableWidgetItem(cells[c]);
-        item->setTextAlignment(alignments_[static_cast<size_t>(c)]);
-        setItem(r, c, item);
-    }
-}
+void FlexGrid::AddItem(const QString& row) { model_->Append(row.split('\t')); }
+
+void FlexGrid::RemoveItem(int row) { model_->Remove(row - 1); }
 
 QString FlexGrid::TextMatrix(int row, int col) const {
-    if (row == 0) return horizontalHeaderItem(col) ? horizontalHeaderItem(col)->text() : QString();
-    const QTableWidgetItem* cell = item(row - 1, col);
-    return cell ? cell->text() : QString();
+    if (row == 0) return model_->Headers().value(col);
+    if (row < 1 || row >= Rows()) return {};
+    return model_->Row(row - 1).value(col);
 }
 
 QStringList FlexGrid::RowCells(int row) const {
     QStringList cells;
-    for (int c = 0; c < columnCount(); ++c) cells << TextMatrix(row, c);
+    for (int c = 0; c < Cols(); ++c) cells << TextMatrix(row, c);
     return cells;
 }
 
-void FlexGrid::SortByText(int col) {
-    QList<QStringList> rows;
-    for (int r = 1; r < Rows(); ++r) rows << RowCells(r);
-    std::stable_sort(rows.begin(), rows.end(), [col](const QStringList& a, const QStringList& b) {
-        return QString::compare(a.value(col), b.value(col), Qt::CaseSensitive) < 0;
+void FlexGrid::Sort(int col, Order order, bool descending) {
+    auto compare = [col, order](const QStringList& a, const QStringList& b) {
+        const QString x = a.value(col), y = b.value(col);
+        if (order == Order::Number) {
+            const qlonglong p = x.toLongLong(), q = y.toLongLong();
+            return p < q ? -1 : p > q ? 1 : 0;
+        }
+        return QString::compare(x, y, order == Order::Text ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    };
+    model_->SortRows([&](const QStringList& a, const QStringList& b) {
+        const int c = compare(a, b);
+        return descending ? c > 0 : c < 0;
     });
-    setRowCount(0);
-    for (const QStringList& row : rows) AddItem(row.join('\t'));
 }
 
 }  // namespace shell

@@ -1,15 +1,50 @@
 // The program's grids: a header row set from a format string ("<" left, "^" centred,
 // ">" right; each column as wide as its header text) and data rows added as one text
 // with the cells separated by tabs. Row 0 is the header, as the grid printer counts.
+// The rows live in a plain model, so that a search can add hundreds of thousands.
 #pragma once
 
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QTableView>
+
+#include <vector>
 
 namespace shell {
 
-class FlexGrid : public QTableWidget {
+class FlexModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    using QAbstractTableModel::QAbstractTableModel;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void SetColumns(const QStringList& headers, const std::vector<Qt::Alignment>& alignments);
+    void Append(const QStringList& cells);
+    void Remove(int row);
+    // Reorders the rows; `less` compares two rows.
+    template <typename Less>
+    void SortRows(Less less) {
+        beginResetModel();
+        std::stable_sort(rows_.begin(), rows_.end(), less);
+        endResetModel();
+    }
+    const QStringList& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
+    const QStringList& Headers() const { return headers_; }
+
+private:
+    QStringList headers_;
+    std::vector<Qt::Alignment> alignments_;
+    std::vector<QStringList> rows_;
+};
+
+class FlexGrid : public QTableView {
+    Q_OBJECT
+public:
+    enum class Order { Text, TextAnyCase, Number };
+
     explicit FlexGrid(QWidget* parent);
 
     // Replaces the columns and removes every data row. A column with an empty header
@@ -17,17 +52,21 @@ public:
     void SetFormatString(const QString& format);
     // One data row; cells beyond the tabs given stay empty.
     void AddItem(const QString& row);
+    // Removes a data row (1-based, as TextMatrix counts).
+    void RemoveItem(int row);
     // Header row included.
-    int Rows() const { return rowCount() + 1; }
-    int Cols() const { return columnCount(); }
+    int Rows() const { return model_->rowCount() + 1; }
+    int Cols() const { return model_->columnCount(); }
     QString TextMatrix(int row, int col) const;
     // The cells of a data row (1-based, as TextMatrix counts).
     QStringList RowCells(int row) const;
-    // Sorts the data rows on a column's text, ascending, upper case before lower.
-    void SortByText(int col);
+    // Sorts the data rows on a column: as text (upper case before lower), as text in
+    // any case, or as whole numbers.
+    void Sort(int col, Order order, bool descending);
+    void SortByText(int col) { Sort(col, Order::Text, false); }
 
 private:
-    std::vector<Qt::Alignment> alignments_;
+    FlexModel* model_;
 };
 
 }  // namespace shell
