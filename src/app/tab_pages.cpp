@@ -4,6 +4,7 @@
 #include "compare_tab.h"
 #include "frm_zip_options.h"
 #include "merge_tab.h"
+#include "search_tab.h"
 #include "split_tab.h"
 #include "unzip_tab.h"
 #include "update_tab.h"
@@ -15,6 +16,7 @@ void AddTabPages(shell::frmVantrel& window) {
     window.SetPage(shell::frmVantrel::Split, new split::SplitTab(window));
     window.SetPage(shell::frmVantrel::Merge, new merge::MergeTab(window));
     window.SetPage(shell::frmVantrel::Compare, new merge::CompareTab(window));
+    window.SetPage(shell::frmVantrel::Search, new search::SearchTab(window));
     window.SetPage(shell::frmVantrel::Unzip, new archive::UnzipTab(window));
     window.SetPage(shell::frmVantrel::Zip, new archive::ZipTab(window));
     window.SetPage(shell::frmVantrel::Update, new archive::UpdateTab(window));

@@ -54,10 +54,16 @@ QString FormatFileSize(int64_t size) {
 
 QString LongTime(const QTime& time) {
     QLocale locale;
-    // The long time shows hours to seconds; the zone Qt adds to it is left out.
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression("\\s*\\bt+\\b"));
-    return locale.toString(time, format.trimmed());
+    // The long time shows hours to seconds; the zone Qt adds to it is left out. The
+    // format is worked out once per locale: searches format thousands of dates.
+    static QString cachedLocale, cachedFormat;
+    if (cachedLocale != locale.name() || cachedFormat.isEmpty()) {
+        QString format = locale.timeFormat(QLocale::LongFormat);
+        format.remove(QRegularExpression("\\s*\\bt+\\b"));
+        cachedFormat = format.trimmed();
+        cachedLocale = locale.name();
+    }
+    return locale.toString(time, cachedFormat);
 }
 
 bool CheckDateValid(double days) { return std::isfinite(days) && days >= 29221.0 && days < 75972.0; }

@@ -7,8 +7,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace stamina {
 namespace {
@@ -37,7 +42,7 @@ std::string DirWalk::PathOf(size_t index) const {
 }
 
 void DirWalk::Run(const std::string& root, const std::string& namePattern, const WalkOptions& options) {
-    const int every = options.NotifyEvery > 0 ? options.NotifyEvery : 500;
+    const size_t every = static_cast<size_t>(options.NotifyEvery > 0 ? options.NotifyEvery : 500);
     auto notify = [&](int code) {
         if (options.Notify) options.Notify(code);
     };
@@ -46,44 +51,82 @@ void DirWalk::Run(const std::string& root, const std::string& namePattern, const
     if (start.back() != '/') start += '/';
     if (::stat(start.c_str(), &rootStat) == 0 && S_ISDIR(rootStat.st_mode)) {
         // The walk stays on the root's mount and never follows links; folders it
-        // cannot open are skipped.
+        // cannot open are skipped. Several workers take folders from one queue: the
+        // stat calls of a large tree are what the walk waits on.
         const dev_t device = rootStat.st_dev;
+        std::mutex lock;
+        std::condition_variable changed;
         folders_.push_back(start);
         std::vector<uint32_t> pending = {0};
-        bool full = false;
-        while (!pending.empty() && !full && !cancel_.load(std::memory_order_relaxed)) {
-            uint32_t folder = pending.back();
-            pending.pop_back();
-            const std::string path = folders_[folder];
-            Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            struct stat st {};
-            if (!fd || ::fstat(fd.Get(), &st) != 0 || st.st_dev != device) continue;
-            std::unique_ptr<DIR, DirCloser> dir(::fdopendir(::dup(fd.Get())));
-            if (!dir) continue;
-            while (dirent* e = ::readdir(dir.get())) {
-                const char* name = e->d_name;
-                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-                if (cancel_.load(std::memory_order_relaxed)) break;
-                struct statx sx {};
-                if (StatEntry(fd.Get(), name, false, sx) != 0) continue;
-                const bool isFolder = S_ISDIR(sx.stx_mode);
-                if (isFolder && options.Recurse &&
-                    ::makedev(sx.stx_dev_major, sx.stx_dev_minor) == device) {
-                    folders_.push_back(path + name + "/");
+        int busy = 0;
+        std::atomic<size_t> count{0};
+        std::atomic<bool> full{false};
+        struct Found {
+            FileEntry Entry;
+            uint32_t Folder;
+        };
+        auto stopped = [&] { return cancel_.load(std::memory_order_relaxed) || full.load(std::memory_order_relaxed); };
+        auto work = [&](std::vector<Found>& found) {
+            for (;;) {
+                uint32_t folder = 0;
+                std::string path;
+                {
+                    std::unique_lock<std::mutex> hold(lock);
+                    changed.wait(hold, [&] { return !pending.empty() || busy == 0 || stopped(); });
+                    if (pending.empty() || stopped()) {
+                        changed.notify_all();
+                        return;
+                    }
+                    folder = pending.back();
+                    pending.pop_back();
+                    path = folders_[folder];
+                    ++busy;
+                }
+                std::vector<std::string> subfolders;
+                Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                struct stat st {};
+                std::unique_ptr<DIR, DirCloser> dir;
+                if (fd && ::fstat(fd.Get(), &st) == 0 && st.st_dev == device) dir.reset(::fdopendir(::dup(fd.Get())));
+                while (dir && !stopped()) {
+                    const dirent* e = ::readdir(dir.get());
+                    if (!e) break;
+                    const char* name = e->d_name;
+                    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+                    struct statx sx {};
+                    if (StatEntry(fd.Get(), name, false, sx) != 0) continue;
+                    const bool isFolder = S_ISDIR(sx.stx_mode);
+                    if (isFolder && options.Recurse && ::makedev(sx.stx_dev_major, sx.stx_dev_minor) == device)
+                        subfolders.push_back(path + name + "/");
+                    if (!namePattern.empty() && (isFolder || !WildcardMatch(namePattern, name))) continue;
+                    Found f;
+                    FillEntry(sx, name, f.Entry);
+                    f.Folder = folder;
+                    found.push_back(std::move(f));
+                    const size_t n = count.fetch_add(1, std::memory_order_relaxed) + 1;
+                    if (n % every == 0) notify(1);
+                    if (options.MaxEntries && n >= options.MaxEntries) full.store(true, std::memory_order_relaxed);
+                }
+                std::lock_guard<std::mutex> hold(lock);
+                for (std::string& sub : subfolders) {
+                    folders_.push_back(std::move(sub));
                     pending.push_back(static_cast<uint32_t>(folders_.size() - 1));
                 }
-                if (!namePattern.empty() && (isFolder || !WildcardMatch(namePattern, name))) continue;
-                FileEntry entry;
-                FillEntry(sx, name, entry);
-                entries_.push_back(std::move(entry));
-                parent_.push_back(folder);
-                if (entries_.size() % static_cast<size_t>(every) == 0) notify(1);
-                if (options.MaxEntries && entries_.size() >= options.MaxEntries) {
-                    full = true;
-                    break;
-                }
+                --busy;
+                changed.notify_all();
             }
-        }
+        };
+        const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        std::vector<std::vector<Found>> found(workers);
+        std::vector<std::thread> helpers;
+        for (unsigned w = 1; w < workers; ++w) helpers.emplace_back(work, std::ref(found[w]));
+        work(found[0]);
+        for (std::thread& t : helpers) t.join();
+        for (std::vector<Found>& part : found)
+            for (Found& f : part) {
+                if (options.MaxEntries && entries_.size() >= options.MaxEntries) break;
+                entries_.push_back(std::move(f.Entry));
+                parent_.push_back(f.Folder);
+            }
     }
     finished_.store(true, std::memory_order_release);
     notify(-1);

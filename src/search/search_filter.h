@@ -1,0 +1,49 @@
+// The plain rules of the file search: the name patterns, the criteria an entry must
+// meet (cheap tests first), and the text of a result row.
+#pragma once
+
+#include "stamina.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace search {
+
+// Whole-name match ignoring case: "*" any run, "?" one character, "#" one digit,
+// "[list]" one of the list (a-z ranges), "[!list]" one not in it.
+bool MatchesSearchPattern(const QString& pattern, const QString& name);
+// The upper-cased text after the last "." of a name; "." when there is none.
+QString SearchExtension(const QString& name);
+// A date typed as mm/dd/yyyy inside 1 January 1980 to 31 December 2107, or none.
+std::optional<QDate> ParseSearchDate(const QString& text);
+
+struct SearchCriteria {
+    bool Size = false, SplitSets = false, Text = false, Patterns = false, Dates = false, ZipMembers = false;
+    qint64 MinSize = -1;             // strictly greater; -1 when the field does not convert
+    QStringList ActivePatterns;      // the pattern fields that take part
+    QDate From, To;
+    QString FindText;
+    bool MatchCase = false;
+    QString MemberPattern;
+};
+
+// The active pattern fields: the first when not empty, the second and third when
+// neither empty nor "*.*".
+QStringList ActivePatterns(const QString& first, const QString& second, const QString& third);
+
+// The tests that need nothing but the walk's own record: folders, split sets,
+// size, name patterns, archive extensions.
+bool PassesCheapTests(const stamina::FileEntry& entry, const SearchCriteria& criteria);
+
+// A result row: path, pieces, size, the three dates, attributes, the raw size, each
+// followed by a tab.
+QString SearchRow(const QString& path, const stamina::FileEntry& entry, const QString& pieces);
+// "Undetermined" for a date outside 1980 to 2107, else the general date form.
+QString SearchDateText(double days);
+// The result grid's header.
+QString SearchGridFormat();
+
+}  // namespace search

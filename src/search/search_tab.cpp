@@ -1,0 +1,390 @@
+#include "search_tab.h"
+
+#include "formats.h"
+#include "merge_plan.h"
+#include "window_utils.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace search {
+namespace {
+
+constexpr int kMaxDrives = 30;
+constexpr int kMemberTable = 10000;
+// Between event passes while entries are filtered: short enough for a responsive window.
+constexpr int kEventSliceMs = 15;
+const QString kSection = "Settings";
+
+QString Today() { return QDate::currentDate().toString("MM/dd/yyyy"); }
+
+QLineEdit* Field(QWidget* owner, const char* name) {
+    auto* box = new QLineEdit(owner);
+    box->setObjectName(name);
+    return box;
+}
+
+}  // namespace
+
+SearchTab::SearchTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+    auto& settings = *context_.Settings;
+    auto box = [this, &settings](const QString& caption, const char* name, const char* key, const char* def) {
+        auto* b = new QCheckBox(caption, this);
+        b->setObjectName(name);
+        b->setProperty("key", key);
+        b->setChecked(settings.ReadSetting(kSection, key, def) == "1");
+        return b;
+    };
+    SSOption5 = box("File size greater then", "SSOption5", "Option5", "1");
+    SSOption6 = box("Files split with Vantrel  (File extension 001)", "SSOption6", "Option6", "0");
+    SSOption7 = box("Containing text", "SSOption7", "Option7", "0");
+    Check1 = box("Match case", "Check1", "Option7T", "0");
+    SSOption8 = box("File pattern(s)", "SSOption8", "SSOption8", "0");
+    SSOption9 = box("Date begin ", "SSOption9", "SSOption9", "0");
+    SSOption66 = box("Search zip files for file name", "SSOption66", "FindPatZ", "0");
+    txtFindSize = Field(this, "txtFindSize");
+    txtFileExtension = Field(this, "txtFileExtension");
+    txtFindFP = Field(this, "txtFindFP");
+    txtFindFP1 = Field(this, "txtFindFP1");
+    txtFindFP2 = Field(this, "txtFindFP2");
+    txtDateStart = Field(this, "txtDateStart");
+    txtDateEnd = Field(this, "txtDateEnd");
+    txtFindFPZipFiles = Field(this, "txtFindFPZipFiles");
+    const std::pair<QLineEdit*, std::pair<const char*, const char*>> stored[] = {
+        {txtFileExtension, {"Option8", "Enter text to find"}}, {txtFindFP, {"FindPat", "*.*"}},
+        {txtFindFP1, {"FindPat1", "*.*"}}, {txtFindFP2, {"FindPat2", "*.*"}}, {txtFindFPZipFiles, {"FindPatZZ", "*.*"}}};
+    for (const auto& [field, key] : stored) {
+        field->setText(settings.ReadSetting(kSection, key.first, key.second));
+        connect(field, &QLineEdit::textChanged, this, [this, name = QString(key.first)](const QString& text) {
+            context_.Settings->WriteSetting(kSection, name, text);
+        });
+    }
+    if (SSOption9->isChecked()) {
+        txtDateStart->setText(Today());
+        txtDateEnd->setText(Today());
+    }
+    txtFindSize->setText(QString::number(context_.AppliedPieceSize));
+    connect(txtFindSize, &QLineEdit::textEdited, this, [this](const QString& text) {
+        bool ok = false;
+        text.toInt(&ok);
+        if (!ok) txtFindSize->clear();
+    });
+    for (QCheckBox* b : {SSOption5, SSOption6, SSOption7, SSOption8, SSOption9, SSOption66})
+        connect(b, &QCheckBox::clicked, this, [this, b](bool checked) { CriterionClicked(b, checked); });
+    connect(Check1, &QCheckBox::clicked, this, [this](bool checked) {
+        context_.Settings->WriteSetting(kSection, "Option7T", checked ? "1" : "0");
+    });
+    List1 = new QListWidget(this);
+    List1->setObjectName("List1");
+    connect(List1, &QListWidget::itemChanged, this, &SearchTab::DriveListChanged);
+    cmdFindFiles = shell::MakeButton(this, "&Start", "cmdFindFiles", "Start search", [this] { StartSearch(); });
+    cmdCreateNewZip = shell::MakeButton(this, "&Build Zip", "cmdCreateNewZip", "Create new zip archive from the finds found");
+    cmdCreateNewZip->hide();
+    cmdDrives = shell::MakeButton(this, "&Volume Statistics", "cmdDrives", "Display volume information");
+    MSFlexGrid1 = new shell::FlexGrid(this);
+    MSFlexGrid1->setObjectName("MSFlexGrid1");
+    MSFlexGrid1->setToolTip("Click on file name for selections - top row to sort columns");
+    connect(MSFlexGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &SearchTab::HeaderClicked);
+    connect(MSFlexGrid1, &QTableView::clicked, this, [this] { window_.SetStatus(""); });
+    Lab4 = new QLabel(this);
+    Lab4->setObjectName("Lab4");
+    ClearGrid();
+
+    auto* criteria = new QGridLayout;
+    int row = 0;
+    criteria->addWidget(SSOption5, row, 0);
+    criteria->addWidget(txtFindSize, row, 1);
+    criteria->addWidget(new QLabel("bytes:", this), row++, 2);
+    criteria->addWidget(SSOption6, row++, 0, 1, 3);
+    criteria->addWidget(SSOption7, row, 0);
+    criteria->addWidget(txtFileExtension, row, 1);
+    criteria->addWidget(Check1, row++, 2);
+    criteria->addWidget(SSOption8, row, 0);
+    auto* patterns = new QHBoxLayout;
+    for (QLineEdit* p : {txtFindFP, txtFindFP1, txtFindFP2}) patterns->addWidget(p);
+    criteria->addLayout(patterns, row++, 1, 1, 2);
+    criteria->addWidget(SSOption9, row, 0);
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(txtDateStart);
+    dates->addWidget(new QLabel("Date end", this));
+    dates->addWidget(txtDateEnd);
+    criteria->addLayout(dates, row++, 1, 1, 2);
+    criteria->addWidget(SSOption66, row, 0);
+    criteria->addWidget(txtFindFPZipFiles, row++, 1, 1, 2);
+    auto* top = new QHBoxLayout;
+    top->addLayout(criteria, 3);
+    auto* drives = new QVBoxLayout;
+    drives->addWidget(List1, 1);
+    drives->addWidget(cmdDrives);
+    top->addLayout(drives, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(Lab4, 1);
+    bottom->addWidget(cmdCreateNewZip);
+    bottom->addWidget(cmdFindFiles);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(MSFlexGrid1, 1);
+    layout->addLayout(bottom);
+}
+
+SearchTab::~SearchTab() = default;
+
+void SearchTab::CriterionClicked(QCheckBox* box, bool checked) {
+    auto& settings = *context_.Settings;
+    settings.WriteSetting(kSection, box->property("key").toString(), checked ? "1" : "0");
+    if (box == SSOption9) {
+        txtDateStart->setText(checked ? Today() : QString());
+        txtDateEnd->setText(checked ? Today() : QString());
+    }
+    if (!checked) return;
+    QList<QCheckBox*> clears;
+    QWidget* focus = nullptr;
+    if (box == SSOption5) clears = {SSOption6}, focus = txtFindSize;
+    if (box == SSOption6) clears = {SSOption5, SSOption7, SSOption8, SSOption9, SSOption66}, focus = txtFindSize;
+    if (box == SSOption7) clears = {SSOption6, SSOption66}, focus = txtFileExtension;
+    if (box == SSOption8) clears = {SSOption6, SSOption66}, focus = txtFindFP;
+    if (box == SSOption9) clears = {SSOption6}, focus = txtDateStart;
+    if (box == SSOption66) clears = {SSOption6, SSOption7, SSOption8}, focus = txtFindFPZipFiles;
+    for (QCheckBox* other : clears) {
+        if (!other->isChecked()) continue;
+        other->setChecked(false);
+        settings.WriteSetting(kSection, other->property("key").toString(), "0");
+        if (other == SSOption9) {
+            txtDateStart->clear();
+            txtDateEnd->clear();
+        }
+    }
+    focus->setFocus();
+}
+
+void SearchTab::DrivesKnown() {
+    const QString selected = context_.Settings->ReadSetting(kSection, "SelDrives", "All");
+    std::vector<std::string> roots;
+    for (const shell::DriveEntry& d : context_.DriveTable)
+        if (d.Kind == '3' && roots.size() < 32) roots.push_back(d.Root.toStdString());
+    stamina::DxSortArray(roots);
+    const QStringList chosen = selected.split(',', Qt::SkipEmptyParts);
+    const QSignalBlocker quiet(List1);
+    List1->clear();
+    for (const std::string& root : roots) {
+        stamina::DriveRecord drive;
+        const QString label = stamina::DxDriveInfo(root, drive) == 0 ? QString::fromStdString(drive.VolumeName) : QString();
+        auto* item = new QListWidgetItem(QString::fromStdString(root) + "    (" + label + ")", List1);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        bool on = selected == "All";
+        for (const QString& c : chosen)
+            if (c.section("    (", 0, 0) == QString::fromStdString(root)) on = true;
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void SearchTab::DriveListChanged() {
+    QStringList checked;
+    for (int i = 0; i < List1->count(); ++i)
+        if (List1->item(i)->checkState() == Qt::Checked) checked << List1->item(i)->text();
+    context_.Settings->WriteSetting(kSection, "SelDrives", checked.join(','));
+}
+
+bool SearchTab::Selected(const QString& root) const {
+    const QString selected = context_.Settings->ReadSetting(kSection, "SelDrives", "All");
+    if (selected == "All") return true;
+    // Mount points nest ("/" and "/home/"): a drive is chosen by its exact root.
+    for (const QString& item : selected.split(',', Qt::SkipEmptyParts))
+        if (item.section("    (", 0, 0) == root) return true;
+    return false;
+}
+
+void SearchTab::StartSearch() {
+    if (running_) return;   // one search at a time
+    auto refuse = [this](const QString& message, QWidget* focus = nullptr) {
+        window_.Windows().ShowError(message);
+        if (focus) focus->setFocus();
+    };
+    if (!SSOption5->isChecked() && !SSOption6->isChecked() && !SSOption7->isChecked() && !SSOption8->isChecked() &&
+        !SSOption9->isChecked() && !SSOption66->isChecked())
+        return refuse("Please select option");
+    if (SSOption5->isChecked() && txtFindSize->text().isEmpty()) return refuse("Please enter size");
+    if (SSOption7->isChecked() && txtFileExtension->text().isEmpty()) return refuse("Please enter the text to find");
+    if (SSOption8->isChecked() && txtFindFP->text().isEmpty()) return refuse("Please enter file pattern(s)");
+    SearchCriteria c;
+    if (SSOption9->isChecked()) {
+        txtDateStart->setText(txtDateStart->text().trimmed());
+        txtDateEnd->setText(txtDateEnd->text().trimmed());
+        const auto from = ParseSearchDate(txtDateStart->text()), to = ParseSearchDate(txtDateEnd->text());
+        if (!from) return refuse("Start date invalid - format is mm/dd/yyyy", txtDateStart);
+        if (!to) return refuse("End date invalid - format is mm/dd/yyyy", txtDateEnd);
+        if (*to < *from) return refuse("End date prior to start date", txtDateStart);
+        c.From = *from;
+        c.To = *to;
+    }
+    if (SSOption66->isChecked() && (txtFindFPZipFiles->text().isEmpty() || txtFindFPZipFiles->text() == "*.*"))
+        return refuse("Please enter file name pattern example: 'r*.txt'", txtFindFPZipFiles);
+
+    c.Size = SSOption5->isChecked();
+    c.SplitSets = SSOption6->isChecked();
+    c.Text = SSOption7->isChecked();
+    c.Patterns = SSOption8->isChecked();
+    c.Dates = SSOption9->isChecked();
+    c.ZipMembers = SSOption66->isChecked();
+    bool ok = false;
+    const int size = txtFindSize->text().toInt(&ok);
+    c.MinSize = ok ? size : -1;
+    c.ActivePatterns = ActivePatterns(txtFindFP->text(), txtFindFP1->text(), txtFindFP2->text());
+    c.FindText = txtFileExtension->text();
+    c.MatchCase = Check1->isChecked();
+    c.MemberPattern = txtFindFPZipFiles->text();
+    criteria_ = c;
+
+    running_ = true;
+    filesRead_ = filesFound_ = 0;
+    cmdCreateNewZip->show();
+    progress_ = std::make_unique<frmLoad>(context_, &window_);
+    progress_->show();
+    members_.assign(kMemberTable, {});
+    // The drive loop starts from the event loop, so that the progress window paints first.
+    QTimer::singleShot(1, this, &SearchTab::DriveLoop);
+}
+
+void SearchTab::DriveLoop() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Lab4->clear();
+    MSFlexGrid1->setUpdatesEnabled(false);
+    ClearGrid();
+    scanned_ = results_ = 0;
+    int slot = 0;
+    if (criteria_.Text && !criteria_.FindText.isEmpty())
+        context_.Settings->WriteSetting(kSection, "Option8", criteria_.FindText);
+    for (const shell::DriveEntry& drive : context_.DriveTable) {
+        QCoreApplication::processEvents();
+        if (context_.AbortRequested) break;
+        if (drive.Kind != '3' || !Selected(drive.Root)) continue;
+        if (++slot > kMaxDrives) break;
+        drive_ = drive.Root;
+        treeDone_ = filterDone_ = false;
+        const int generation = ++generation_;
+        stamina::WalkOptions options;
+        options.NotifyEvery = 500;
+        options.Notify = [this, generation](int code) {
+            QMetaObject::invokeMethod(this, [this, code, generation] { WalkNotice(code, generation); },
+                                      Qt::QueuedConnection);
+        };
+        walk_ = stamina::DxDirTree(drive.Root.toStdString(), options);
+        if (!walk_) continue;
+        while (!(treeDone_ && filterDone_)) {
+            if (context_.AbortRequested) {
+                walk_->Cancel();
+                break;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        walk_.reset();
+    }
+    MSFlexGrid1->SortByText(0);
+    MSFlexGrid1->scrollToTop();
+    MSFlexGrid1->setUpdatesEnabled(true);
+    Lab4->setText("Files found: " + QString::number(results_));
+    progress_.reset();
+    QApplication::restoreOverrideCursor();
+    running_ = false;
+}
+
+void SearchTab::WalkNotice(int code, int generation) {
+    // Late notices of a walk that was left behind are not this run's.
+    if (generation != generation_ || !walk_) return;
+    if (context_.AbortRequested) {
+        treeDone_ = filterDone_ = true;
+        return;
+    }
+    if (code == 1) {
+        scanned_ += 500;
+        if (progress_) progress_->ShowScan(drive_, scanned_);
+        return;
+    }
+    treeDone_ = true;
+    FilterPass();
+    filterDone_ = true;
+}
+
+void SearchTab::FilterPass() {
+    if (criteria_.Text && progress_) progress_->ShowTextSearch(filesRead_, filesFound_);
+    const int count = std::abs(walk_->ExitCode());
+    const std::vector<stamina::FileEntry>& table = walk_->Table();
+    QElapsedTimer slice;
+    slice.start();
+    for (int i = 0; i < count; ++i) {
+        if (slice.elapsed() >= kEventSliceMs) {
+            if (criteria_.Text && progress_) progress_->ShowTextSearch(filesRead_, filesFound_);
+            QCoreApplication::processEvents();
+            slice.restart();
+        }
+        if (context_.AbortRequested) return;
+        if (criteria_.Text) ++filesRead_;
+        QString row;
+        if (KeepEntry(table[static_cast<size_t>(i)], static_cast<size_t>(i), row)) {
+            ++results_;
+            MSFlexGrid1->AddItem(row);
+        }
+    }
+    if (criteria_.Text && progress_) progress_->ShowTextSearch(filesRead_, filesFound_);
+}
+
+bool SearchTab::KeepEntry(const stamina::FileEntry& entry, size_t index, QString& row) {
+    if (!PassesCheapTests(entry, criteria_)) return false;
+    const std::string path = stamina::DxPathFromTree(*walk_, index);
+    if (criteria_.Dates) {
+        const QDate modified = platform::DateFromDays(entry.Modified).date();
+        if (!modified.isValid() || modified < criteria_.From || modified > criteria_.To) return false;
+    }
+    if (criteria_.ZipMembers) {
+        if (!stamina::IsZipArchive(path)) return false;
+        int read = stamina::DxReadZipDir(path, members_, kMemberTable);
+        if (read == -1) {
+            if (stamina::LastErrorCode() != stamina::kTableFull) return false;
+            read = kMemberTable;
+        }
+        bool any = false;
+        for (int m = 0; m < read && m < static_cast<int>(members_.size()) && !any; ++m)
+            any = MatchesSearchPattern(criteria_.MemberPattern, QString::fromStdString(members_[static_cast<size_t>(m)].Name));
+        if (!any) return false;
+    } else if (criteria_.Text) {
+        if (stamina::FindTextInFile(path, criteria_.FindText.toStdString(), 1, !criteria_.MatchCase) <= 0) return false;
+        ++filesFound_;
+    }
+    QString pieces;
+    const QString qpath = QString::fromStdString(path);
+    if (criteria_.SplitSets && SearchExtension(QString::fromStdString(entry.Name)) == "001") {
+        if (entry.Size < 256 || !merge::IsSplitPiece(qpath)) return false;
+    } else {
+        const int n = stamina::CountSplitPieces(context_.AppliedPieceSize, path);
+        pieces = QString::number(n == -1 ? 0 : n);
+    }
+    row = SearchRow(qpath, entry, pieces);
+    return true;
+}
+
+void SearchTab::HeaderClicked(int col) {
+    if (col < 0 || col > 6) return;
+    const bool descending = !ascendingNext_[static_cast<size_t>(col)];
+    ascendingNext_[static_cast<size_t>(col)] = !ascendingNext_[static_cast<size_t>(col)];
+    using Order = shell::FlexGrid::Order;
+    if (col == 1) MSFlexGrid1->Sort(1, Order::Number, descending);
+    else if (col == 2) MSFlexGrid1->Sort(7, Order::Number, descending);
+    else MSFlexGrid1->Sort(col, Order::TextAnyCase, descending);
+    MSFlexGrid1->scrollToTop();
+}
+
+void SearchTab::ClearGrid() { MSFlexGrid1->SetFormatString(SearchGridFormat()); }
+
+void SearchTab::Activated() { txtFindSize->setText(QString::number(context_.AppliedPieceSize)); }
+
+void SearchTab::Reset() {
+    Lab4->clear();
+    ClearGrid();
+}
+
+}  // namespace search

@@ -1,0 +1,88 @@
+// The Search tab: find files on the fixed drives by size, name patterns, text, dates,
+// split sets or zip members; each drive is walked on a background thread and its
+// entries filtered here, with a progress window that can cancel.
+#pragma once
+
+#include "flex_grid.h"
+#include "frm_load.h"
+#include "frm_vantrel.h"
+#include "search_filter.h"
+#include "tab_page.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <array>
+#include <memory>
+
+namespace search {
+
+class SearchTab : public shell::TabPage {
+    Q_OBJECT
+public:
+    explicit SearchTab(shell::frmVantrel& window);
+    ~SearchTab() override;
+
+    // True while a search runs; a second Start is refused until it ends.
+    bool Running() const { return running_; }
+
+    void Activated() override;
+    QWidget* MainField() override { return txtFindSize; }
+    void Reset() override;
+    void DrivesKnown() override;
+
+private:
+    void CriterionClicked(QCheckBox* box, bool checked);
+    void DriveListChanged();
+    bool Selected(const QString& root) const;
+    void StartSearch();
+    void DriveLoop();
+    void WalkNotice(int code, int generation);
+    void FilterPass();
+    bool KeepEntry(const stamina::FileEntry& entry, size_t index, QString& row);
+    void HeaderClicked(int col);
+    void ClearGrid();
+
+    shell::frmVantrel& window_;
+    shell::AppContext& context_;
+
+    QCheckBox* SSOption5;
+    QLineEdit* txtFindSize;
+    QCheckBox* SSOption6;
+    QCheckBox* SSOption7;
+    QLineEdit* txtFileExtension;
+    QCheckBox* Check1;
+    QCheckBox* SSOption8;
+    QLineEdit* txtFindFP;
+    QLineEdit* txtFindFP1;
+    QLineEdit* txtFindFP2;
+    QCheckBox* SSOption9;
+    QLineEdit* txtDateStart;
+    QLineEdit* txtDateEnd;
+    QCheckBox* SSOption66;
+    QLineEdit* txtFindFPZipFiles;
+    QListWidget* List1;
+    QPushButton* cmdFindFiles;
+    QPushButton* cmdCreateNewZip;
+    QPushButton* cmdDrives;
+    shell::FlexGrid* MSFlexGrid1;
+    QLabel* Lab4;
+
+    // The run.
+    bool running_ = false;
+    SearchCriteria criteria_;
+    std::unique_ptr<frmLoad> progress_;
+    std::unique_ptr<stamina::DirWalk> walk_;
+    QString drive_;
+    int generation_ = 0;
+    bool treeDone_ = false, filterDone_ = false;
+    qint64 scanned_ = 0, filesRead_ = 0, filesFound_ = 0, results_ = 0;
+    std::vector<stamina::FileEntry> members_;
+    // First click on a column sorts it descending.
+    std::array<bool, 7> ascendingNext_{};
+};
+
+}  // namespace search

@@ -1,0 +1,261 @@
+#include "flex_grid.h"
+#include "frm_vantrel.h"
+#include "modal.h"
+#include "own_config.h"
+#include "qt_print.h"
+#include "scripted_dialogs.h"
+#include "search_tab.h"
+#include "stamina.h"
+#include "tab_pages.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace testing_support;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void Stamp(const std::string& path, const QDateTime& when) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {when.toSecsSinceEpoch(), 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+class SearchTabWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string disk = dir / "disk";
+        QDir().mkpath(Q(disk + "/sub"));
+        WriteFile(disk + "/big.bin", std::string(2000, 'b'));
+        WriteFile(disk + "/exact.bin", std::string(1000, 'e'));
+        WriteFile(disk + "/small.txt", "small");
+        WriteFile(disk + "/sub/notes.TXT", "Some Hello World text");
+        WriteFile(disk + "/README", "no dot");
+        WriteFile(disk + "/old.txt", "old");
+        Stamp(disk + "/old.txt", QDateTime(QDate(2001, 5, 6), QTime(10, 0)));
+        WriteFile(dir / "original.dat", RandomBytes(300, 4));
+        for (int i = 1; i <= 2; ++i)
+            EXPECT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 200, i, dir / "original.dat", disk + "/set"), 0);
+        WriteFile(disk + "/tiny.001", "tiny");
+        WriteFile(disk + "/fake.001", std::string(400, 'f'));
+        WriteFile(disk + "/sub/report.txt", "report");
+        EXPECT_EQ(RunProgram({"zip", "-q", "-j", disk + "/archive.zip", disk + "/sub/report.txt"}), 0);
+        WriteFile(disk + "/setup.EXE", "MZ not an archive");
+        own = std::make_unique<OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
+        window = std::make_unique<shell::frmVantrel>();
+        app::AddTabPages(*window);
+        window->show();
+        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
+        deferred.wait(2000);
+        // The test folder is the only fixed drive.
+        window->Context().DriveTable = {{Q(disk + "/"), '3'}};
+        window->Context().AppliedPieceSize = 1000;
+        tab = static_cast<search::SearchTab*>(window->Page(shell::frmVantrel::Search));
+        tab->DrivesKnown();
+        Find<QTabWidget>("SSTab1")->setCurrentIndex(shell::frmVantrel::Search);
+        for (const char* box : {"SSOption5", "SSOption6", "SSOption7", "SSOption8", "SSOption9", "SSOption66"})
+            Find<QCheckBox>(box)->setChecked(false);
+    }
+    void TearDown() override {
+        window.reset();
+        own.reset();
+    }
+    template <typename T>
+    T* Find(const char* name) {
+        T* widget = window->findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    void Check(const char* box) { Find<QCheckBox>(box)->click(); }
+    void Type(const char* field, const QString& text) { Find<QLineEdit>(field)->setText(text); }
+    // Starts and waits for the end; the names found, sorted.
+    QStringList Search() {
+        Find<QPushButton>("cmdFindFiles")->click();
+        QElapsedTimer waited;
+        waited.start();
+        while ((tab->Running() || waited.elapsed() < 20) && waited.elapsed() < 20000) QApplication::processEvents();
+        EXPECT_FALSE(tab->Running());
+        auto* grid = Find<shell::FlexGrid>("MSFlexGrid1");
+        QStringList names;
+        for (int r = 1; r < grid->Rows(); ++r) names << QFileInfo(grid->TextMatrix(r, 0)).fileName();
+        names.sort();
+        EXPECT_EQ(Find<QLabel>("Lab4")->text(), "Files found: " + QString::number(names.size()));
+        return names;
+    }
+    void Reset() {
+        for (const char* box : {"SSOption5", "SSOption6", "SSOption7", "SSOption8", "SSOption9", "SSOption66"})
+            if (Find<QCheckBox>(box)->isChecked()) Check(box);
+    }
+
+    TempDir dir;
+    std::unique_ptr<OwnConfigAndFolder> own;
+    std::unique_ptr<shell::frmVantrel> window;
+    search::SearchTab* tab = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SearchTabWindow, EachCriterionFindsItsFiles) {
+    Check("SSOption5");
+    Type("txtFindSize", "1000");
+    EXPECT_EQ(Search(), QStringList{"big.bin"}) << "a file of exactly 1000 bytes is not found";
+    auto* grid = Find<shell::FlexGrid>("MSFlexGrid1");
+    EXPECT_EQ(grid->TextMatrix(1, 1), "5") << "pieces of 1000 bytes carry 488 of them each";
+    EXPECT_EQ(grid->TextMatrix(1, 2), "2,000");
+    EXPECT_EQ(grid->TextMatrix(1, 7), "2000");
+
+    Reset();
+    Check("SSOption8");
+    Type("txtFindFP", "*.txt");
+    Type("txtFindFP1", "*.*");
+    Type("txtFindFP2", "");
+    EXPECT_EQ(Search(), (QStringList{"notes.TXT", "old.txt", "report.txt", "small.txt"}));
+    Type("txtFindFP", "*.*");
+    EXPECT_FALSE(Search().contains("README")) << "*.* needs a dot";
+    Type("txtFindFP", "READ??");
+    Type("txtFindFP1", "s[!a-m]*.bin");
+    EXPECT_EQ(Search(), QStringList{"README"});
+
+    Reset();
+    Check("SSOption7");
+    Type("txtFileExtension", "hello world");
+    EXPECT_EQ(Search(), QStringList{"notes.TXT"});
+    Check("Check1");
+    EXPECT_EQ(Search(), QStringList{}) << "match case";
+    Type("txtFileExtension", "Hello World");
+    EXPECT_EQ(Search(), QStringList{"notes.TXT"});
+
+    Reset();
+    Check("SSOption9");
+    Type("txtDateStart", "05/06/2001");
+    Type("txtDateEnd", "05/06/2001");
+    EXPECT_EQ(Search(), QStringList{"old.txt"}) << "the same start and end day";
+
+    Reset();
+    Check("SSOption6");
+    EXPECT_EQ(Search(), QStringList{"set.001"}) << "not a piece under 256 bytes, not one without a header";
+    EXPECT_EQ(grid->TextMatrix(1, 1), "") << "no piece count for a split set";
+
+    Reset();
+    Check("SSOption66");
+    Type("txtFindFPZipFiles", "rep*.txt");
+    EXPECT_EQ(Search(), QStringList{"archive.zip"}) << "an .EXE that is no archive is not listed";
+}
+
+TEST_F(SearchTabWindow, CancelKeepsTheRowsFoundAndASecondStartIsRefused) {
+    for (int i = 0; i < 60; ++i) WriteFile(dir / ("disk/many" + std::to_string(i) + ".log"), "x");
+    Check("SSOption8");
+    Type("txtFindFP", "many*.log");
+    auto* grid = Find<shell::FlexGrid>("MSFlexGrid1");
+    int loads = 0;
+    QObject::connect(grid->model(), &QAbstractItemModel::rowsInserted, [&] {
+        if (grid->Rows() - 1 != 5) return;
+        Find<QPushButton>("cmdFindFiles")->click();   // refused while the run lasts
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmLoad" && w->isVisible()) {
+                ++loads;
+                w->findChild<QPushButton*>("cmdCancel")->click();
+            }
+    });
+    EXPECT_EQ(Search().size(), 5);
+    EXPECT_EQ(loads, 1) << "one progress window, one run";
+}
+
+TEST_F(SearchTabWindow, ChecksBeforeTheSearch) {
+    auto scripted = std::make_unique<ScriptedDialogs>(window->Context(), window.get());
+    ScriptedDialogs& dialogs = *scripted;
+    window->SetDialogs(std::move(scripted));
+    auto start = [&] {
+        dialogs.Errors.clear();
+        Find<QPushButton>("cmdFindFiles")->click();
+        return dialogs.Errors.value(0);
+    };
+    EXPECT_EQ(start(), "Please select option");
+    Check("SSOption5");
+    Type("txtFindSize", "");
+    EXPECT_EQ(start(), "Please enter size");
+    Reset();
+    Check("SSOption7");
+    Type("txtFileExtension", "");
+    EXPECT_EQ(start(), "Please enter the text to find");
+    Reset();
+    Check("SSOption8");
+    Type("txtFindFP", "");
+    EXPECT_EQ(start(), "Please enter file pattern(s)");
+    Reset();
+    Check("SSOption9");
+    Type("txtDateStart", " 12/31/1979 ");
+    EXPECT_EQ(start(), "Start date invalid - format is mm/dd/yyyy");
+    EXPECT_EQ(Find<QLineEdit>("txtDateStart")->text(), "12/31/1979") << "trimmed and written back";
+    Type("txtDateStart", "01/02/2004");
+    Type("txtDateEnd", "13/13/2004");
+    EXPECT_EQ(start(), "End date invalid - format is mm/dd/yyyy");
+    Type("txtDateEnd", "01/01/2004");
+    EXPECT_EQ(start(), "End date prior to start date");
+    Reset();
+    Check("SSOption66");
+    Type("txtFindFPZipFiles", "*.*");
+    EXPECT_EQ(start(), "Please enter file name pattern example: 'r*.txt'");
+    EXPECT_FALSE(tab->Running());
+}
+
+TEST_F(SearchTabWindow, ExclusionsSettingsAndDrives) {
+    Check("SSOption7");
+    Check("SSOption8");
+    Check("SSOption9");
+    EXPECT_FALSE(Find<QLineEdit>("txtDateStart")->text().isEmpty()) << "today's date";
+    Check("SSOption6");
+    for (const char* box : {"SSOption5", "SSOption7", "SSOption8", "SSOption9", "SSOption66"})
+        EXPECT_FALSE(Find<QCheckBox>(box)->isChecked()) << box;
+    EXPECT_EQ(Find<QLineEdit>("txtDateStart")->text(), "");
+    QSettings ini(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Settings/Option6").toString(), "1");
+    EXPECT_EQ(ini.value("Settings/Option7").toString(), "0");
+    EXPECT_EQ(ini.value("Settings/SSOption8").toString(), "0");
+    Type("txtFindSize", "12ab");
+    emit Find<QLineEdit>("txtFindSize")->textEdited("12ab");
+    EXPECT_EQ(Find<QLineEdit>("txtFindSize")->text(), "");
+
+    auto* drives = Find<QListWidget>("List1");
+    ASSERT_EQ(drives->count(), 1);
+    EXPECT_TRUE(drives->item(0)->text().startsWith(Q(dir / "disk/") + "    ("));
+    drives->item(0)->setCheckState(Qt::Unchecked);
+    QSettings after(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
+    EXPECT_EQ(after.value("Settings/SelDrives").toString(), "");
+    EXPECT_EQ(Search(), QStringList{}) << "no drive checked finds nothing";
+}
+
+TEST_F(SearchTabWindow, HeaderClicksSortNumericallyAndFlip) {
+    WriteFile(dir / "disk/n999.bin", std::string(999, 'n'));
+    Check("SSOption8");
+    Type("txtFindFP", "*.bin");
+    Search();
+    auto* grid = Find<shell::FlexGrid>("MSFlexGrid1");
+    auto sizes = [grid] {
+        QStringList cells;
+        for (int r = 1; r < grid->Rows(); ++r) cells << grid->TextMatrix(r, 7);
+        return cells;
+    };
+    emit grid->horizontalHeader()->sectionClicked(2);
+    EXPECT_EQ(sizes(), (QStringList{"2000", "1000", "999"})) << "first click: descending";
+    emit grid->horizontalHeader()->sectionClicked(2);
+    EXPECT_EQ(sizes(), (QStringList{"999", "1000", "2000"})) << "1,000 after 999";
+}
