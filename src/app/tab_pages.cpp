@@ -3,6 +3,7 @@
 #include "archive_events.h"
 #include "compare_tab.h"
 #include "frm_zip_options.h"
+#include "logs_tab.h"
 #include "merge_tab.h"
 #include "search_tab.h"
 #include "split_tab.h"
@@ -17,6 +18,7 @@ void AddTabPages(shell::frmVantrel& window) {
     window.SetPage(shell::frmVantrel::Merge, new merge::MergeTab(window));
     window.SetPage(shell::frmVantrel::Compare, new merge::CompareTab(window));
     window.SetPage(shell::frmVantrel::Search, new search::SearchTab(window));
+    window.SetPage(shell::frmVantrel::Logs, new search::LogsTab(window));
     window.SetPage(shell::frmVantrel::Unzip, new archive::UnzipTab(window));
     window.SetPage(shell::frmVantrel::Zip, new archive::ZipTab(window));
     window.SetPage(shell::frmVantrel::Update, new archive::UpdateTab(window));

@@ -1,5 +1,8 @@
 #include "zip_tab.h"
 
+#include "backup_sets.h"
+#include "frm_backup.h"
+#include "frm_backup_set.h"
 #include "stamina.h"
 #include "window_utils.h"
 #include "zip_plan.h"
@@ -70,6 +73,18 @@ ZipTab::ZipTab(shell::frmVantrel& window) : window_(window), context_(window.Con
     cmdzipSelect = shell::MakeButton(this, "Select", "cmdzipSelect", "Select operation",
                                      [this] { mnuSelect->popup(cmdzipSelect->mapToGlobal(QPoint(0, cmdzipSelect->height()))); });
     cmdStartZip = shell::MakeButton(this, "&Start", "cmdStartZip", "Start the zip operation", [this] { StartZip(); });
+    cmdSaveZipContents = shell::MakeButton(this, "Save", "cmdSaveZipContents",
+                                           "Save \"Directories and files to zip\" as a backup set", [this] { SaveBackupSet(); });
+    cmdRetrieve = shell::MakeButton(this, "Open", "cmdRetrieve", "Select backup set", [this] {
+        const QString chosen = window_.Windows().OpenFile("Vantrel - Browse for backup sets", "Text Files (*.txt)|*.txt",
+                                                          context_.StartupFolder + "/BkupSet");
+        if (!chosen.isEmpty()) LoadBackupSet(chosen);
+    });
+    cmdBackupSet = shell::MakeButton(this, "Sets", "cmdBackupSet", "View backup set(s)", [this] {
+        search::frmBackupSet sets(context_, window_.Shell(), window_.Windows(), &window_);
+        sets.exec();
+        if (!sets.Selected().isEmpty()) LoadBackupSet(sets.Selected());
+    });
     mnuRemove = new QMenu(this);
     mnuRemove->addAction("Remove file or directory to zip?", this, [this] { delete lstFilesZipFolder->currentItem(); });
     connect(lstFilesZipFolder, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
@@ -95,8 +110,11 @@ ZipTab::ZipTab(shell::frmVantrel& window) : window_(window), context_(window.Con
     startRow->addWidget(SSPanel2, 1);
     startRow->addWidget(cmdzipSelect);
     startRow->addWidget(cmdStartZip);
+    auto* listTitle = new QHBoxLayout;
+    listTitle->addWidget(new QLabel("Directories and files to zip: (Backup set) ", this), 1);
+    for (QPushButton* b : {cmdSaveZipContents, cmdRetrieve, cmdBackupSet}) listTitle->addWidget(b);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Directories and files to zip: (Backup set) ", this));
+    layout->addLayout(listTitle);
     layout->addWidget(lstFilesZipFolder, 1);
     layout->addLayout(addButtons);
     layout->addLayout(form);
@@ -129,6 +147,29 @@ void ZipTab::HandOver(shell::frmVantrel::Tab tab) {
         return;
     }
     window_.Page(tab)->TakeFile(archive);
+}
+
+void ZipTab::SaveBackupSet() {
+    if (lstFilesZipFolder->count() == 0) {
+        window_.Windows().ShowError("No files or directories selected for the save operation");
+        return;
+    }
+    const QString chosen = window_.Windows().SaveFile("Vantrel - Save backup set", "Text Files (*.txt)|*.txt",
+                                                      context_.StartupFolder + "/BkupSet");
+    if (chosen.isEmpty()) return;
+    const QString path = search::BackupSetFileName(chosen);
+    search::frmBackup notes(&window_);
+    notes.exec();
+    QStringList entries;
+    for (int i = 0; i < lstFilesZipFolder->count(); ++i) entries << lstFilesZipFolder->item(i)->text();
+    search::WriteBackupSet(path, notes.Notes(), entries);
+    ShowArchiveResult("Saved as " + path);
+}
+
+void ZipTab::LoadBackupSet(const QString& path) {
+    lstFilesZipFolder->clear();
+    lstFilesZipFolder->addItems(search::ReadBackupSet(path));
+    ShowArchiveResult("Retrieved " + path);
 }
 
 void ZipTab::StartZip() {

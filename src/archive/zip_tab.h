@@ -29,6 +29,8 @@ private:
     void StartZip();
     // The Select menu's hand-over of the target archive to another tab.
     void HandOver(shell::frmVantrel::Tab tab);
+    void SaveBackupSet();
+    void LoadBackupSet(const QString& path);
 
     shell::frmVantrel& window_;
     shell::AppContext& context_;
@@ -48,6 +50,9 @@ private:
     QLabel* SSPanel2;
     QPushButton* cmdzipSelect;
     QPushButton* cmdStartZip;
+    QPushButton* cmdSaveZipContents;
+    QPushButton* cmdRetrieve;
+    QPushButton* cmdBackupSet;
     QMenu* mnuRemove;
     QMenu* mnuSelect;
     QMenu* mnuRecent;

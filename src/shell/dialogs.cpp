@@ -42,8 +42,12 @@ QString WindowDialogs::BrowseForFolder(const QString& preselect, const QString& 
     return shell::BrowseForFolder(owner_, preselect, title);
 }
 
-QString WindowDialogs::OpenFile(const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(owner_, title, QString(), FileDialogFilter(filter));
+QString WindowDialogs::OpenFile(const QString& title, const QString& filter, const QString& folder) {
+    return QFileDialog::getOpenFileName(owner_, title, folder, FileDialogFilter(filter));
+}
+
+QString WindowDialogs::SaveFile(const QString& title, const QString& filter, const QString& folder) {
+    return QFileDialog::getSaveFileName(owner_, title, folder, FileDialogFilter(filter));
 }
 
 QString FileDialogFilter(const QString& pairs) {

@@ -35,8 +35,11 @@ public:
     // The chosen folder, or "".
     virtual QString BrowseForFolder(const QString& preselect, const QString& title) = 0;
     // An existing file chosen in the file-open window, or "". `filter` pairs a
-    // description with its patterns: "Vantrel files (*.001)|*.001".
-    virtual QString OpenFile(const QString& title, const QString& filter) = 0;
+    // description with its patterns: "Vantrel files (*.001)|*.001"; the window opens
+    // in `folder` when one is given.
+    virtual QString OpenFile(const QString& title, const QString& filter, const QString& folder = {}) = 0;
+    // A name chosen in the file-save window (which asks before replacing), or "".
+    virtual QString SaveFile(const QString& title, const QString& filter, const QString& folder) = 0;
     // A new piece progress window, shown; loading it clears AbortRequested.
     virtual std::unique_ptr<frmAVI> ShowPieceProgress(const QString& from, const QString& to, const QString& date) = 0;
     virtual std::unique_ptr<frmAVI2> ShowArchiveProgress(std::function<void()> cancel) = 0;
@@ -50,7 +53,8 @@ public:
     QString AskSummary(const SummaryRequest& request) override;
     QString AskHistoryNotes(const QString& fileName) override;
     QString BrowseForFolder(const QString& preselect, const QString& title) override;
-    QString OpenFile(const QString& title, const QString& filter) override;
+    QString OpenFile(const QString& title, const QString& filter, const QString& folder = {}) override;
+    QString SaveFile(const QString& title, const QString& filter, const QString& folder) override;
     std::unique_ptr<frmAVI> ShowPieceProgress(const QString& from, const QString& to, const QString& date) override;
     std::unique_ptr<frmAVI2> ShowArchiveProgress(std::function<void()> cancel) override;
 

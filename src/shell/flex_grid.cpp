@@ -43,6 +43,14 @@ void FlexModel::Append(const QStringList& cells) {
     endInsertRows();
 }
 
+void FlexModel::SetCell(int row, int col, const QString& text) {
+    if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount()) return;
+    QStringList& cells = rows_[static_cast<size_t>(row)];
+    while (cells.size() <= col) cells << QString();
+    cells[col] = text;
+    emit dataChanged(index(row, col), index(row, col));
+}
+
 void FlexModel::Remove(int row) {
     if (row < 0 || row >= rowCount()) return;
     beginRemoveRows({}, row, row);
@@ -88,6 +96,8 @@ QString FlexGrid::TextMatrix(int row, int col) const {
     if (row < 1 || row >= Rows()) return {};
     return model_->Row(row - 1).value(col);
 }
+
+void FlexGrid::SetTextMatrix(int row, int col, const QString& text) { model_->SetCell(row - 1, col, text); }
 
 QStringList FlexGrid::RowCells(int row) const {
     QStringList cells;

@@ -23,6 +23,7 @@ public:
 
     void SetColumns(const QStringList& headers, const std::vector<Qt::Alignment>& alignments);
     void Append(const QStringList& cells);
+    void SetCell(int row, int col, const QString& text);
     void Remove(int row);
     // Reorders the rows; `less` compares two rows.
     template <typename Less>
@@ -58,6 +59,8 @@ public:
     int Rows() const { return model_->rowCount() + 1; }
     int Cols() const { return model_->columnCount(); }
     QString TextMatrix(int row, int col) const;
+    // Changes one cell of a data row (1-based).
+    void SetTextMatrix(int row, int col, const QString& text);
     // The cells of a data row (1-based, as TextMatrix counts).
     QStringList RowCells(int row) const;
     // Sorts the data rows on a column: as text (upper case before lower), as text in

@@ -119,6 +119,9 @@ frmVantrel::frmVantrel()
     hooks.FillSearchDriveList = [this] {
         for (TabPage* page : pages_) page->DrivesKnown();
     };
+    hooks.FillLogsTab = [this] {
+        for (TabPage* page : pages_) page->HistoryKnown();
+    };
     startup_ = new StartupSequence(*this, context_, std::move(hooks));
     startup_->Load();
 }

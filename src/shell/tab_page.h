@@ -22,6 +22,8 @@ public:
     virtual void DisableStart() {}
     // The drive table is built (the deferred start-up step).
     virtual void DrivesKnown() {}
+    // The history index is loaded (the deferred start-up step).
+    virtual void HistoryKnown() {}
     // The program ends: the tab stores what it keeps at exit.
     virtual void SaveAtExit() {}
     // The folder of the tab's file panel (Split and Merge), ending in "/".

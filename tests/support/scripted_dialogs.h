@@ -24,8 +24,12 @@ public:
         Browsed << title;
         return Folders.isEmpty() ? QString() : Folders.takeFirst();
     }
-    QString OpenFile(const QString& title, const QString& filter) override {
-        Opened << title + " " + filter;
+    QString OpenFile(const QString& title, const QString& filter, const QString& folder = {}) override {
+        Opened << title + " " + filter + (folder.isEmpty() ? QString() : " in " + folder);
+        return Chosen.isEmpty() ? QString() : Chosen.takeFirst();
+    }
+    QString SaveFile(const QString& title, const QString& filter, const QString& folder) override {
+        Opened << title + " " + filter + " in " + folder;
         return Chosen.isEmpty() ? QString() : Chosen.takeFirst();
     }
     QStringList Errors, Asked, NotesAsked, Opened, Chosen, Browsed, Folders;
