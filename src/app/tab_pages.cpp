@@ -2,6 +2,7 @@
 
 #include "archive_events.h"
 #include "compare_tab.h"
+#include "encrypt_tab.h"
 #include "frm_zip_options.h"
 #include "logs_tab.h"
 #include "merge_tab.h"
@@ -22,6 +23,7 @@ void AddTabPages(shell::frmVantrel& window) {
     window.SetPage(shell::frmVantrel::Unzip, new archive::UnzipTab(window));
     window.SetPage(shell::frmVantrel::Zip, new archive::ZipTab(window));
     window.SetPage(shell::frmVantrel::Update, new archive::UpdateTab(window));
+    window.SetPage(shell::frmVantrel::Encrypt, new encrypt::EncryptTab(window));
 
     // The main window's handling of its archive control, and its options window.
     const std::pair<QChar, shell::frmVantrel::Tab> panels[] = {

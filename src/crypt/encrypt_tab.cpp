@@ -1,0 +1,174 @@
+#include "encrypt_tab.h"
+
+#include "crc_text.h"
+#include "peek.h"
+#include "stamina.h"
+#include "window_utils.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace encrypt {
+namespace {
+
+bool Exists(const QString& path) { return stamina::FileExists(path.toStdString()); }
+
+}  // namespace
+
+EncryptTab::EncryptTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+    txtEncryptFile = new QLineEdit(this);
+    txtEncryptFile->setObjectName("txtEncryptFile");
+    txtEncryptFile->setToolTip("Browse for the file to encrypt or decrypt");
+    cmdPatternEncrypt = shell::MakeButton(this, "v", "cmdPatternEncrypt", "Select previous file to encrypt or decrypt");
+    cmdBrowseEncrypt = shell::MakeButton(this, "Bro&wse", "cmdBrowseEncrypt", "Browse for the file to encrypt or decrypt",
+                                         [this] { Browse(); });
+    txtPeek = new QPlainTextEdit(this);
+    txtPeek->setObjectName("txtPeek");
+    txtPeek->setReadOnly(true);
+    txtPeek->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtPeek->setToolTip("Peek at contents of the encrypt or decrypt file");
+    txtPeek->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    txtPassword = new QLineEdit(this);
+    txtPassword->setObjectName("txtPassword");
+    txtPassword->setToolTip("Password used for encryption");
+    txtPassword->setEchoMode(QLineEdit::Password);
+    cmdFindPasswords = shell::MakeButton(this, "v", "cmdFindPasswords", "Select previous passwords");
+    Lab26 = new QLabel(this);
+    Lab26->setObjectName("Lab26");
+    Lab24 = new QLabel("Warning:  Do not change password between encryption and decryption.", this);
+    Lab24->setObjectName("Lab24");
+    QPalette red = Lab24->palette();
+    red.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    Lab24->setPalette(red);
+    Lab88 = new QLabel("This routine uses a password-based algorithm. If the file is currently not encrypted, this "
+                       "routine will encrypt it.  If the file was previously encrypted  by this routine, the file will "
+                       "be decrypted back to the files original state.",
+                       this);
+    Lab88->setObjectName("Lab88");
+    Lab88->setWordWrap(true);
+    cmdEncryptSplit = shell::MakeButton(this, "Select", "cmdEncryptSplit", "Select file for split operation", [this] {
+        if (!window_.Page(shell::frmVantrel::Split)->TakeFile(txtEncryptFile->text()))
+            window_.Windows().ShowError("File not found");
+    });
+    cmdViewEncrypt = shell::MakeButton(this, "Refresh", "cmdViewEncrypt", "View contents of the encrypt or decrypt file",
+                                       [this] { Refresh(); });
+    cmdEncrypt = shell::MakeButton(this, " Encrypt/Decrypt", "cmdEncrypt", "Encrypt or Decrypt the file",
+                                   [this] { EncryptOrDecrypt(); });
+    mnuRecent = new QMenu(this);
+    auto recent = [this](QPushButton* button, const QString& list, QLineEdit* field, bool stored) {
+        connect(button, &QPushButton::clicked, this, [this, button, list, field, stored] {
+            txtPassword->setFocus();
+            shell::FillRecentMenu(*mnuRecent, (*context_.Recent)[list], [this, field, stored](const QString& text) {
+                if (text.isEmpty()) return;
+                field->setText(text);
+                if (stored) context_.Settings->WriteSetting("Settings", "Encrypt", text);
+            });
+            mnuRecent->popup(button->mapToGlobal(QPoint(0, button->height())));
+        });
+    };
+    recent(cmdPatternEncrypt, "FileC", txtEncryptFile, true);
+    // The previous passwords live in memory only; nothing of them is stored.
+    recent(cmdFindPasswords, "FileP", txtPassword, false);
+
+    auto* form = new QGridLayout;
+    form->addWidget(new QLabel("File to encrypt or decrypt:", this), 0, 0, 1, 3);
+    form->addWidget(txtEncryptFile, 1, 0);
+    form->addWidget(cmdPatternEncrypt, 1, 1);
+    form->addWidget(cmdBrowseEncrypt, 1, 2);
+    form->addWidget(txtPeek, 2, 0, 1, 3);
+    form->addWidget(new QLabel("Encryption password - up to 255 characters:", this), 3, 0, 1, 3);
+    form->addWidget(txtPassword, 4, 0);
+    form->addWidget(cmdFindPasswords, 4, 1);
+    for (QPushButton* b : {cmdPatternEncrypt, cmdFindPasswords}) b->setFixedWidth(28);
+    auto* crcRow = new QHBoxLayout;
+    crcRow->addWidget(new QLabel("CRC32:", this));
+    crcRow->addWidget(Lab26, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {cmdEncryptSplit, cmdViewEncrypt, cmdEncrypt}) buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form, 1);
+    layout->addLayout(crcRow);
+    layout->addWidget(Lab24);
+    layout->addWidget(Lab88);
+    layout->addLayout(buttons);
+
+    txtEncryptFile->setText(context_.Settings->ReadSetting("Settings", "Encrypt", ""));
+}
+
+void EncryptTab::ShowPeek(const QString& path) {
+    txtPeek->setPlainText(PeekText(PeekBuffer(path)));
+    txtPeek->moveCursor(QTextCursor::Start);
+    const int64_t crc = stamina::DxFileCRC32(path.toStdString());
+    Lab26->setText(crc < 0 ? QString() : platform::CrcText(static_cast<uint32_t>(crc)));
+}
+
+void EncryptTab::ClearPeek() {
+    txtPeek->clear();
+    Lab26->clear();
+}
+
+void EncryptTab::Browse() {
+    txtPassword->setFocus();
+    const QString chosen =
+        window_.Windows().OpenFile("Vantrel - Browse for files to encrypt or decrypt.", "All Files (*.*)|*.*");
+    if (chosen.isEmpty()) return;
+    txtEncryptFile->setText(chosen);
+    context_.Settings->WriteSetting("Settings", "Encrypt", chosen);
+    ClearPeek();
+    if (!Exists(chosen)) {
+        window_.Windows().ShowError("File not found");
+        return;
+    }
+    ShowPeek(chosen);
+    shell::AddTheEntry(chosen, (*context_.Recent)["FileC"]);
+}
+
+void EncryptTab::Refresh() {
+    ClearPeek();
+    if (!Exists(txtEncryptFile->text())) {
+        window_.Windows().ShowError("File not found");
+        return;
+    }
+    ShowPeek(txtEncryptFile->text());
+}
+
+void EncryptTab::EncryptOrDecrypt() {
+    txtPassword->setFocus();
+    ClearPeek();
+    const QString path = txtEncryptFile->text(), password = txtPassword->text();
+    if (!Exists(path)) {
+        window_.Windows().ShowError("File not found");
+        return;
+    }
+    if (password.isEmpty()) {
+        window_.Windows().ShowError("Please enter encryption password");
+        return;
+    }
+    shell::AddTheEntry(password, (*context_.Recent)["FileP"]);
+    shell::AddTheEntry(path, (*context_.Recent)["FileC"]);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int result = stamina::CryptFile(path.toStdString(), password.toStdString());
+    QApplication::restoreOverrideCursor();
+    if (result == -1) {
+        window_.Windows().ShowError(QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
+        return;
+    }
+    ShowPeek(path);
+    context_.Settings->WriteSetting("Settings", "Encrypt", path);
+}
+
+bool EncryptTab::TakeFile(const QString& path) {
+    if (!Exists(path)) return false;
+    window_.ShowTab(shell::frmVantrel::Encrypt);
+    txtEncryptFile->setText(path);
+    Refresh();
+    return true;
+}
+
+void EncryptTab::Reset() { ClearPeek(); }
+
+}  // namespace encrypt

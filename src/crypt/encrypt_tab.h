@@ -1,0 +1,54 @@
+// The Encrypt tab: one file encrypted or decrypted in place with a password, with a
+// peek at its first bytes and its CRC-32 before and after.
+#pragma once
+
+#include "frm_vantrel.h"
+#include "tab_page.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace encrypt {
+
+class EncryptTab : public shell::TabPage {
+    Q_OBJECT
+public:
+    explicit EncryptTab(shell::frmVantrel& window);
+
+    // The peek and the CRC32 label for a file.
+    void ShowPeek(const QString& path);
+
+    void Activated() override { txtEncryptFile->setFocus(); }
+    QWidget* MainField() override { return txtPassword; }
+    void Reset() override;
+    // SelectForEncryption: this tab shows the file, refreshed.
+    bool TakeFile(const QString& path) override;
+
+private:
+    void Browse();
+    void Refresh();
+    void EncryptOrDecrypt();
+    void ClearPeek();
+
+    shell::frmVantrel& window_;
+    shell::AppContext& context_;
+
+    QLineEdit* txtEncryptFile;
+    QPushButton* cmdPatternEncrypt;
+    QPushButton* cmdBrowseEncrypt;
+    QPlainTextEdit* txtPeek;
+    QLineEdit* txtPassword;
+    QPushButton* cmdFindPasswords;
+    QLabel* Lab26;
+    QLabel* Lab24;
+    QLabel* Lab88;
+    QPushButton* cmdEncryptSplit;
+    QPushButton* cmdViewEncrypt;
+    QPushButton* cmdEncrypt;
+    QMenu* mnuRecent;
+};
+
+}  // namespace encrypt
