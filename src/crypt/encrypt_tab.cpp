@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace encrypt {
 namespace {
 
@@ -58,20 +60,12 @@ EncryptTab::EncryptTab(shell::frmVantrel& window) : window_(window), context_(wi
     cmdEncrypt = shell::MakeButton(this, " Encrypt/Decrypt", "cmdEncrypt", "Encrypt or Decrypt the file",
                                    [this] { EncryptOrDecrypt(); });
     mnuRecent = new QMenu(this);
-    auto recent = [this](QPushButton* button, const QString& list, QLineEdit* field, bool stored) {
-        connect(button, &QPushButton::clicked, this, [this, button, list, field, stored] {
-            txtPassword->setFocus();
-            shell::FillRecentMenu(*mnuRecent, (*context_.Recent)[list], [this, field, stored](const QString& text) {
-                if (text.isEmpty()) return;
-                field->setText(text);
-                if (stored) context_.Settings->WriteSetting("Settings", "Encrypt", text);
-            });
-            mnuRecent->popup(button->mapToGlobal(QPoint(0, button->height())));
-        });
-    };
-    recent(cmdPatternEncrypt, "FileC", txtEncryptFile, true);
-    // The previous passwords live in memory only; nothing of them is stored.
-    recent(cmdFindPasswords, "FileP", txtPassword, false);
+    // The previous passwords ("FileP") live in memory only; nothing of them is stored.
+    for (const auto& [button, list, field] : {std::tuple{cmdPatternEncrypt, "FileC", txtEncryptFile},
+                                              std::tuple{cmdFindPasswords, "FileP", txtPassword}}) {
+        connect(button, &QPushButton::clicked, txtPassword, qOverload<>(&QWidget::setFocus));
+        shell::AttachRecentMenu(*button, *mnuRecent, *context_.Recent, *context_.Settings, list, *field);
+    }
 
     auto* form = new QGridLayout;
     form->addWidget(new QLabel("File to encrypt or decrypt:", this), 0, 0, 1, 3);
