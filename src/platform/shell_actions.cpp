@@ -1,5 +1,7 @@
 #include "shell_actions.h"
 
+#include "stamina.h"
+
 #include "desktop_entries.h"
 #include "frm_open_with.h"
 #include "frm_properties.h"
@@ -67,6 +69,15 @@ bool DesktopShell::ShowInFileManager(const QString& path) {
 bool DesktopShell::OpenFolder(const QString& folder) { return LaunchEntry(DefaultApplication("inode/directory"), folder); }
 
 bool DesktopShell::ViewText(const QString& path) { return LaunchEntry(DefaultApplication("text/plain"), path); }
+
+bool DesktopShell::FormatDisk(const QString& root) {
+    const QString utility = QStandardPaths::findExecutable("gnome-disks");
+    if (utility.isEmpty()) return false;
+    for (const stamina::Volume& v : stamina::MountedVolumes())
+        if (QString::fromStdString(v.Root) == root)
+            return QProcess::startDetached(utility, {"--block-device", QString::fromStdString(v.Device)});
+    return false;
+}
 
 void DesktopShell::ShowProperties(const QString& path, QWidget* owner) {
     frmProperties properties(path, owner);

@@ -26,6 +26,9 @@ public:
     // Asks first; true when the file went to the trash.
     virtual bool MoveToTrash(const QString& path, QWidget* owner) = 0;
     virtual void Beep() = 0;
+    // Starts the desktop's disk utility on the device mounted at `root`; false when
+    // there is none.
+    virtual bool FormatDisk(const QString& root) = 0;
 };
 
 // The freedesktop.org desktop: mime associations, the FileManager1 D-Bus service,
@@ -38,6 +41,7 @@ public:
     bool ShowInFileManager(const QString& path) override;
     bool OpenFolder(const QString& folder) override;
     bool ViewText(const QString& path) override;
+    bool FormatDisk(const QString& root) override;
     void ShowProperties(const QString& path, QWidget* owner) override;
     bool MoveToTrash(const QString& path, QWidget* owner) override;
     void Beep() override;

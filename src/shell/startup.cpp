@@ -93,12 +93,27 @@ void BuildDriveTable(const std::vector<stamina::Volume>& volumes, std::vector<Dr
     }
 }
 
-char DriveKindInTable(const std::vector<DriveEntry>& table, const QString& path) {
+namespace {
+
+// The table's drive that holds the path: the longest root it starts with.
+const DriveEntry* DriveOf(const std::vector<DriveEntry>& table, const QString& path) {
     const QString probe = path.endsWith('/') ? path : path + "/";
     const DriveEntry* best = nullptr;
     for (const DriveEntry& d : table)
         if (probe.startsWith(d.Root, Qt::CaseInsensitive) && (!best || d.Root.size() >= best->Root.size())) best = &d;
-    return best ? best->Kind : '2';
+    return best;
+}
+
+}  // namespace
+
+char DriveKindInTable(const std::vector<DriveEntry>& table, const QString& path) {
+    const DriveEntry* drive = DriveOf(table, path);
+    return drive ? drive->Kind : '2';
+}
+
+QString DriveRootInTable(const std::vector<DriveEntry>& table, const QString& path) {
+    const DriveEntry* drive = DriveOf(table, path);
+    return drive ? drive->Root : QString();
 }
 
 QString DisketteStatusText(const QString& root, int capacityKb) {

@@ -42,6 +42,8 @@ void BuildDriveTable(const std::vector<stamina::Volume>& volumes, std::vector<Dr
 // The kind of the listed drive holding a path: the longest root that contains it,
 // the last of equal ones; "2" for a path on no listed drive.
 char DriveKindInTable(const std::vector<DriveEntry>& table, const QString& path);
+// The root of the table's drive that holds the path, or "".
+QString DriveRootInTable(const std::vector<DriveEntry>& table, const QString& path);
 // The status line text naming a diskette drive's format, or empty for other capacities.
 QString DisketteStatusText(const QString& root, int capacityKb);
 

@@ -1,6 +1,8 @@
 #include "split_tab.h"
 
 #include "fileinfo.h"
+#include "frm_quick_split.h"
+#include "frm_split_file.h"
 #include "formats.h"
 #include "split_plan.h"
 #include "split_runner.h"
@@ -111,7 +113,7 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
     QFont bold = Lab2->font();
     bold.setBold(true);
     Lab2->setFont(bold);
-    cmdbuildQSplit = shell::MakeButton(this, "QuickSplit", "cmdbuildQSplit", "QuickSplit");
+    cmdbuildQSplit = shell::MakeButton(this, "QuickSplit", "cmdbuildQSplit", "Build quick split files", [this] { OpenQuickSplit(); });
     cmdSplit = shell::MakeButton(this, "&Start", "cmdSplit", "", [this] { StartSplit(); });
     SSCheck1Warning = new QCheckBox("File replace warning?", this);
     SSCheck1Warning->setObjectName("SSCheck1Warning");
@@ -344,6 +346,19 @@ void SplitTab::SaveAtExit() {
     context_.Settings->WriteSetting("Settings", "Output4LL", QString::number(BaudOption()));
 }
 
+void SplitTab::OpenQuickSplit() {
+    if (!stamina::FileExists(fullPath_.toStdString())) {
+        window_.Windows().ShowError("File not found");
+        return;
+    }
+    QuickSplitFileInfo file{fullPath_,           txtName->text(), txtSize->text(), txtType->text(), txtDate->text(),
+                            txtAttr->text(),     txtPath->text(), txtSegSize->text(), picIcon->pixmap().isNull() ? QIcon() : QIcon(picIcon->pixmap())};
+    frmQuickSplit quick(file, context_, window_.Windows(), &window_);
+    quick.exec();
+    // As a tab switch does: Start and QuickSplit back, the file selected again.
+    Activated();
+}
+
 void SplitTab::StartSplit() {
     txtSegSize->setFocus();
     SplitJob job;
@@ -359,8 +374,8 @@ void SplitTab::StartSplit() {
     job.ModifiedText = txtDate->text();
     job.AttributeText = txtAttr->text();
     job.ReplaceWarning = SSCheck1Warning->isChecked();
-    // Until the diskette window exists, removable targets cancel at the first piece.
-    SplitRunner runner(context_, window_.Windows(), [this](const QString& text) { window_.SetStatus(text); }, {});
+    SplitRunner runner(context_, window_.Windows(), [this](const QString& text) { window_.SetStatus(text); },
+                       SplitFileWindowPrompt(context_, window_.Windows(), window_.Shell(), &window_));
     const SplitOutcome outcome = runner.Run(job);
     txtCRC32->setText(outcome.Crc32Text);
     if (outcome.Completed) {

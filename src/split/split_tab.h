@@ -44,6 +44,7 @@ private:
     int BaudOption() const;
     void ApplySize(const QString& size);
     void StartSplit();
+    void OpenQuickSplit();
 
     shell::frmVantrel& window_;
     shell::AppContext& context_;

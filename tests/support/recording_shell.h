@@ -23,6 +23,7 @@ public:
         return TrashAnswer && QFile::remove(path);
     }
     void Beep() override { Record("beep"); }
+    bool FormatDisk(const QString& root) override { return Record("format " + root); }
 
     QStringList Calls;
     QString Association;

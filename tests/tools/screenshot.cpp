@@ -4,6 +4,8 @@
 #include "frm_error1.h"
 #include "frm_header.h"
 #include "frm_merge.h"
+#include "frm_quick_split.h"
+#include "frm_split_file.h"
 #include "frm_verify.h"
 #include "frm_zip_options.h"
 #include "frm_overlay.h"
@@ -77,6 +79,13 @@ int main(int argc, char* argv[]) {
     ok &= Save(header, folder, "piece-header");
     merge::frmVerify verify(zip + "movie.001", "movie.001", &window);
     ok &= Save(verify, folder, "merge-verify");
+    split::frmSplitFile disk({"Insert diskette 2 of 3", zip + "movie.mkv", zip + "movie.002", zip}, window.Context(),
+                             window.Windows(), window.Shell(), {}, &window);
+    ok &= Save(disk, folder, "split-diskette");
+    split::frmQuickSplit quick({zip + "movie.mkv", "movie.mkv", "2,500 bytes", "Matroska video", "", "rw-r--r--", zip,
+                                "1457664", {}},
+                               window.Context(), window.Windows(), &window);
+    ok &= Save(quick, folder, "quicksplit");
     archive::frmZipOptions options(*window.Context().Settings, &window);
     ok &= Save(options, folder, "options");
     window.close();

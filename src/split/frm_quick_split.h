@@ -1,0 +1,56 @@
+// "QuickSplit": the selected file cut into plain pieces with a rebuild batch file.
+#pragma once
+
+#include "app_context.h"
+#include "dialogs.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace split {
+
+// What the Split tab hands over.
+struct QuickSplitFileInfo {
+    QString Path, Name, SizeText, TypeText, ModifiedText, AttributeText, TargetFolder, PieceSize;
+    QIcon Icon;
+};
+
+class frmQuickSplit : public QDialog {
+    Q_OBJECT
+public:
+    frmQuickSplit(const QuickSplitFileInfo& file, shell::AppContext& context, shell::Dialogs& dialogs, QWidget* owner);
+
+    // However the window closes, its folder, size and baud option are stored.
+    void done(int result) override;
+
+private:
+    void ShowCount();
+    int BaudOption() const;
+    void Start();
+    void StoreSettings();
+
+    QuickSplitFileInfo file_;
+    shell::AppContext& context_;
+    shell::Dialogs& dialogs_;
+    int64_t length_ = 0;
+
+    QLineEdit* txtTarget;
+    QPushButton* cmdBrowse;
+    QLineEdit* txtSize;
+    QLineEdit* txtCount;
+    QRadioButton* optBaud1;
+    QRadioButton* optBaud2;
+    QRadioButton* optBaud3;
+    QLineEdit* txtTime;
+    QLabel* lblMessage;
+    QProgressBar* prgCopy;
+    QPushButton* cmdStart;
+    QPushButton* cmdExit;
+};
+
+}  // namespace split

@@ -1,0 +1,165 @@
+#include "frm_vantrel.h"
+#include "modal.h"
+#include "own_config.h"
+#include "qt_print.h"
+#include "recording_shell.h"
+#include "scripted_dialogs.h"
+#include "split_tab.h"
+#include "stamina.h"
+#include "tab_pages.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+
+using namespace testing_support;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class SplitToDisks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(Q(dir / "start/Zip"));
+        QDir().mkpath(Q(dir / "stick"));
+        data = RandomBytes(5 * 488 - 100, 3);   // five pieces of 1000 bytes
+        WriteFile(dir / "start/Zip/movie.mkv", data);
+        own = std::make_unique<OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
+        window = std::make_unique<shell::frmVantrel>();
+        auto recording = std::make_unique<RecordingShell>();
+        shell = recording.get();
+        window->SetShell(std::move(recording));
+        auto scripted = std::make_unique<ScriptedDialogs>(window->Context(), window.get());
+        dialogs = scripted.get();
+        window->SetDialogs(std::move(scripted));
+        app::AddTabPages(*window);
+        window->show();
+        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
+        deferred.wait(2000);
+        window->Context().DriveTable.push_back({Q(dir / "stick/"), '2'});
+        tab = static_cast<split::SplitTab*>(window->Page(shell::frmVantrel::Split));
+        ASSERT_TRUE(tab->SelectFileForSplit(Q(dir / "start/Zip/movie.mkv")));
+        Field("txtSegSize")->setText("1000");
+        window->findChild<QPushButton*>("cmdRefresh")->click();
+        auto* same = window->findChild<QCheckBox*>("SSCheck1");
+        if (same->isChecked()) same->click();
+        window->Context().Settings->WriteSetting("Settings", "Output", Q(dir / "stick/"));
+        tab->SelectFileInList("movie.mkv");
+    }
+    void TearDown() override {
+        window.reset();
+        own.reset();
+    }
+    QLineEdit* Field(const char* name) { return window->findChild<QLineEdit*>(name); }
+    QString Status() { return window->findChild<QLabel*>("Lab11")->text(); }
+    static QString Text(QWidget* w, const char* label) { return w->findChild<QLabel*>(label)->text(); }
+    static void Press(QWidget* w, const char* button) { w->findChild<QPushButton*>(button)->click(); }
+
+    TempDir dir;
+    std::string data;
+    std::unique_ptr<OwnConfigAndFolder> own;
+    std::unique_ptr<shell::frmVantrel> window;
+    RecordingShell* shell = nullptr;
+    ScriptedDialogs* dialogs = nullptr;
+    split::SplitTab* tab = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SplitToDisks, OneWindowPerPieceAndCancelOnTheThird) {
+    ASSERT_EQ(Field("txtPath")->text(), Q(dir / "stick/"));
+    QStringList prompts;
+    std::function<void(QWidget*)> answer = [&](QWidget* w) {
+        prompts << Text(w, "lblPrompt");
+        EXPECT_EQ(w->windowTitle(), "Split file");
+        if (prompts.size() == 3) return Press(w, "cmdCancel");
+        OnNextModal(answer);
+        Press(w, "cmdStart");
+    };
+    OnNextModal(answer);
+    window->findChild<QPushButton*>("cmdSplit")->click();
+    EXPECT_EQ(prompts, (QStringList{"Insert diskette 1 of 5", "Insert diskette 2 of 5", "Insert diskette 3 of 5"}));
+    EXPECT_EQ(Status(), "Split cancelled.");
+    EXPECT_TRUE(QFile::exists(Q(dir / "stick/movie.001")));
+    EXPECT_TRUE(QFile::exists(Q(dir / "stick/movie.002")));
+    EXPECT_FALSE(QFile::exists(Q(dir / "stick/movie.003")));
+}
+
+TEST_F(SplitToDisks, TheWindowsChecksBeforeAPiece) {
+    WriteFile(dir / "stick/old.txt", "old");
+    QString fitLine, filesLine, listed;
+    QStringList errors;
+    OnNextModal([&](QWidget* w) {
+        filesLine = Text(w, "lblFiles");
+        listed = w->findChild<QListWidget*>("lstFiles")->item(0)->text();
+        stamina::DriveRecord drive;
+        ASSERT_EQ(stamina::DxDriveInfo((dir / "stick/"), drive), 0);
+        // One byte more than the disk holds does not fit.
+        window->Context().Settings->WriteSetting("Settings", "Size", QString::number(drive.FreeBytes + 1));
+        Press(w, "cmdStart");
+        errors << dialogs->Errors;
+        dialogs->Errors.clear();
+        // Unreadable: the list shows the error and Start stays blocked.
+        QDir().rename(Q(dir / "stick"), Q(dir / "away"));
+        Press(w, "cmdStart");
+        EXPECT_TRUE(w->findChild<QListWidget*>("lstFiles")->item(0)->text().startsWith("Error: "));
+        errors << dialogs->Errors;
+        dialogs->Errors.clear();
+        QDir().rename(Q(dir / "away"), Q(dir / "stick"));
+        Press(w, "cmdDelete");
+        EXPECT_EQ(Text(w, "lblFiles"), "# files on diskette:   0");
+        // Exactly the free space fits.
+        ASSERT_EQ(stamina::DxDriveInfo((dir / "stick/"), drive), 0);
+        window->Context().Settings->WriteSetting("Settings", "Size", QString::number(drive.FreeBytes));
+        Press(w, "cmdRefresh");
+        fitLine = Text(w, "lblFit");
+        Press(w, "cmdFormat");   // not a diskette drive
+        errors << dialogs->Errors;
+        dialogs->Errors.clear();
+        Press(w, "cmdCancel");
+    });
+    window->findChild<QPushButton*>("cmdSplit")->click();
+    EXPECT_EQ(filesLine, "# files on diskette:   1");
+    EXPECT_EQ(listed, "old.txt");
+    ASSERT_EQ(errors.size(), 3);
+    EXPECT_TRUE(errors[0].startsWith("File will not fit on target drive free space available is ")) << errors[0].toStdString();
+    EXPECT_EQ(errors[1], "Diskette not ready");
+    EXPECT_EQ(errors[2], "Invalid diskette drive " + Q(dir / "stick/"));
+    EXPECT_EQ(fitLine, "File will fit on target drive.");
+    EXPECT_FALSE(QFile::exists(Q(dir / "stick/old.txt"))) << "Delete empties the disk";
+    EXPECT_EQ(Status(), "Split cancelled.");
+}
+
+TEST_F(SplitToDisks, QuickSplitRefusalsAndAPlainSplit) {
+    auto quick = [&](const QString& size, const QString& target) {
+        OnNextModal([size, target](QWidget* w) {
+            w->findChild<QLineEdit*>("txtSize")->setText(size);
+            emit w->findChild<QLineEdit*>("txtSize")->textEdited(size);
+            w->findChild<QLineEdit*>("txtTarget")->setText(target);
+            Press(w, "cmdStart");
+            Press(w, "cmdExit");
+        });
+        dialogs->Errors.clear();
+        window->findChild<QPushButton*>("cmdbuildQSplit")->click();
+        return dialogs->Errors;
+    };
+    const QString fixed = Q(dir / "start/Zip/");
+    window->Context().DriveTable.push_back({fixed, '3'});
+    EXPECT_EQ(quick("2", fixed), QStringList{"Max file splits is 999"}) << "1,170 pieces";
+    EXPECT_EQ(quick("0", fixed), QStringList{"Select the desired file split size"});
+    EXPECT_EQ(quick("1000", Q(dir / "stick/")), QStringList{"Can split files to fixed drives only"});
+    EXPECT_EQ(quick("1000", fixed), QStringList{});
+    EXPECT_EQ(ReadFile(dir / "start/Zip/movie.003").size(), 340u);
+    EXPECT_TRUE(QFile::exists(Q(dir / "start/Zip/movie.bat")));
+    EXPECT_EQ(window->Context().Settings->ReadSetting("Settings", "Output4Z", ""), "1000") << "stored on exit";
+    EXPECT_TRUE(window->findChild<QPushButton*>("cmdSplit")->isEnabled()) << "the file is selected again";
+}
