@@ -2,6 +2,7 @@
 
 #include "archive_events.h"
 #include "compare_tab.h"
+#include "drive_windows.h"
 #include "encrypt_tab.h"
 #include "frm_zip_options.h"
 #include "logs_tab.h"
@@ -35,6 +36,10 @@ void AddTabPages(shell::frmVantrel& window) {
                 if (letter == kind) window.Page(tab)->ShowArchiveResult(text);
         },
         [&window] { window.Shell().Beep(); }, &window);
+    window.SetDriveInfoWindow([&window](const QString& root) {
+        search::frmDrive drive(root, window.Windows(), &window);
+        drive.exec();
+    });
     window.SetOptionsWindow([&window] {
         archive::frmZipOptions options(*window.Context().Settings, &window);
         options.exec();

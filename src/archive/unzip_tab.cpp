@@ -1,6 +1,7 @@
 #include "unzip_tab.h"
 
 #include "archive_events.h"
+#include "member_actions.h"
 #include "stamina.h"
 #include "unzip_plan.h"
 #include "window_utils.h"
@@ -92,6 +93,10 @@ UnzipTab::UnzipTab(shell::frmVantrel& window) : window_(window), context_(window
     layout->addLayout(target);
     layout->addLayout(startRow);
 
+    new MemberActions(window_, *contents_,
+                      {'u', true, txtUnzipFile, [this](const QString& text) { ShowArchiveResult(text); },
+                       [this] { ListArchive(); }, [this](const QString& member) { ExtractMember(member); }});
+
     txtUnzipFile->setText(settings.ReadSetting("Settings", "UnzipName", ""));
     txtUnzipFilePattern->setText(settings.ReadSetting("Settings", "PatU", "*.*"));
     txtUnzipPath->setText(settings.ReadSetting("Settings", "UnzipPath", context_.StartupFolder + "/Unzip/"));
@@ -105,6 +110,14 @@ bool UnzipTab::TakeFile(const QString& path) {
     txtUnzipFile->setText(path);
     ListArchive();
     return true;
+}
+
+void UnzipTab::ExtractMember(const QString& member) {
+    // A one-shot pattern: the field shows the earlier one again however the run ends.
+    const QString kept = txtUnzipFilePattern->text();
+    txtUnzipFilePattern->setText(member);
+    StartUnzip();
+    txtUnzipFilePattern->setText(kept);
 }
 
 void UnzipTab::StartUnzip() {

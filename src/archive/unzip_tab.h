@@ -30,6 +30,8 @@ public:
 
 private:
     void StartUnzip();
+    // The grid's Unzip item: this member alone, with the tab's settings.
+    void ExtractMember(const QString& member);
 
     shell::frmVantrel& window_;
     shell::AppContext& context_;

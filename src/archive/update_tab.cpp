@@ -1,6 +1,6 @@
 #include "update_tab.h"
 
-#include "fileinfo.h"
+#include "member_actions.h"
 #include "stamina.h"
 #include "window_utils.h"
 #include "zip_plan.h"
@@ -118,6 +118,10 @@ UpdateTab::UpdateTab(shell::frmVantrel& window) : window_(window), context_(wind
     layout->addLayout(patternRow);
     layout->addLayout(startRow);
 
+    new MemberActions(window_, *contents_,
+                      {'x', false, txtRepairZip, [this](const QString& text) { ShowArchiveResult(text); },
+                       [this] { ListArchive(); }, {}});
+
     txtRepairZip->setText(settings.ReadSetting("Settings", "Rzip", ""));
     txtUpdatePath->setText(settings.ReadSetting("Settings", "Rpath", ""));
     txtUpdateFilePattern->setText(settings.ReadSetting("Settings", "Rpat", "*.*"));
@@ -131,20 +135,6 @@ bool UpdateTab::TakeFile(const QString& path) {
     txtRepairZip->setText(path);
     ListArchive();
     return true;
-}
-
-bool UpdateTab::ResolveArchive(QString& folder, QString& name) {
-    const platform::CFileInfo info(txtRepairZip->text());
-    folder = info.FilePath();
-    name = info.DisplayName();
-    if (stamina::FileExists((folder + name).toStdString())) return true;
-    stamina::FileEntry entry;
-    if (stamina::DxFileInfo(txtRepairZip->text().toStdString(), entry) == 0) {
-        name = QString::fromStdString(entry.Name);
-        if (stamina::FileExists((folder + name).toStdString())) return true;
-    }
-    window_.Windows().ShowError("Can not determine the file name");
-    return false;
 }
 
 void UpdateTab::StartUpdate() {
@@ -168,7 +158,7 @@ void UpdateTab::StartUpdate() {
     shell::AddTheEntry(entry, (*context_.Recent)["FileG"]);
     shell::AddTheEntry(pattern, (*context_.Recent)["FileH"]);
     QString folder, name;
-    if (!ResolveArchive(folder, name)) return;
+    if (!ResolveArchive(txtRepairZip->text(), window_.Windows(), folder, name)) return;
     QString switches = ZipSwitchText(options), source = EntryFolder(entry), files = CleanPattern(pattern);
     if (!source.isEmpty()) {
         switches = SwitchesForEntry(switches, entry);
@@ -203,7 +193,7 @@ void UpdateTab::Repair(bool force) {
                                       texts.CancelTip}) != "y")
         return;
     QString folder, name;
-    if (!ResolveArchive(folder, name)) return;
+    if (!ResolveArchive(txtRepairZip->text(), window_.Windows(), folder, name)) return;
     ShowArchiveResult(texts.Status + name);
     CorvZip& control = window_.CorvZip1();
     auto progress = window_.Windows().ShowArchiveProgress([&control] { control.CancelOperation(); });

@@ -28,8 +28,6 @@ public:
     void ShowArchiveResult(const QString& text) override;
 
 private:
-    // The archive's folder (with "/") and name as on disk; false after the message.
-    bool ResolveArchive(QString& folder, QString& name);
     void StartUpdate();
     void Repair(bool force);
     void HandOver(shell::frmVantrel::Tab tab);

@@ -188,6 +188,13 @@ void ZipTab::ShowArchiveResult(const QString& text) {
     SSPanel2->repaint();
 }
 
+void ZipTab::TakeFiles(const QStringList& paths) {
+    lstFilesZipFolder->clear();
+    lstFilesZipFolder->addItems(paths);
+    ShowArchiveResult("Files Loaded: " + QString::number(paths.size()));
+    window_.ShowTab(shell::frmVantrel::Zip);
+}
+
 void ZipTab::Activated() { txtZipName->setFocus(); }
 
 void ZipTab::Reset() {

@@ -128,7 +128,7 @@ void CompareTab::StartCompare() {
     txtCompareMergeFiles->setFocus();
     txtCompareResults->clear();
     CompareRunner runner(context_, window_.Windows(), [this](const QString& text) { window_.SetStatus(text); },
-                         MergeWindowPrompt(context_, window_.Windows(), &window_));
+                         MergeWindowPrompt(context_, window_.Windows(), window_.DriveInfoWindow(), &window_));
     const CompareOutcome outcome = runner.Run(txtNameCompare->text(), txtCompareMergeFiles->text());
     if (!outcome.Compared) return;
     txtCRC32Compare->setText(outcome.OriginalCrc);

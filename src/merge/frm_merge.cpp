@@ -149,9 +149,10 @@ void frmMerge::Start() {
     accept();
 }
 
-MergePrompt MergeWindowPrompt(shell::AppContext& context, shell::Dialogs& dialogs, QWidget* owner) {
-    return [&context, &dialogs, owner](const DisketteRequest& request) {
-        frmMerge window(request, context, dialogs, {}, owner);
+MergePrompt MergeWindowPrompt(shell::AppContext& context, shell::Dialogs& dialogs,
+                              std::function<void(const QString&)> driveInfo, QWidget* owner) {
+    return [&context, &dialogs, driveInfo, owner](const DisketteRequest& request) {
+        frmMerge window(request, context, dialogs, driveInfo, owner);
         window.exec();
         return window.Answer();
     };

@@ -52,7 +52,7 @@ private:
 };
 
 // The piece loops' question for each diskette, answered in this window.
-// Drive&Info gets its window with the drive information windows.
-MergePrompt MergeWindowPrompt(shell::AppContext& context, shell::Dialogs& dialogs, QWidget* owner);
+MergePrompt MergeWindowPrompt(shell::AppContext& context, shell::Dialogs& dialogs,
+                              std::function<void(const QString&)> driveInfo, QWidget* owner);
 
 }  // namespace merge

@@ -274,7 +274,7 @@ void MergeTab::StartMerge() {
     job.ReplaceWarning = SSCheck1MergeWarning->isChecked();
     job.RestoreDate = SSCheck2Merge->isChecked();
     MergeRunner runner(context_, window_.Windows(), [this](const QString& text) { window_.SetStatus(text); },
-                       MergeWindowPrompt(context_, window_.Windows(), &window_));
+                       MergeWindowPrompt(context_, window_.Windows(), window_.DriveInfoWindow(), &window_));
     const MergeOutcome outcome = runner.Run(job);
     txtCRC32Merge->setText(outcome.Crc32Text);
     if (outcome.Completed && outcome.DirectFlow) {

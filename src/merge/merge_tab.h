@@ -5,6 +5,7 @@
 #include "file_panel.h"
 #include "frm_vantrel.h"
 #include "merge_runner.h"
+#include "stamina.h"
 #include "tab_page.h"
 
 #include <QCheckBox>
@@ -33,6 +34,10 @@ public:
     void DrivesKnown() override;
     void SaveAtExit() override;
     QString PanelFolder() const override { return panel_->Folder(); }
+    bool TakeFile(const QString& path) override {
+        SelectForMerge(path);
+        return stamina::FileExists(path.toStdString());
+    }
 
 private:
     void PieceSelected(const QString& name);

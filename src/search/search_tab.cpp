@@ -1,11 +1,14 @@
 #include "search_tab.h"
 
+#include "drive_windows.h"
 #include "formats.h"
+#include "frm_header.h"
 #include "merge_plan.h"
 #include "window_utils.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -90,7 +93,41 @@ SearchTab::SearchTab(shell::frmVantrel& window) : window_(window), context_(wind
     MSFlexGrid1->setObjectName("MSFlexGrid1");
     MSFlexGrid1->setToolTip("Click on file name for selections - top row to sort columns");
     connect(MSFlexGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &SearchTab::HeaderClicked);
-    connect(MSFlexGrid1, &QTableView::clicked, this, [this] { window_.SetStatus(""); });
+    connect(MSFlexGrid1, &QTableView::clicked, this, &SearchTab::ResultClicked);
+    connect(cmdCreateNewZip, &QPushButton::clicked, this, &SearchTab::BuildZip);
+    connect(cmdDrives, &QPushButton::clicked, this, [this] {
+        frmDriveInfo statistics(context_, &window_);
+        statistics.exec();
+    });
+    mnuResults = new QMenu(this);
+    mnuResults->setObjectName("mnuResults");
+    actOpen = mnuResults->addAction("Open", this, [this] { window_.Shell().OpenFile(CurrentPath()); });
+    mnuResults->addAction("Notepad", this, [this] { window_.Shell().ViewText(CurrentPath()); });
+    mnuResults->addAction("Explorer", this, [this] { window_.Shell().ShowInFileManager(CurrentPath()); });
+    mnuResults->addAction("Delete the file", this, [this] {
+        const QString path = CurrentPath();
+        window_.Shell().MoveToTrash(path, &window_);
+        if (!stamina::FileExists(path.toStdString())) RemoveEntry(path);
+    });
+    mnuResults->addAction("Clean slack bytes", this, [this] {
+        if (stamina::CleanSlack(CurrentPath().toStdString()) == -1)
+            window_.Windows().ShowError(QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
+        else
+            window_.SetStatus("Clean slack completed.");
+    });
+    mnuResults->addAction("File Properties", this, [this] { window_.Shell().ShowProperties(CurrentPath(), &window_); });
+    mnuResults->addAction("OpenWith", this, [this] { window_.Shell().OpenWith(CurrentPath(), &window_); });
+    mnuResults->addAction("Remove entry from list", this, [this] { RemoveEntry(CurrentPath()); });
+    actSplit = mnuResults->addAction("Select for split opertion", this, [this] { HandOver(shell::frmVantrel::Split, {}); });
+    actMerge = mnuResults->addAction("Select for merge operaton", this, [this] {
+        window_.Page(shell::frmVantrel::Merge)->TakeFile(CurrentPath());
+    });
+    actHeader = mnuResults->addAction("View header information", this, [this] {
+        merge::ShowHeaderWindow(context_, CurrentPath(), &window_);
+    });
+    actUnzip = mnuResults->addAction("Select for unzip operation", this, [this] { HandOver(shell::frmVantrel::Unzip, "FileD"); });
+    actUpdate = mnuResults->addAction("Select for zip update operation", this,
+                                      [this] { HandOver(shell::frmVantrel::Update, "FileF"); });
     Lab4 = new QLabel(this);
     Lab4->setObjectName("Lab4");
     ClearGrid();
@@ -376,6 +413,56 @@ void SearchTab::HeaderClicked(int col) {
     else if (col == 2) MSFlexGrid1->Sort(7, Order::Number, descending);
     else MSFlexGrid1->Sort(col, Order::TextAnyCase, descending);
     MSFlexGrid1->scrollToTop();
+}
+
+void SearchTab::ResultClicked(const QModelIndex& index) {
+    window_.SetStatus("");
+    const QString path = MSFlexGrid1->TextMatrix(index.row() + 1, index.column());
+    if (path.size() < 8) return;
+    if (!stamina::FileExists(path.toStdString())) {
+        window_.SetStatus("File not found");
+        return;
+    }
+    const QString extension = SearchExtension(QFileInfo(path).fileName());
+    actOpen->setVisible(!window_.Shell().AssociatedProgram(path).isEmpty());
+    actSplit->setVisible(extension != "001");
+    actMerge->setVisible(extension == "001");
+    actHeader->setVisible(extension == "001");
+    actUnzip->setVisible(extension == "ZIP");
+    actUpdate->setVisible(extension == "ZIP");
+    mnuResults->popup(QCursor::pos());
+}
+
+QString SearchTab::CurrentPath() const {
+    const QModelIndex current = MSFlexGrid1->currentIndex();
+    return current.isValid() ? MSFlexGrid1->TextMatrix(current.row() + 1, current.column()) : QString();
+}
+
+void SearchTab::RemoveEntry(const QString& path) {
+    for (int r = 1; r < MSFlexGrid1->Rows(); ++r)
+        if (MSFlexGrid1->TextMatrix(r, 0).compare(path, Qt::CaseInsensitive) == 0) {
+            MSFlexGrid1->RemoveItem(r);
+            return;
+        }
+}
+
+void SearchTab::HandOver(shell::frmVantrel::Tab tab, const QString& recentList) {
+    const QString path = CurrentPath();
+    if (!stamina::FileExists(path.toStdString())) {
+        window_.SetStatus("File not found");
+        return;
+    }
+    if (!recentList.isEmpty()) shell::AddTheEntry(path, (*context_.Recent)[recentList]);
+    window_.Page(tab)->TakeFile(path);
+}
+
+void SearchTab::BuildZip() {
+    txtFindSize->setFocus();
+    MSFlexGrid1->scrollToTop();
+    QStringList found;
+    for (int r = 1; r < MSFlexGrid1->Rows(); ++r)
+        if (stamina::FileExists(MSFlexGrid1->TextMatrix(r, 0).toStdString())) found << MSFlexGrid1->TextMatrix(r, 0);
+    window_.Page(shell::frmVantrel::Zip)->TakeFiles(found);
 }
 
 void SearchTab::ClearGrid() { MSFlexGrid1->SetFormatString(SearchGridFormat()); }

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 
 #include <array>
@@ -45,6 +46,12 @@ private:
     bool KeepEntry(const stamina::FileEntry& entry, size_t index, QString& row);
     void HeaderClicked(int col);
     void ClearGrid();
+    void ResultClicked(const QModelIndex& index);
+    // The file the grid's current cell names.
+    QString CurrentPath() const;
+    void RemoveEntry(const QString& path);
+    void HandOver(shell::frmVantrel::Tab tab, const QString& recentList);
+    void BuildZip();
 
     shell::frmVantrel& window_;
     shell::AppContext& context_;
@@ -70,6 +77,13 @@ private:
     QPushButton* cmdDrives;
     shell::FlexGrid* MSFlexGrid1;
     QLabel* Lab4;
+    QMenu* mnuResults;
+    QAction* actOpen;
+    QAction* actSplit;
+    QAction* actMerge;
+    QAction* actHeader;
+    QAction* actUnzip;
+    QAction* actUpdate;
 
     // The run.
     bool running_ = false;

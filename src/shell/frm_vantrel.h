@@ -48,6 +48,9 @@ public:
     CorvZip& CorvZip1() { return *corvZip1_; }
     // What "&Options" opens; the focus then goes back to the tab's main field.
     void SetOptionsWindow(std::function<void()> open) { openOptions_ = std::move(open); }
+    // The "DriveInfo" window for a drive folder, as the diskette windows open it.
+    void SetDriveInfoWindow(std::function<void(const QString&)> open) { driveInfo_ = std::move(open); }
+    const std::function<void(const QString&)>& DriveInfoWindow() const { return driveInfo_; }
 
     // The red status line.
     void SetStatus(const QString& text);
@@ -70,6 +73,7 @@ private:
     FileCommands* fileMenu_;
     CorvZip* corvZip1_;
     std::function<void()> openOptions_;
+    std::function<void(const QString&)> driveInfo_;
     std::array<TabPage*, TabCount> pages_{};
     bool unloaded_ = false;
 

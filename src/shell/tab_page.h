@@ -4,6 +4,7 @@
 
 #include "app_context.h"
 
+#include <QStringList>
 #include <QWidget>
 
 namespace shell {
@@ -34,6 +35,8 @@ public:
     // (SelectFileForSplit, SelectForEncryption, select for unzip or update). False
     // when the file does not exist; the caller reports that in its own way.
     virtual bool TakeFile(const QString& /*path*/) { return false; }
+    // Files handed over all at once (the search results to the Zip tab's list).
+    virtual void TakeFiles(const QStringList& /*paths*/) {}
     // The archive control's result for the run this tab started (Zip, Unzip, Update).
     virtual void ShowArchiveResult(const QString& /*text*/) {}
 };

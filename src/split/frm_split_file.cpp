@@ -178,11 +178,10 @@ void frmSplitFile::ListClicked(QListWidgetItem* item) {
 }
 
 DiskettePrompt SplitFileWindowPrompt(shell::AppContext& context, shell::Dialogs& dialogs, platform::Shell& shell,
-                                     QWidget* owner) {
-    return [&context, &dialogs, &shell, owner](const QString& prompt, const QString& source, const QString& piece,
-                                               const QString& folder) {
-        // Drive&Info gets its window with the drive information windows.
-        frmSplitFile window({prompt, source, piece, folder}, context, dialogs, shell, {}, owner);
+                                     std::function<void(const QString&)> driveInfo, QWidget* owner) {
+    return [&context, &dialogs, &shell, driveInfo, owner](const QString& prompt, const QString& source,
+                                                          const QString& piece, const QString& folder) {
+        frmSplitFile window({prompt, source, piece, folder}, context, dialogs, shell, driveInfo, owner);
         window.exec();
         return window.Answer();
     };

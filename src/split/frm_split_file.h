@@ -69,6 +69,6 @@ private:
 
 // The split's question for each diskette, answered in this window.
 DiskettePrompt SplitFileWindowPrompt(shell::AppContext& context, shell::Dialogs& dialogs, platform::Shell& shell,
-                                     QWidget* owner);
+                                     std::function<void(const QString&)> driveInfo, QWidget* owner);
 
 }  // namespace split

@@ -375,7 +375,7 @@ void SplitTab::StartSplit() {
     job.AttributeText = txtAttr->text();
     job.ReplaceWarning = SSCheck1Warning->isChecked();
     SplitRunner runner(context_, window_.Windows(), [this](const QString& text) { window_.SetStatus(text); },
-                       SplitFileWindowPrompt(context_, window_.Windows(), window_.Shell(), &window_));
+                       SplitFileWindowPrompt(context_, window_.Windows(), window_.Shell(), window_.DriveInfoWindow(), &window_));
     const SplitOutcome outcome = runner.Run(job);
     txtCRC32->setText(outcome.Crc32Text);
     if (outcome.Completed) {

@@ -2,6 +2,7 @@
 // anyone can look at them: screenshot OUTPUT_FOLDER
 #include "frm_avi.h"
 #include "frm_error1.h"
+#include "drive_windows.h"
 #include "frm_header.h"
 #include "frm_merge.h"
 #include "frm_quick_split.h"
@@ -86,6 +87,10 @@ int main(int argc, char* argv[]) {
                                 "1457664", {}},
                                window.Context(), window.Windows(), &window);
     ok &= Save(quick, folder, "quicksplit");
+    search::frmDrive drive("/", window.Windows(), &window);
+    ok &= Save(drive, folder, "drive-info");
+    search::frmDriveInfo statistics(window.Context(), &window);
+    ok &= Save(statistics, folder, "volume-statistics");
     archive::frmZipOptions options(*window.Context().Settings, &window);
     ok &= Save(options, folder, "options");
     window.close();
