@@ -45,6 +45,13 @@ void DeleteZipTemporaryFiles() {
     for (const QString& name : work.entryList({"zi*"}, QDir::Files | QDir::Hidden)) work.remove(name);
 }
 
+void RunArchiveCall(shell::AppContext& context, QChar kind, const std::function<void()>& call) {
+    context.OperationKind = kind;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    call();
+    QApplication::restoreOverrideCursor();
+}
+
 ArchiveEvents::ArchiveEvents(CorvZip& control, shell::AppContext& context,
                              std::function<void(QChar, const QString&)> showResult, std::function<void()> beep,
                              QObject* parent)

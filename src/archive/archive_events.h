@@ -19,6 +19,9 @@ inline const QString kNormalEnd = "0. Normal end";
 // Zip's leftover temporary files ("zi*"), kept in the control's private work folder:
 // only those are removed, never a file in the user's folders.
 void DeleteZipTemporaryFiles();
+// One call of the archive control for a tab: the operation kind set, the busy pointer
+// shown while it runs.
+void RunArchiveCall(shell::AppContext& context, QChar kind, const std::function<void()>& call);
 
 class ArchiveEvents : public QObject {
     Q_OBJECT

@@ -49,13 +49,10 @@ MemberActions::MemberActions(shell::frmVantrel& window, ArchiveContents& content
 
 void MemberActions::HeaderClicked(int col) {
     if (col < 0 || col > 8) return;
-    const bool descending = !ascendingNext_[static_cast<size_t>(col)];
-    ascendingNext_[static_cast<size_t>(col)] = !ascendingNext_[static_cast<size_t>(col)];
     using Order = shell::FlexGrid::Order;
-    if (col == 1) grid_.Sort(9, Order::Number, descending);
-    else if (col == 2) grid_.Sort(10, Order::Number, descending);
-    else grid_.Sort(col, Order::TextAnyCase, descending);
-    grid_.scrollToTop();
+    if (col == 1) grid_.SortByClick(1, 9, Order::Number);
+    else if (col == 2) grid_.SortByClick(2, 10, Order::Number);
+    else grid_.SortByClick(col, col, Order::TextAnyCase);
 }
 
 QString MemberActions::Member() const {
@@ -82,12 +79,11 @@ QString MemberActions::Extract(const QString& archive, const QString& member) {
         window_.Shell().Beep();
         return {};
     }
-    context_.OperationKind = tab_.Kind;
     stamina::MakePath((context_.StartupFolder + "/Temp/").toStdString());
     context_.ErrorMessage.clear();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    window_.CorvZip1().ZipUncompress(archive, member, context_.StartupFolder + "/Temp/", "-o");
-    QApplication::restoreOverrideCursor();
+    RunArchiveCall(context_, tab_.Kind, [&] {
+        window_.CorvZip1().ZipUncompress(archive, member, context_.StartupFolder + "/Temp/", "-o");
+    });
     QApplication::processEvents();
     if (context_.ErrorMessage != kNormalEnd) {
         window_.Shell().Beep();
@@ -147,10 +143,7 @@ void MemberActions::Delete() {
     if (!ResolveArchive(archive, window_.Windows(), folder, name)) return;
     tab_.Status("Delete file: " + member);
     progress->SetLines("Delete file: " + member, "", "");
-    context_.OperationKind = tab_.Kind;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    control.ZipCompress("", member, folder, name, "-d");
-    QApplication::restoreOverrideCursor();
+    RunArchiveCall(context_, tab_.Kind, [&] { control.ZipCompress("", member, folder, name, "-d"); });
     QApplication::processEvents();
     progress.reset();
     tab_.Relist();

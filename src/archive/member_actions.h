@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QObject>
 
-#include <array>
 #include <functional>
 
 namespace archive {
@@ -52,7 +51,6 @@ private:
     shell::FlexGrid& grid_;
     Tab tab_;
     QMenu* menu_;
-    std::array<bool, 9> ascendingNext_{};
 };
 
 }  // namespace archive

@@ -6,7 +6,6 @@
 #include "unzip_plan.h"
 #include "window_utils.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -14,22 +13,9 @@
 #include <tuple>
 
 namespace archive {
-namespace {
-
-QLineEdit* Field(QWidget* owner, const char* name, const QString& tip) {
-    auto* box = new QLineEdit(owner);
-    box->setObjectName(name);
-    box->setToolTip(tip);
-    return box;
-}
-
-QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + "/"; }
-
-}  // namespace
-
 UnzipTab::UnzipTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
-    txtUnzipFile = Field(this, "txtUnzipFile", "The file to unzip");
+    txtUnzipFile = shell::MakeField(this, "txtUnzipFile", "The file to unzip");
     cmdBrowseUnzipFile = shell::MakeButton(this, "&Browse", "cmdBrowseUnzipFile", "Browse for the file to unzip", [this] {
         const QString chosen =
             window_.Windows().OpenFile("Vantrel - Browse for zip files to unzip.", "Zip Files (*.zip)|*.zip");
@@ -40,11 +26,11 @@ UnzipTab::UnzipTab(shell::frmVantrel& window) : window_(window), context_(window
         ListArchive();
     });
     cmdPatternUnzip = shell::MakeButton(this, "v", "cmdPatternUnzip", "Select previous file to unzip");
-    txtUnzipFilePattern = Field(this, "txtUnzipFilePattern", "Unzip file pattern: ex. *.txt to unzip only text files");
+    txtUnzipFilePattern = shell::MakeField(this, "txtUnzipFilePattern", "Unzip file pattern: ex. *.txt to unzip only text files");
     cmdFindPatternUnZip = shell::MakeButton(this, "v", "cmdFindPatternUnZip", "Select previous file pattern(s)");
     cmdViewUnzipFiles = shell::MakeButton(this, "&Contents", "cmdViewUnzipFiles", "View zip contents", [this] { ListArchive(); });
     contents_ = new ArchiveContents("MSFlexGrid3", "", this);
-    txtUnzipPath = Field(this, "txtUnzipPath",
+    txtUnzipPath = shell::MakeField(this, "txtUnzipPath",
                          "Enter the unzip files target directory (If the directory doesn't exist one will be created)");
     cmdBrowseUnzipTarget = shell::MakeButton(this, "Tar&get", "cmdBrowseUnzipTarget",
                                              "Browse for the target directory for the unzip files", [this] {
@@ -52,7 +38,7 @@ UnzipTab::UnzipTab(shell::frmVantrel& window) : window_(window), context_(window
                                                                  "Please select the target directory for the unzipped files");
         if (chosen.isEmpty()) return;
         context_.LastBrowseFolder = chosen;
-        txtUnzipPath->setText(WithSlash(chosen));
+        txtUnzipPath->setText(shell::WithSlash(chosen));
         context_.Settings->WriteSetting("Settings", "UnzipPath", txtUnzipPath->text());
         shell::AddTheEntry(txtUnzipPath->text(), (*context_.Recent)["FileE"]);
     });
@@ -156,10 +142,8 @@ void UnzipTab::StartUnzip() {
 
     // Only this extraction's result decides about its history file.
     context_.ErrorMessage.clear();
-    context_.OperationKind = 'u';
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    control.ZipUncompress(archive, UnzipEntries(pattern), target, UnzipSwitchText(options));
-    QApplication::restoreOverrideCursor();
+    RunArchiveCall(context_, 'u',
+                   [&] { control.ZipUncompress(archive, UnzipEntries(pattern), target, UnzipSwitchText(options)); });
     progress.reset();
     if (context_.ErrorMessage != kNormalEnd || settings.ReadSetting("Settings", "Uok", "0") == "0") return;
     QList<QStringList> rows;

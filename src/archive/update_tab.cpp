@@ -1,3 +1,4 @@
+#include "archive_events.h"
 #include "update_tab.h"
 
 #include "member_actions.h"
@@ -5,7 +6,6 @@
 #include "window_utils.h"
 #include "zip_plan.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -14,13 +14,6 @@
 
 namespace archive {
 namespace {
-
-QLineEdit* Field(QWidget* owner, const char* name, const QString& tip) {
-    auto* box = new QLineEdit(owner);
-    box->setObjectName(name);
-    box->setToolTip(tip);
-    return box;
-}
 
 bool HasZipExtension(const QString& archive) {
     const qsizetype dot = archive.lastIndexOf('.');
@@ -31,7 +24,7 @@ bool HasZipExtension(const QString& archive) {
 
 UpdateTab::UpdateTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
-    txtRepairZip = Field(this, "txtRepairZip", "Zip archive to update");
+    txtRepairZip = shell::MakeField(this, "txtRepairZip", "Zip archive to update");
     cmdBrowseRepair = shell::MakeButton(this, "&Bro&wse", "cmdBrowseRepair", "Browse for zip file to update", [this] {
         const QString chosen =
             window_.Windows().OpenFile("Vantrel - Browse for zip files to update.", "Zip Files (*.zip)|*.zip");
@@ -44,7 +37,7 @@ UpdateTab::UpdateTab(shell::frmVantrel& window) : window_(window), context_(wind
     cmdFindUpdateZip = shell::MakeButton(this, "v", "cmdFindUpdateZip", "Select previous zip archives");
     contents_ = new ArchiveContents("MSFlexGrid4", "Click on top row to sort columns - Click file name to delete or view",
                                     this);
-    txtUpdatePath = Field(this, "txtUpdatePath", "Enter the file/directory to add/replace in the zip archive");
+    txtUpdatePath = shell::MakeField(this, "txtUpdatePath", "Enter the file/directory to add/replace in the zip archive");
     auto browseFolder = [this](bool tree) {
         const QString title = tree ? "Please select the (Include sub directories) to update the zip archive"
                                    : "Please select the (Directory only) to update the zip archive";
@@ -65,7 +58,7 @@ UpdateTab::UpdateTab(shell::frmVantrel& window) : window_(window), context_(wind
         if (!chosen.isEmpty()) txtUpdatePath->setText(chosen);
     });
     cmdPatternUpdatefile = shell::MakeButton(this, "v", "cmdPatternUpdatefile", "Select previous file or directory to add/update");
-    txtUpdateFilePattern = Field(this, "txtUpdateFilePattern",
+    txtUpdateFilePattern = shell::MakeField(this, "txtUpdateFilePattern",
                                  "Directory file pattern: ex. *.txt to select only text files to update");
     cmdPatternUpdateDir = shell::MakeButton(this, "v", "cmdPatternUpdateDir", "Select previous directory file pattern");
     cmdStartZipUpdate = shell::MakeButton(this, "&Start", "cmdStartZipUpdate", "Start the zip archive update operation",
@@ -173,10 +166,7 @@ void UpdateTab::StartUpdate() {
         const QString label = "Compressing: " + source + files;
         ShowArchiveResult(label);
         progress->SetLines(label, "", "");
-        context_.OperationKind = 'x';
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        control.ZipCompress(source, files, folder, name, switches);
-        QApplication::restoreOverrideCursor();
+        RunArchiveCall(context_, 'x', [&] { control.ZipCompress(source, files, folder, name, switches); });
     }
     progress.reset();
     ListArchive();
@@ -198,10 +188,7 @@ void UpdateTab::Repair(bool force) {
     CorvZip& control = window_.CorvZip1();
     auto progress = window_.Windows().ShowArchiveProgress([&control] { control.CancelOperation(); });
     progress->SetLines(texts.Status + name, "", "");
-    context_.OperationKind = 'x';
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    control.ZipCompress("", "*.*", folder, name, texts.Switch);
-    QApplication::restoreOverrideCursor();
+    RunArchiveCall(context_, 'x', [&] { control.ZipCompress("", "*.*", folder, name, texts.Switch); });
     ListArchive();
     progress.reset();
 }

@@ -4,7 +4,6 @@
 #include "stamina.h"
 #include "zip_plan.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -90,10 +89,7 @@ bool ZipRunner::Compress(const QString& label, const QString& folder, const QStr
                          const QString& name, const QString& switches) {
     status_(label);
     progress_->SetLines(label, "", "");
-    context_.OperationKind = 'z';
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    control_.ZipCompress(folder, pattern, target, name, switches);
-    QApplication::restoreOverrideCursor();
+    RunArchiveCall(context_, 'z', [&] { control_.ZipCompress(folder, pattern, target, name, switches); });
     return context_.OperationKind != 'c';
 }
 

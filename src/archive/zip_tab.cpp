@@ -15,19 +15,6 @@
 #include <tuple>
 
 namespace archive {
-namespace {
-
-QLineEdit* Field(QWidget* owner, const char* name, const QString& tip) {
-    auto* box = new QLineEdit(owner);
-    box->setObjectName(name);
-    box->setToolTip(tip);
-    return box;
-}
-
-QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + "/"; }
-
-}  // namespace
-
 ZipTab::ZipTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
     lstFilesZipFolder = new QListWidget(this);
@@ -40,10 +27,10 @@ ZipTab::ZipTab(shell::frmVantrel& window) : window_(window), context_(window.Con
     cmdBrowseZipFiles = shell::MakeButton(this, "Fil&es", "cmdBrowseZipFiles", "Browse for files to zip", [this] { AddFile(); });
     cmdBrowseZipClear = shell::MakeButton(this, "Clear", "cmdBrowseZipClear", "Clear all files and directories to zip",
                                           [this] { lstFilesZipFolder->clear(); });
-    txtZipFilePattern = Field(this, "txtZipFilePattern", "Zip file pattern: ex. *.txt to zip only text files");
-    txtZipPath = Field(this, "txtZipPath",
+    txtZipFilePattern = shell::MakeField(this, "txtZipFilePattern", "Zip file pattern: ex. *.txt to zip only text files");
+    txtZipPath = shell::MakeField(this, "txtZipPath",
                        "Enter the zip file target directory (If the directory doesn't exist one will be created)");
-    txtZipName = Field(this, "txtZipName", "Enter the zip file name (Example: Myfile.Zip)");
+    txtZipName = shell::MakeField(this, "txtZipName", "Enter the zip file name (Example: Myfile.Zip)");
     cmdFindPatternZip = shell::MakeButton(this, "v", "cmdFindPatternZip", "Select previous directory file pattern(s)");
     cmdPatternZipDir = shell::MakeButton(this, "v", "cmdPatternZipDir", "Select previous target directory");
     cmdPatternZipName = shell::MakeButton(this, "v", "cmdPatternZipName", "Select previous target file name");
@@ -58,7 +45,7 @@ ZipTab::ZipTab(shell::frmVantrel& window) : window_(window), context_(window.Con
             window_.Windows().BrowseForFolder(context_.LastBrowseFolder, "Please select the target directory for the zip file");
         if (chosen.isEmpty()) return;
         context_.LastBrowseFolder = chosen;
-        txtZipPath->setText(WithSlash(chosen));
+        txtZipPath->setText(shell::WithSlash(chosen));
         context_.Settings->WriteSetting("Settings", "ZipPath", txtZipPath->text());
         shell::AddTheEntry(txtZipPath->text(), (*context_.Recent)["FileA"]);
     });
@@ -140,7 +127,7 @@ void ZipTab::AddFile() {
 }
 
 void ZipTab::HandOver(shell::frmVantrel::Tab tab) {
-    txtZipPath->setText(WithSlash(txtZipPath->text()));
+    txtZipPath->setText(shell::WithSlash(txtZipPath->text()));
     const QString archive = txtZipPath->text() + txtZipName->text();
     if (!stamina::FileExists(archive.toStdString())) {
         window_.Windows().ShowError("Zip file not found");

@@ -13,20 +13,8 @@
 #include <QVBoxLayout>
 
 namespace merge {
-namespace {
-
-QLineEdit* ReadOnly(QWidget* owner, const char* name, const QString& tip = {}) {
-    auto* box = new QLineEdit(owner);
-    box->setObjectName(name);
-    box->setReadOnly(true);
-    box->setToolTip(tip);
-    return box;
-}
-
-}  // namespace
-
 CompareTab::CompareTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
-    txtNameCompare = ReadOnly(this, "txtNameCompare", "File name to compare");
+    txtNameCompare = shell::MakeField(this, "txtNameCompare", "File name to compare", true);
     cmdBrowseCompare = shell::MakeButton(this, "Bro&wse", "cmdBrowseCompare", "Browse for the orginial file to compare", [this] {
         const QString chosen =
             window_.Windows().OpenFile("Vantrel - Browse for the original file to compare.", "All Files (*.*)|*.*");
@@ -37,17 +25,17 @@ CompareTab::CompareTab(shell::frmVantrel& window) : window_(window), context_(wi
     Pic90 = new QLabel(this);
     Pic90->setObjectName("Pic90");
     Pic90->setFixedSize(32, 32);
-    txtSizeCompare = ReadOnly(this, "txtSizeCompare");
-    txtTypeCompare = ReadOnly(this, "txtTypeCompare");
-    txtDateCompare = ReadOnly(this, "txtDateCompare");
-    txtAttrCompare = ReadOnly(this, "txtAttrCompare");
-    txtCRC32Compare = ReadOnly(this, "txtCRC32Compare");
+    txtSizeCompare = shell::MakeField(this, "txtSizeCompare", {}, true);
+    txtTypeCompare = shell::MakeField(this, "txtTypeCompare", {}, true);
+    txtDateCompare = shell::MakeField(this, "txtDateCompare", {}, true);
+    txtAttrCompare = shell::MakeField(this, "txtAttrCompare", {}, true);
+    txtCRC32Compare = shell::MakeField(this, "txtCRC32Compare", {}, true);
     cmdGetCRC32ValueC = shell::MakeButton(this, "...", "cmdGetCRC32ValueC", "Get CRC32 value", [this] {
         txtCompareMergeFiles->setFocus();
         shell::FillCrc32Box(*txtCRC32Compare, txtNameCompare->text());
     });
     cmdGetCRC32ValueC->setFixedWidth(28);
-    txtCompareMergeFiles = ReadOnly(this, "txtCompareMergeFiles", "File name to compare - Ext. 001");
+    txtCompareMergeFiles = shell::MakeField(this, "txtCompareMergeFiles", "File name to compare - Ext. 001", true);
     cmdBrowseCompare001 =
         shell::MakeButton(this, "&Browse", "cmdBrowseCompare001", "Browse for the split files to compare", [this] {
             const QString chosen =
@@ -56,7 +44,7 @@ CompareTab::CompareTab(shell::frmVantrel& window) : window_(window), context_(wi
             txtCompareMergeFiles->setText(chosen);
             if (!IsSplitPiece(chosen)) window_.Windows().ShowError("Invalid Vantrel merge file");
         });
-    txtCompareResults = ReadOnly(this, "txtCompareResults");
+    txtCompareResults = shell::MakeField(this, "txtCompareResults", {}, true);
     cmdCompare = shell::MakeButton(this, " &Compare", "cmdCompare", "Start the file compare operation",
                                    [this] { StartCompare(); });
 

@@ -15,21 +15,12 @@
 namespace merge {
 namespace {
 
-QLineEdit* ReadOnly(QWidget* owner, const char* name) {
-    auto* box = new QLineEdit(owner);
-    box->setObjectName(name);
-    box->setReadOnly(true);
-    return box;
-}
-
 QCheckBox* CheckBox(QWidget* owner, const QString& caption, const char* name, bool checked) {
     auto* box = new QCheckBox(caption, owner);
     box->setObjectName(name);
     box->setChecked(checked);
     return box;
 }
-
-QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + "/"; }
 
 }  // namespace
 
@@ -48,22 +39,22 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
     Pic88 = new QLabel(this);
     Pic88->setObjectName("Pic88");
     Pic88->setFixedSize(32, 32);
-    txtNameMerge = ReadOnly(this, "txtNameMerge");
-    txtSizeMerge = ReadOnly(this, "txtSizeMerge");
-    txtTypeMerge = ReadOnly(this, "txtTypeMerge");
-    txtDateMerge = ReadOnly(this, "txtDateMerge");
-    txtAttrMerge = ReadOnly(this, "txtAttrMerge");
-    txtCRC32Merge = ReadOnly(this, "txtCRC32Merge");
+    txtNameMerge = shell::MakeField(this, "txtNameMerge", {}, true);
+    txtSizeMerge = shell::MakeField(this, "txtSizeMerge", {}, true);
+    txtTypeMerge = shell::MakeField(this, "txtTypeMerge", {}, true);
+    txtDateMerge = shell::MakeField(this, "txtDateMerge", {}, true);
+    txtAttrMerge = shell::MakeField(this, "txtAttrMerge", {}, true);
+    txtCRC32Merge = shell::MakeField(this, "txtCRC32Merge", {}, true);
     cmdGetCRC32ValueM = shell::MakeButton(this, "...", "cmdGetCRC32ValueM", "Get CRC32 value", [this] {
         txtFileNameMerge->setFocus();
         shell::FillCrc32Box(*txtCRC32Merge, txtFileMerge->text());
     });
     cmdGetCRC32ValueM->setFixedWidth(28);
-    txtFileMerge = ReadOnly(this, "txtFileMerge");
+    txtFileMerge = shell::MakeField(this, "txtFileMerge", {}, true);
     txtFileMerge->hide();
     Lab6 = new QLabel(this);
     Lab6->setObjectName("Lab6");
-    txtPathMerge = ReadOnly(this, "txtPathMerge");
+    txtPathMerge = shell::MakeField(this, "txtPathMerge", {}, true);
     cmdBrowseMerge = shell::MakeButton(this, "&Browse", "cmdBrowseMerge", "Browse for the merge to directory",
                                        [this] { BrowseTarget(); });
     SSCheck1Merge = CheckBox(this, "Use same directory?", "SSCheck1Merge", settings.ReadSetting("Settings", "SameM", "0") == "1");
@@ -136,7 +127,7 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
     });
     connect(panel_, &shell::FilePanel::FolderMenuRequested, this, [this](const QPoint& where) {
         shell::FillRecentMenu(*mnuFolders, (*context_.Recent)["FileM"],
-                              [this](const QString& folder) { panel_->SetFolder(WithSlash(folder)); });
+                              [this](const QString& folder) { panel_->SetFolder(shell::WithSlash(folder)); });
         mnuFolders->popup(where);
     });
     connect(panel_, &shell::FilePanel::FileMenuRequested, this, [this](const QPoint& where) {
@@ -230,7 +221,7 @@ void MergeTab::BrowseTarget() {
     const QString chosen = window_.Windows().BrowseForFolder(context_.LastBrowseFolder, "Please select the merge to directory");
     if (!chosen.isEmpty()) {
         context_.LastBrowseFolder = chosen;
-        targetFolder_ = WithSlash(chosen);
+        targetFolder_ = shell::WithSlash(chosen);
         txtPathMerge->setText(targetFolder_);
         context_.Settings->WriteSetting("Settings", "OutputM", targetFolder_);
     }
@@ -261,7 +252,7 @@ void MergeTab::SaveAtExit() { context_.Settings->WriteSetting("Settings", "PathM
 
 void MergeTab::StartMerge() {
     txtFileNameMerge->setFocus();
-    txtPathMerge->setText(WithSlash(txtPathMerge->text()));
+    txtPathMerge->setText(shell::WithSlash(txtPathMerge->text()));
     MergeJob job;
     job.PiecePath = txtFileMerge->text();
     job.TargetFolder = txtPathMerge->text();

@@ -48,11 +48,7 @@ frmBackupSet::frmBackupSet(shell::AppContext& context, platform::Shell& shell, s
     for (QPushButton* b : {cmdViewBackupSet, cmdDeleteBackupSet, cmdSelectSet}) b->setEnabled(false);
 
     connect(MSFlexGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
-        if (col < 0 || col > 2) return;
-        const bool descending = !ascendingNext_[static_cast<size_t>(col)];
-        ascendingNext_[static_cast<size_t>(col)] = !ascendingNext_[static_cast<size_t>(col)];
-        MSFlexGrid1->Sort(col, shell::FlexGrid::Order::TextAnyCase, descending);
-        MSFlexGrid1->scrollToTop();
+        if (col >= 0 && col <= 2) MSFlexGrid1->SortByClick(col, col, shell::FlexGrid::Order::TextAnyCase);
     });
     connect(MSFlexGrid1, &QTableView::clicked, this, [this](const QModelIndex& index) {
         const QString text = MSFlexGrid1->TextMatrix(index.row() + 1, index.column());

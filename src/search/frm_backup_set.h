@@ -10,8 +10,6 @@
 #include <QDialog>
 #include <QPushButton>
 
-#include <array>
-
 namespace search {
 
 class frmBackupSet : public QDialog {
@@ -30,7 +28,6 @@ private:
     platform::Shell& shell_;
     shell::Dialogs& dialogs_;
     QString folder_, selected_;
-    std::array<bool, 3> ascendingNext_{};
     shell::FlexGrid* MSFlexGrid1;
     QPushButton* cmdViewBackupSet;
     QPushButton* cmdDeleteBackupSet;

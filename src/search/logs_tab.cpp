@@ -33,11 +33,7 @@ LogsTab::LogsTab(shell::frmVantrel& window) : window_(window), context_(window.C
     cmdLoadHistory = shell::MakeButton(this, "Refresh", "cmdLoadHistory", "Refresh the history file(s)", [this] { Refresh(); });
 
     connect(MSFlexGrid2->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
-        if (col < 0 || col > 2) return;
-        const bool descending = !ascendingNext_[static_cast<size_t>(col)];
-        ascendingNext_[static_cast<size_t>(col)] = !ascendingNext_[static_cast<size_t>(col)];
-        MSFlexGrid2->Sort(col, shell::FlexGrid::Order::TextAnyCase, descending);
-        MSFlexGrid2->scrollToTop();
+        if (col >= 0 && col <= 2) MSFlexGrid2->SortByClick(col, col, shell::FlexGrid::Order::TextAnyCase);
     });
     connect(MSFlexGrid2, &QTableView::clicked, this, [this](const QModelIndex& index) {
         const QString text = MSFlexGrid2->TextMatrix(index.row() + 1, index.column());

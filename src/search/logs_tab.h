@@ -8,8 +8,6 @@
 
 #include <QPushButton>
 
-#include <array>
-
 namespace search {
 
 class LogsTab : public shell::TabPage {
@@ -33,7 +31,6 @@ private:
 
     shell::frmVantrel& window_;
     shell::AppContext& context_;
-    std::array<bool, 3> ascendingNext_{};
     shell::FlexGrid* MSFlexGrid2;
     QPushButton* cmdViewHistory;
     QPushButton* cmdDeleteHistory;

@@ -26,12 +26,6 @@ const QString kSection = "Settings";
 
 QString Today() { return QDate::currentDate().toString("MM/dd/yyyy"); }
 
-QLineEdit* Field(QWidget* owner, const char* name) {
-    auto* box = new QLineEdit(owner);
-    box->setObjectName(name);
-    return box;
-}
-
 }  // namespace
 
 SearchTab::SearchTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
@@ -50,14 +44,14 @@ SearchTab::SearchTab(shell::frmVantrel& window) : window_(window), context_(wind
     SSOption8 = box("File pattern(s)", "SSOption8", "SSOption8", "0");
     SSOption9 = box("Date begin ", "SSOption9", "SSOption9", "0");
     SSOption66 = box("Search zip files for file name", "SSOption66", "FindPatZ", "0");
-    txtFindSize = Field(this, "txtFindSize");
-    txtFileExtension = Field(this, "txtFileExtension");
-    txtFindFP = Field(this, "txtFindFP");
-    txtFindFP1 = Field(this, "txtFindFP1");
-    txtFindFP2 = Field(this, "txtFindFP2");
-    txtDateStart = Field(this, "txtDateStart");
-    txtDateEnd = Field(this, "txtDateEnd");
-    txtFindFPZipFiles = Field(this, "txtFindFPZipFiles");
+    txtFindSize = shell::MakeField(this, "txtFindSize");
+    txtFileExtension = shell::MakeField(this, "txtFileExtension");
+    txtFindFP = shell::MakeField(this, "txtFindFP");
+    txtFindFP1 = shell::MakeField(this, "txtFindFP1");
+    txtFindFP2 = shell::MakeField(this, "txtFindFP2");
+    txtDateStart = shell::MakeField(this, "txtDateStart");
+    txtDateEnd = shell::MakeField(this, "txtDateEnd");
+    txtFindFPZipFiles = shell::MakeField(this, "txtFindFPZipFiles");
     const std::pair<QLineEdit*, std::pair<const char*, const char*>> stored[] = {
         {txtFileExtension, {"Option8", "Enter text to find"}}, {txtFindFP, {"FindPat", "*.*"}},
         {txtFindFP1, {"FindPat1", "*.*"}}, {txtFindFP2, {"FindPat2", "*.*"}}, {txtFindFPZipFiles, {"FindPatZZ", "*.*"}}};
@@ -406,13 +400,10 @@ bool SearchTab::KeepEntry(const stamina::FileEntry& entry, size_t index, QString
 
 void SearchTab::HeaderClicked(int col) {
     if (col < 0 || col > 6) return;
-    const bool descending = !ascendingNext_[static_cast<size_t>(col)];
-    ascendingNext_[static_cast<size_t>(col)] = !ascendingNext_[static_cast<size_t>(col)];
     using Order = shell::FlexGrid::Order;
-    if (col == 1) MSFlexGrid1->Sort(1, Order::Number, descending);
-    else if (col == 2) MSFlexGrid1->Sort(7, Order::Number, descending);
-    else MSFlexGrid1->Sort(col, Order::TextAnyCase, descending);
-    MSFlexGrid1->scrollToTop();
+    if (col == 1) MSFlexGrid1->SortByClick(1, 1, Order::Number);
+    else if (col == 2) MSFlexGrid1->SortByClick(2, 7, Order::Number);
+    else MSFlexGrid1->SortByClick(col, col, Order::TextAnyCase);
 }
 
 void SearchTab::ResultClicked(const QModelIndex& index) {

@@ -95,8 +95,6 @@ private:
     bool treeDone_ = false, filterDone_ = false;
     qint64 scanned_ = 0, filesRead_ = 0, filesFound_ = 0, results_ = 0;
     std::vector<stamina::FileEntry> members_;
-    // First click on a column sorts it descending.
-    std::array<bool, 7> ascendingNext_{};
 };
 
 }  // namespace search

@@ -120,4 +120,13 @@ void FlexGrid::Sort(int col, Order order, bool descending) {
     });
 }
 
+void FlexGrid::SortByClick(int col, int key, Order order) {
+    if (col < 0) return;
+    if (ascendingNext_.size() <= static_cast<size_t>(col)) ascendingNext_.resize(static_cast<size_t>(col) + 1, false);
+    const bool ascending = ascendingNext_[static_cast<size_t>(col)];
+    ascendingNext_[static_cast<size_t>(col)] = !ascending;
+    Sort(key, order, !ascending);
+    scrollToTop();
+}
+
 }  // namespace shell

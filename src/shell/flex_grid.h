@@ -67,9 +67,13 @@ public:
     // any case, or as whole numbers.
     void Sort(int col, Order order, bool descending);
     void SortByText(int col) { Sort(col, Order::Text, false); }
+    // A click on a column header: sorts on `key`, descending at the first click on
+    // that column and the other way at each next one, and shows the first row.
+    void SortByClick(int col, int key, Order order);
 
 private:
     FlexModel* model_;
+    std::vector<bool> ascendingNext_;   // by clicked column
 };
 
 }  // namespace shell

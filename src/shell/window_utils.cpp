@@ -60,6 +60,16 @@ QPushButton* MakeButton(QWidget* owner, const QString& caption, const QString& n
     return button;
 }
 
+QLineEdit* MakeField(QWidget* owner, const QString& name, const QString& tip, bool readOnly) {
+    auto* box = new QLineEdit(owner);
+    box->setObjectName(name);
+    box->setToolTip(tip);
+    box->setReadOnly(readOnly);
+    return box;
+}
+
+QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + "/"; }
+
 void FillCrc32Box(QLineEdit& box, const QString& path) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     box.setText(platform::GetCrc32Text(path));

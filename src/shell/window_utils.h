@@ -26,6 +26,12 @@ void FlashButton(QWidget& button);
 QPushButton* MakeButton(QWidget* owner, const QString& caption, const QString& name, const QString& tip,
                         std::function<void()> action = {});
 
+// A text field with its object name and tool tip; read-only when asked.
+QLineEdit* MakeField(QWidget* owner, const QString& name, const QString& tip = {}, bool readOnly = false);
+
+// A folder path with one trailing "/".
+QString WithSlash(const QString& folder);
+
 // A "Get CRC32 value" button: the box shows the file's CRC32 text, computed under
 // the wait cursor.
 void FillCrc32Box(QLineEdit& box, const QString& path);

@@ -14,12 +14,6 @@
 #include <QVBoxLayout>
 
 namespace split {
-namespace {
-
-QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + "/"; }
-
-}  // namespace
-
 frmQuickSplit::frmQuickSplit(const QuickSplitFileInfo& file, shell::AppContext& context, shell::Dialogs& dialogs,
                              QWidget* owner)
     : QDialog(owner), file_(file), context_(context), dialogs_(dialogs) {
@@ -39,7 +33,7 @@ frmQuickSplit::frmQuickSplit(const QuickSplitFileInfo& file, shell::AppContext& 
         const QString chosen = dialogs_.BrowseForFolder(context_.LastBrowseFolder, "Please select the split to directory");
         if (chosen.isEmpty()) return;
         context_.LastBrowseFolder = chosen;
-        txtTarget->setText(WithSlash(chosen));
+        txtTarget->setText(shell::WithSlash(chosen));
         context_.Settings->WriteSetting("Settings", "Output4X", txtTarget->text());
     });
     txtSize = new QLineEdit(this);
@@ -132,7 +126,7 @@ void frmQuickSplit::Start() {
     // A piece size below one byte never starts.
     if (size < 1) return dialogs_.ShowError("Select the desired file split size");
     if (QuickPieceCount(length_, size) >= 1000) return dialogs_.ShowError("Max file splits is 999");
-    const QString target = WithSlash(txtTarget->text());
+    const QString target = shell::WithSlash(txtTarget->text());
     if (shell::DriveKindInTable(context_.DriveTable, target) != '3')
         return dialogs_.ShowError("Can split files to fixed drives only");
     stamina::MakePath(target.toStdString());

@@ -18,20 +18,6 @@
 #include <QVBoxLayout>
 
 namespace split {
-namespace {
-
-QLineEdit* ReadOnly(QWidget* owner, const char* name, const QString& tip = {}) {
-    auto* box = new QLineEdit(owner);
-    box->setObjectName(name);
-    box->setReadOnly(true);
-    box->setToolTip(tip);
-    return box;
-}
-
-QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + "/"; }
-
-}  // namespace
-
 SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
     panel_ = new shell::FilePanel("1", "*.*", this);
@@ -47,25 +33,25 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
     picIcon = new QLabel(this);
     picIcon->setObjectName("picIcon");
     picIcon->setFixedSize(32, 32);
-    txtName = ReadOnly(this, "txtName", "File name to split");
-    txtSize = ReadOnly(this, "txtSize");
-    txtType = ReadOnly(this, "txtType");
-    txtDate = ReadOnly(this, "txtDate");
-    txtAttr = ReadOnly(this, "txtAttr");
-    txtCRC32 = ReadOnly(this, "txtCRC32");
+    txtName = shell::MakeField(this, "txtName", "File name to split", true);
+    txtSize = shell::MakeField(this, "txtSize", {}, true);
+    txtType = shell::MakeField(this, "txtType", {}, true);
+    txtDate = shell::MakeField(this, "txtDate", {}, true);
+    txtAttr = shell::MakeField(this, "txtAttr", {}, true);
+    txtCRC32 = shell::MakeField(this, "txtCRC32", {}, true);
     cmdGetCRC32ValueS = shell::MakeButton(this, "...", "cmdGetCRC32ValueS", "Get CRC32 value", [this] {
         txtSegSize->setFocus();
         shell::FillCrc32Box(*txtCRC32, fullPath_);
     });
     cmdGetCRC32ValueS->setFixedWidth(28);
-    txtPath = ReadOnly(this, "txtPath", "Target split directory");
+    txtPath = shell::MakeField(this, "txtPath", "Target split directory", true);
     SSCheck1 = new QCheckBox("Use same directory?", this);
     SSCheck1->setObjectName("SSCheck1");
     cmdBrowse = shell::MakeButton(this, "&Browse", "cmdBrowse", "", [this] {
         const QString chosen = window_.Windows().BrowseForFolder(context_.LastBrowseFolder, "Please select the split to directory");
         if (chosen.isEmpty()) return;
         context_.LastBrowseFolder = chosen;
-        txtPath->setText(WithSlash(chosen));
+        txtPath->setText(shell::WithSlash(chosen));
         context_.Settings->WriteSetting("Settings", "Output", txtPath->text());
     });
     txtSegSize = new QLineEdit(this);
@@ -97,7 +83,7 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
     SSOption1->setObjectName("SSOption1");
     SSOption2->setObjectName("SSOption2");
     SSOption3->setObjectName("SSOption3");
-    txtTime = ReadOnly(this, "txtTime");
+    txtTime = shell::MakeField(this, "txtTime", {}, true);
     txtTime->setAlignment(Qt::AlignCenter);
     Lab0 = new QLabel(this);
     Lab0->setObjectName("Lab0");
@@ -198,7 +184,7 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
     });
     connect(panel_, &shell::FilePanel::FolderMenuRequested, this, [this](const QPoint& where) {
         shell::FillRecentMenu(*mnuFolders, (*context_.Recent)["File"],
-                              [this](const QString& folder) { panel_->SetFolder(WithSlash(folder)); });
+                              [this](const QString& folder) { panel_->SetFolder(shell::WithSlash(folder)); });
         mnuFolders->popup(where);
     });
     connect(panel_, &shell::FilePanel::FileMenuRequested, this, [this](const QPoint& where) {
@@ -365,7 +351,7 @@ void SplitTab::StartSplit() {
     job.SourcePath = fullPath_;
     job.Name = txtName->text();
     job.BaseName = baseName_;
-    job.TargetFolder = WithSlash(txtPath->text());
+    job.TargetFolder = shell::WithSlash(txtPath->text());
     job.AppliedPieceSize = context_.AppliedPieceSize;
     job.TypedSize = txtSegSize->text();
     job.CountLabel = Lab0->text();
