@@ -6,7 +6,7 @@
 #include "modal.h"
 #include "own_config.h"
 #include "recording_shell.h"
-#include "tab_pages.h"
+#include "main_window.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTabWidget>
 
 #include <functional>
@@ -38,14 +37,9 @@ protected:
             WriteFile(dir / file, std::string("text of ") + file);
         }
         own = std::make_unique<OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
-        window = std::make_unique<shell::frmVantrel>();
-        auto recording = std::make_unique<RecordingShell>();
-        shell = recording.get();
-        window->SetShell(std::move(recording));
-        app::AddTabPages(*window);
-        window->show();
-        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
-        deferred.wait(2000);
+        MainWindow main = OpenMainWindow();
+        window = std::move(main.Window);
+        shell = main.Shell;
         Find<QTabWidget>("SSTab1")->setCurrentIndex(shell::frmVantrel::Zip);
         Find<QLineEdit>("txtZipPath")->setText(Q(dir / "out"));
         Find<QLineEdit>("txtZipName")->setText("a.zip");
@@ -59,9 +53,7 @@ protected:
     }
     template <typename T>
     T* Find(const char* name) {
-        T* widget = window->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return FindChild<T>(window.get(), name);
     }
     void Add(const QString& entry) { Find<QListWidget>("lstFilesZipFolder")->addItem(entry); }
     QString Panel() { return Find<QLabel>("SSPanel2")->text(); }

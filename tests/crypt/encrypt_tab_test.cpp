@@ -4,7 +4,7 @@
 #include "own_config.h"
 #include "qt_print.h"
 #include "scripted_dialogs.h"
-#include "tab_pages.h"
+#include "main_window.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTabWidget>
 
 using namespace testing_support;
@@ -31,14 +30,9 @@ protected:
         original = RandomBytes(5000, 8) + "The quick brown fox jumps over the lazy dog, twice over.";
         WriteFile(dir / "secret.doc", original);
         own = std::make_unique<OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
-        window = std::make_unique<shell::frmVantrel>();
-        auto scripted = std::make_unique<ScriptedDialogs>(window->Context(), window.get());
-        dialogs = scripted.get();
-        window->SetDialogs(std::move(scripted));
-        app::AddTabPages(*window);
-        window->show();
-        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
-        deferred.wait(2000);
+        MainWindow main = OpenMainWindow(true);
+        window = std::move(main.Window);
+        dialogs = main.Dialogs;
         window->findChild<QTabWidget*>("SSTab1")->setCurrentIndex(shell::frmVantrel::Encrypt);
         Field("txtEncryptFile")->setText(Q(dir / "secret.doc"));
     }

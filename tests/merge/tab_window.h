@@ -6,7 +6,7 @@
 #include "merge_tab.h"
 #include "modal.h"
 #include "own_config.h"
-#include "tab_pages.h"
+#include "main_window.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSignalSpy>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTest>
 
@@ -40,15 +40,13 @@ protected:
         struct timespec times[2] = {{0, UTIME_OMIT}, {kOriginalStamp, 0}};
         ::utimensat(AT_FDCWD, (dir / "start/Zip/movie.mkv").c_str(), times, 0);
         own = std::make_unique<testing_support::OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
-        window = std::make_unique<shell::frmVantrel>();
-        auto& settings = *window->Context().Settings;
-        settings.WriteSetting("Settings", "OutputM", Q(dir / "out/"));
-        settings.WriteSetting("Settings", "PathM", Q(dir / "start/"));
-        app::AddTabPages(*window);
+        // The merge tab reads its folders when it is made.
+        QSettings ini(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
+        ini.setValue("Settings/OutputM", Q(dir / "out/"));
+        ini.setValue("Settings/PathM", Q(dir / "start/"));
+        ini.sync();
+        window = OpenMainWindow().Window;
         merge = static_cast<merge::MergeTab*>(window->Page(shell::frmVantrel::Merge));
-        window->show();
-        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
-        deferred.wait(2000);
     }
     void TearDown() override {
         window.reset();
@@ -56,9 +54,7 @@ protected:
     }
     template <typename T>
     T* Find(const char* name) {
-        T* widget = window->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return FindChild<T>(window.get(), name);
     }
     QString Status() { return Find<QLabel>("Lab11")->text(); }
     QString Text(const char* box) { return Find<QLineEdit>(box)->text(); }

@@ -6,7 +6,7 @@
 #include "qt_print.h"
 #include "recording_shell.h"
 #include "scripted_dialogs.h"
-#include "tab_pages.h"
+#include "main_window.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace testing_support;
@@ -29,17 +28,10 @@ class BackupSetWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         own = std::make_unique<OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
-        window = std::make_unique<shell::frmVantrel>();
-        auto recording = std::make_unique<RecordingShell>();
-        shell = recording.get();
-        window->SetShell(std::move(recording));
-        auto scripted = std::make_unique<ScriptedDialogs>(window->Context(), window.get());
-        dialogs = scripted.get();
-        window->SetDialogs(std::move(scripted));
-        app::AddTabPages(*window);
-        window->show();
-        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
-        deferred.wait(2000);
+        MainWindow main = OpenMainWindow(true);
+        window = std::move(main.Window);
+        shell = main.Shell;
+        dialogs = main.Dialogs;
         list = window->findChild<QListWidget*>("lstFilesZipFolder");
         list->addItems({"/data/   (Directory only)", "/home/x.txt"});
     }

@@ -4,7 +4,7 @@
 #include "own_config.h"
 #include "qt_print.h"
 #include "recording_shell.h"
-#include "tab_pages.h"
+#include "main_window.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
@@ -42,14 +41,9 @@ protected:
         ini.setValue("History/File7", "H1231235959Z.TXT\tarchive.zip\t" + shell::NotesIndexText(QString(150, 'z')));
         ini.sync();
         own = std::make_unique<OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
-        window = std::make_unique<shell::frmVantrel>();
-        auto recording = std::make_unique<RecordingShell>();
-        shell = recording.get();
-        window->SetShell(std::move(recording));
-        app::AddTabPages(*window);
-        window->show();
-        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
-        deferred.wait(2000);
+        MainWindow main = OpenMainWindow();
+        window = std::move(main.Window);
+        shell = main.Shell;
         window->findChild<QTabWidget*>("SSTab1")->setCurrentIndex(shell::frmVantrel::Logs);
         grid = window->findChild<shell::FlexGrid*>("MSFlexGrid2");
     }
@@ -137,9 +131,6 @@ TEST_F(LogsWindow, ClickViewAndDelete) {
 TEST(LogsEmpty, OnlyTheHeader) {
     TempDir dir;
     OwnConfigAndFolder own(Q(dir / "config"), Q(dir / "start"));
-    shell::frmVantrel window;
-    app::AddTabPages(window);
-    QSignalSpy deferred(&window.Startup(), &shell::StartupSequence::DeferredStepDone);
-    deferred.wait(2000);
-    EXPECT_EQ(window.findChild<shell::FlexGrid*>("MSFlexGrid2")->Rows(), 1);
+    const MainWindow main = OpenMainWindow();
+    EXPECT_EQ(main.Window->findChild<shell::FlexGrid*>("MSFlexGrid2")->Rows(), 1);
 }

@@ -8,7 +8,7 @@
 #include "scripted_dialogs.h"
 #include "search_tab.h"
 #include "stamina.h"
-#include "tab_pages.h"
+#include "main_window.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTabWidget>
 
 using namespace testing_support;
@@ -42,14 +41,9 @@ protected:
         WriteFile(disk + "/notes-long.txt", "notes");
         ASSERT_EQ(RunProgram({"zip", "-q", "-j", disk + "/archive.zip", disk + "/notes-long.txt"}), 0);
         own = std::make_unique<OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
-        window = std::make_unique<shell::frmVantrel>();
-        auto recording = std::make_unique<RecordingShell>();
-        shell = recording.get();
-        window->SetShell(std::move(recording));
-        app::AddTabPages(*window);
-        window->show();
-        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
-        deferred.wait(2000);
+        MainWindow main = OpenMainWindow();
+        window = std::move(main.Window);
+        shell = main.Shell;
         window->Context().DriveTable = {{Q(disk + "/"), '3'}};
         auto* tab = static_cast<search::SearchTab*>(window->Page(shell::frmVantrel::Search));
         tab->DrivesKnown();

@@ -6,7 +6,7 @@
 #include "scripted_dialogs.h"
 #include "search_tab.h"
 #include "stamina.h"
-#include "tab_pages.h"
+#include "main_window.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTabWidget>
 
 #include <fcntl.h>
@@ -60,11 +59,8 @@ protected:
         EXPECT_EQ(RunProgram({"zip", "-q", "-j", disk + "/archive.zip", disk + "/sub/report.txt"}), 0);
         WriteFile(disk + "/setup.EXE", "MZ not an archive");
         own = std::make_unique<OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
-        window = std::make_unique<shell::frmVantrel>();
-        app::AddTabPages(*window);
-        window->show();
-        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
-        deferred.wait(2000);
+        MainWindow main = OpenMainWindow();
+        window = std::move(main.Window);
         // The test folder is the only fixed drive.
         window->Context().DriveTable = {{Q(disk + "/"), '3'}};
         window->Context().AppliedPieceSize = 1000;
@@ -80,9 +76,7 @@ protected:
     }
     template <typename T>
     T* Find(const char* name) {
-        T* widget = window->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return FindChild<T>(window.get(), name);
     }
     void Check(const char* box) { Find<QCheckBox>(box)->click(); }
     void Type(const char* field, const QString& text) { Find<QLineEdit>(field)->setText(text); }

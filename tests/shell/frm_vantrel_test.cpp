@@ -52,9 +52,7 @@ protected:
     }
     template <typename T>
     T* Find(const char* name) {
-        T* widget = window->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return testing_support::FindChild<T>(window.get(), name);
     }
 
     TempDir dir;

@@ -6,7 +6,7 @@
 #include "scripted_dialogs.h"
 #include "split_tab.h"
 #include "stamina.h"
-#include "tab_pages.h"
+#include "main_window.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTabWidget>
 
 using namespace testing_support;
@@ -34,17 +33,10 @@ protected:
         data = RandomBytes(5 * 488 - 100, 3);   // five pieces of 1000 bytes
         WriteFile(dir / "start/Zip/movie.mkv", data);
         own = std::make_unique<OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
-        window = std::make_unique<shell::frmVantrel>();
-        auto recording = std::make_unique<RecordingShell>();
-        shell = recording.get();
-        window->SetShell(std::move(recording));
-        auto scripted = std::make_unique<ScriptedDialogs>(window->Context(), window.get());
-        dialogs = scripted.get();
-        window->SetDialogs(std::move(scripted));
-        app::AddTabPages(*window);
-        window->show();
-        QSignalSpy deferred(&window->Startup(), &shell::StartupSequence::DeferredStepDone);
-        deferred.wait(2000);
+        MainWindow main = OpenMainWindow(true);
+        window = std::move(main.Window);
+        shell = main.Shell;
+        dialogs = main.Dialogs;
         window->Context().DriveTable.push_back({Q(dir / "stick/"), '2'});
         tab = static_cast<split::SplitTab*>(window->Page(shell::frmVantrel::Split));
         ASSERT_TRUE(tab->SelectFileForSplit(Q(dir / "start/Zip/movie.mkv")));

@@ -2,12 +2,22 @@
 // hanging.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
 namespace testing_support {
+
+// A child widget by its object name; a missing one fails the test.
+template <typename T>
+T* FindChild(QObject* root, const char* name) {
+    T* widget = root->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
 
 // Runs `act` on the next modal window once it shows (fails after 20 s without one).
 void OnNextModal(std::function<void(QWidget*)> act);
