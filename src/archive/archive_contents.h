@@ -22,6 +22,8 @@ public:
     // Empty grid and zero totals (the tab's Reset).
     void Reset();
     shell::FlexGrid& Grid() { return *grid_; }
+    QString CompressedTotal() const { return zipSize_->text(); }
+    QString UncompressedTotal() const { return unzipSize_->text(); }
 
 private:
     // Empties the grid, keeping its header, and leaves its repainting off.

@@ -1,5 +1,6 @@
 #include "unzip_tab.h"
 
+#include "report_printer.h"
 #include "archive_events.h"
 #include "member_actions.h"
 #include "stamina.h"
@@ -164,6 +165,20 @@ void UnzipTab::Activated() { txtUnzipPath->setFocus(); }
 void UnzipTab::Reset() {
     SSPanel4->clear();
     contents_->Reset();
+}
+
+bool UnzipTab::PrintReport(QString& pdf) {
+    if (!stamina::FileExists(txtUnzipFile->text().toStdString())) {
+        window_.Windows().ShowError("Can not find zip file to print");
+        return false;
+    }
+    ListArchive();
+    pdf = reports::PrintGridReport(context_.StartupFolder, contents_->Grid(), reports::GridMember::Unzip,
+                                   {"  File name to unzip     " + txtUnzipFile->text(),
+                                    "  Target directory       " + txtUnzipPath->text(),
+                                    "  Compressed size        " + contents_->CompressedTotal(),
+                                    "  Uncompressed size      " + contents_->UncompressedTotal(), " "});
+    return true;
 }
 
 }  // namespace archive

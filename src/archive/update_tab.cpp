@@ -1,4 +1,5 @@
 #include "archive_events.h"
+#include "report_printer.h"
 #include "update_tab.h"
 
 #include "member_actions.h"
@@ -211,6 +212,19 @@ void UpdateTab::Activated() { txtUpdatePath->setFocus(); }
 void UpdateTab::Reset() {
     SSPanel22->clear();
     contents_->Reset();
+}
+
+bool UpdateTab::PrintReport(QString& pdf) {
+    if (!stamina::FileExists(txtRepairZip->text().toStdString())) {
+        window_.Windows().ShowError("Can not find zip file to print");
+        return false;
+    }
+    ListArchive();
+    pdf = reports::PrintGridReport(context_.StartupFolder, contents_->Grid(), reports::GridMember::Update,
+                                   {"  Zip archive to update  " + txtRepairZip->text(),
+                                    "  Compressed size        " + contents_->CompressedTotal(),
+                                    "  Uncompressed size      " + contents_->UncompressedTotal(), " "});
+    return true;
 }
 
 }  // namespace archive

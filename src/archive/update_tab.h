@@ -26,6 +26,7 @@ public:
     // Select for update: this tab shows the archive and its contents.
     bool TakeFile(const QString& path) override;
     void ShowArchiveResult(const QString& text) override;
+    bool PrintReport(QString& pdf) override;
 
 private:
     void StartUpdate();

@@ -1,5 +1,6 @@
 #include "zip_tab.h"
 
+#include "report_printer.h"
 #include "backup_sets.h"
 #include "frm_backup.h"
 #include "frm_backup_set.h"
@@ -187,6 +188,15 @@ void ZipTab::Activated() { txtZipName->setFocus(); }
 void ZipTab::Reset() {
     SSPanel2->clear();
     lstFilesZipFolder->clear();
+}
+
+bool ZipTab::PrintReport(QString& pdf) {
+    QStringList lines{QString(21, ' '), " Files and directories to zip", " "};
+    for (int i = 0; i < lstFilesZipFolder->count(); ++i) lines << "     " + lstFilesZipFolder->item(i)->text();
+    if (lstFilesZipFolder->count() == 0) lines << "     No files or directories selected";
+    lines << " " << " Target directory       " + txtZipPath->text() << " Target file name       " + txtZipName->text();
+    pdf = reports::PrintSummary(context_.StartupFolder, {"Vantrel - Zip files and directories information - ", lines, true});
+    return true;
 }
 
 }  // namespace archive

@@ -22,6 +22,7 @@ public:
     QWidget* MainField() override { return txtZipName; }
     void Reset() override;
     void ShowArchiveResult(const QString& text) override;
+    bool PrintReport(QString& pdf) override;
     // Build Zip of the search results: they replace the list.
     void TakeFiles(const QStringList& paths) override;
 

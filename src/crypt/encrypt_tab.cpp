@@ -1,5 +1,7 @@
 #include "encrypt_tab.h"
 
+#include "history.h"
+#include "report_printer.h"
 #include "crc_text.h"
 #include "peek.h"
 #include "stamina.h"
@@ -164,5 +166,11 @@ bool EncryptTab::TakeFile(const QString& path) {
 }
 
 void EncryptTab::Reset() { ClearPeek(); }
+
+bool EncryptTab::PrintReport(QString& pdf) {
+    pdf = reports::PrintSummary(context_.StartupFolder, {"Vantrel - File encryption and decryption - ",
+                                                         {shell::HistoryLabel("Filename", txtEncryptFile->text())}});
+    return true;
+}
 
 }  // namespace encrypt

@@ -26,6 +26,8 @@ public:
     void Reset() override;
     // SelectForEncryption: this tab shows the file, refreshed.
     bool TakeFile(const QString& path) override;
+    // The file name only: the password is never printed.
+    bool PrintReport(QString& pdf) override;
 
 private:
     void Browse();

@@ -1,5 +1,7 @@
 #include "compare_tab.h"
 
+#include "history.h"
+#include "report_printer.h"
 #include "compare_runner.h"
 #include "fileinfo.h"
 #include "formats.h"
@@ -121,6 +123,15 @@ void CompareTab::StartCompare() {
     if (!outcome.Compared) return;
     txtCRC32Compare->setText(outcome.OriginalCrc);
     txtCompareResults->setText(outcome.Result);
+}
+
+bool CompareTab::PrintReport(QString& pdf) {
+    pdf = reports::PrintSummary(context_.StartupFolder,
+                                {"Vantrel - Compare results - ",
+                                 {shell::HistoryLabel("Original file", txtNameCompare->text()),
+                                  shell::HistoryLabel("First split file", txtCompareMergeFiles->text()),
+                                  shell::HistoryLabel("Results", txtCompareResults->text())}});
+    return true;
 }
 
 }  // namespace merge

@@ -20,6 +20,7 @@ public:
     QWidget* MainField() override { return txtCompareMergeFiles; }
     void Reset() override;
     void FileChosenElsewhere(shell::FileSide side, const QString& path) override;
+    bool PrintReport(QString& pdf) override;
 
 private:
     // Size, date, type, icon and attributes of the original.

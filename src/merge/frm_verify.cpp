@@ -1,5 +1,6 @@
 #include "frm_verify.h"
 
+#include "report_printer.h"
 #include "verify_plan.h"
 #include "window_utils.h"
 
@@ -8,7 +9,7 @@
 
 namespace merge {
 
-frmVerify::frmVerify(const QString& path, const QString& name, QWidget* owner)
+frmVerify::frmVerify(const QString& path, const QString& name, const QString& startupFolder, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("frmVerify");
     setWindowTitle("Merge verify");
@@ -17,8 +18,9 @@ frmVerify::frmVerify(const QString& path, const QString& name, QWidget* owner)
     grdVerify->SetFormatString(VerifyFormatString());
     for (const QString& row : VerifyRows(path, name)) grdVerify->AddItem(row);
     cmdExit = shell::MakeButton(this, " &Exit", "cmdExit", "Exit", [this] { accept(); });
-    // The grid printer takes this button over with the reports.
-    cmdPrint = shell::MakeButton(this, " &Print", "cmdPrint", "Print merge verify information");
+    cmdPrint = shell::MakeButton(this, " &Print", "cmdPrint", "Print merge verify information", [this, startupFolder] {
+        reports::PrintGridReport(startupFolder, *grdVerify, reports::GridMember::Verify);
+    });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdPrint);

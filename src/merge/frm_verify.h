@@ -12,7 +12,8 @@ class frmVerify : public QDialog {
     Q_OBJECT
 public:
     // `path` and `name` are the shared HeaderFilePath and HeaderFileName.
-    frmVerify(const QString& path, const QString& name, QWidget* owner);
+    // The Print button writes its PDF (when there is no printer) under `startupFolder`.
+    frmVerify(const QString& path, const QString& name, const QString& startupFolder, QWidget* owner);
 
 private:
     shell::FlexGrid* grdVerify;

@@ -1,5 +1,6 @@
 #include "merge_tab.h"
 
+#include "report_printer.h"
 #include "fileinfo.h"
 #include "formats.h"
 #include "frm_merge.h"
@@ -68,7 +69,7 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
     cmdVerify = shell::MakeButton(this, " &Verify", "cmdVerify", "Verify merge operation files", [this] {
         context_.HeaderFilePath = txtFileMerge->text();
         context_.HeaderFileName = txtNameMerge->text();
-        frmVerify verify(context_.HeaderFilePath, context_.HeaderFileName, &window_);
+        frmVerify verify(context_.HeaderFilePath, context_.HeaderFileName, context_.StartupFolder, &window_);
         verify.exec();
         txtFileNameMerge->setFocus();
     });
@@ -273,6 +274,20 @@ void MergeTab::StartMerge() {
         SelectPieceInList(txtNameMerge->text());
         window_.SetStatus("Merge completed.");
     }
+}
+
+bool MergeTab::PrintReport(QString& pdf) {
+    shell::FillCrc32Box(*txtCRC32Merge, txtFileMerge->text());
+    const QStringList lines{
+        shell::HistoryLabel("Filename", txtFileMerge->text()), shell::HistoryLabel("Type", txtTypeMerge->text()),
+        shell::HistoryLabel("Size", txtSizeMerge->text()), shell::HistoryLabel("Modified", txtDateMerge->text()),
+        shell::HistoryLabel("Attributes:", txtAttrMerge->text()), shell::HistoryLabel("CRC32", txtCRC32Merge->text()),
+        QString(21, ' '), shell::HistoryLabel("Merge to directory", txtPathMerge->text()),
+        shell::HistoryLabel("Target file name", txtFileNameMerge->text()), shell::HistoryLabel("# of merge files", Lab6->text()),
+        shell::kValueIndent + (SSCheck1MergeWarning->isChecked() ? "File replace warning" : "No file replace warning"),
+        shell::kValueIndent + (SSCheck2Merge->isChecked() ? "Restore date/time" : "Use current date/time")};
+    pdf = reports::PrintSummary(context_.StartupFolder, {"Vantrel - Merge Split Summary Information - ", lines});
+    return true;
 }
 
 }  // namespace merge

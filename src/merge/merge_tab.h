@@ -34,6 +34,7 @@ public:
     void DrivesKnown() override;
     void SaveAtExit() override;
     QString PanelFolder() const override { return panel_->Folder(); }
+    bool PrintReport(QString& pdf) override;
     bool TakeFile(const QString& path) override {
         SelectForMerge(path);
         return stamina::FileExists(path.toStdString());

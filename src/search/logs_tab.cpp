@@ -1,5 +1,6 @@
 #include "logs_tab.h"
 
+#include "report_printer.h"
 #include "backup_sets.h"
 #include "history.h"
 #include "stamina.h"
@@ -99,6 +100,11 @@ QString LogsTab::CurrentFile() {
         return {};
     }
     return path;
+}
+
+bool LogsTab::PrintReport(QString& pdf) {
+    pdf = reports::PrintGridReport(context_.StartupFolder, *MSFlexGrid2, reports::GridMember::Logs);
+    return true;
 }
 
 }  // namespace search

@@ -21,6 +21,7 @@ public:
     QWidget* MainField() override { return MSFlexGrid2; }
     void Reset() override { Refresh(); }
     void HistoryKnown() override { Refresh(); }
+    bool PrintReport(QString& pdf) override;
 
 private:
     // The history file the current cell names, or "" after "File not found".

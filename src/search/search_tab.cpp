@@ -1,5 +1,6 @@
 #include "search_tab.h"
 
+#include "report_printer.h"
 #include "drive_windows.h"
 #include "formats.h"
 #include "frm_header.h"
@@ -463,6 +464,11 @@ void SearchTab::Activated() { txtFindSize->setText(QString::number(context_.Appl
 void SearchTab::Reset() {
     Lab4->clear();
     ClearGrid();
+}
+
+bool SearchTab::PrintReport(QString& pdf) {
+    pdf = reports::PrintGridReport(context_.StartupFolder, *MSFlexGrid1, reports::GridMember::Search);
+    return true;
 }
 
 }  // namespace search

@@ -34,6 +34,7 @@ public:
     QWidget* MainField() override { return txtFindSize; }
     void Reset() override;
     void DrivesKnown() override;
+    bool PrintReport(QString& pdf) override;
 
 private:
     void CriterionClicked(QCheckBox* box, bool checked);

@@ -94,6 +94,13 @@ frmVantrel::frmVantrel()
         pages_[SSTab1->currentIndex()]->Reset();
     });
     connect(cmdHelp, &QPushButton::clicked, this, &frmVantrel::ShowHelpMenu);
+    connect(cmdPrint, &QPushButton::clicked, this, [this] {
+        FocusMainField();
+        SetStatus("Print request starting.");
+        QString pdf;
+        if (pages_[SSTab1->currentIndex()]->PrintReport(pdf))
+            SetStatus("Print request completed." + (pdf.isEmpty() ? QString() : " " + pdf));
+    });
     connect(cmdExit, &QPushButton::clicked, this, [this] {
         FocusMainField();
         close();

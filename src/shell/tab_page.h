@@ -37,6 +37,9 @@ public:
     virtual bool TakeFile(const QString& /*path*/) { return false; }
     // Files handed over all at once (the search results to the Zip tab's list).
     virtual void TakeFiles(const QStringList& /*paths*/) {}
+    // "&Print" on this tab: its report; false when nothing was printed (the tab said
+    // why). `pdf` names the file when the job went to a PDF rather than a printer.
+    virtual bool PrintReport(QString& /*pdf*/) { return false; }
     // The archive control's result for the run this tab started (Zip, Unzip, Update).
     virtual void ShowArchiveResult(const QString& /*text*/) {}
 };

@@ -35,6 +35,7 @@ public:
     void DisableStart() override;
     void DrivesKnown() override;
     void SaveAtExit() override;
+    bool PrintReport(QString& pdf) override;
     QString PanelFolder() const override { return panel_->Folder(); }
     bool TakeFile(const QString& path) override { return SelectFileForSplit(path); }
 
