@@ -2,6 +2,7 @@
 
 #include "formats.h"
 #include "frm_header.h"
+#include "split_plan.h"
 #include "startup.h"
 #include "stamina.h"
 #include "window_utils.h"
@@ -143,7 +144,7 @@ void frmSplitFile::View() {
     lblFiles->setText("# files on diskette: " + QString("  ") + QString::number(n));
     // The full piece size, also for the shorter last piece.
     const int64_t size = context_.Settings->ReadSetting("Settings", "Size", "1457664").toLongLong();
-    lblFit->setText(free_ < size ? "File will not fit on target drive." : "File will fit on target drive.");
+    lblFit->setText(FitsOnDisk(free_, size) ? "File will fit on target drive." : "File will not fit on target drive.");
 }
 
 void frmSplitFile::Start() {

@@ -21,6 +21,10 @@ struct DisketteSize {
     QString Text;
     int64_t Bytes;
 };
+// A piece of `pieceSize` bytes fits on a disk with `freeBytes` free (exactly as
+// much counts as fitting).
+inline bool FitsOnDisk(int64_t freeBytes, int64_t pieceSize) { return freeBytes >= pieceSize; }
+
 // The diskette-size menu: "  720K    3.5\"  Diskette" and the two larger formats.
 std::vector<DisketteSize> DisketteSizes();
 

@@ -95,8 +95,9 @@ TEST_F(SplitToDisks, TheWindowsChecksBeforeAPiece) {
         listed = w->findChild<QListWidget*>("lstFiles")->item(0)->text();
         stamina::DriveRecord drive;
         ASSERT_EQ(stamina::DxDriveInfo((dir / "stick/"), drive), 0);
-        // One byte more than the disk holds does not fit.
-        window->Context().Settings->WriteSetting("Settings", "Size", QString::number(drive.FreeBytes + 1));
+        // Far more than the disk holds does not fit. (Other tests write to the same disk
+        // meanwhile, so the free space moves; the exact boundary is tested on FitsOnDisk.)
+        window->Context().Settings->WriteSetting("Settings", "Size", QString::number(drive.FreeBytes + (1LL << 40)));
         Press(w, "cmdStart");
         errors << dialogs->Errors;
         dialogs->Errors.clear();
@@ -109,9 +110,8 @@ TEST_F(SplitToDisks, TheWindowsChecksBeforeAPiece) {
         QDir().rename(Q(dir / "away"), Q(dir / "stick"));
         Press(w, "cmdDelete");
         EXPECT_EQ(Text(w, "lblFiles"), "# files on diskette:   0");
-        // Exactly the free space fits.
-        ASSERT_EQ(stamina::DxDriveInfo((dir / "stick/"), drive), 0);
-        window->Context().Settings->WriteSetting("Settings", "Size", QString::number(drive.FreeBytes));
+        // A piece well within the free space fits.
+        window->Context().Settings->WriteSetting("Settings", "Size", "1000");
         Press(w, "cmdRefresh");
         fitLine = Text(w, "lblFit");
         Press(w, "cmdFormat");   // not a diskette drive

@@ -137,3 +137,9 @@ TEST(SplitHistory, PieceLines) {
     EXPECT_TRUE(platform::CheckDateValid(29221.0));
     EXPECT_FALSE(platform::CheckDateValid(75972.0));
 }
+
+TEST(SplitPlan, FreeSpaceExactlyTheSizeFits) {
+    EXPECT_TRUE(FitsOnDisk(1457664, 1457664));
+    EXPECT_FALSE(FitsOnDisk(1457663, 1457664));
+    EXPECT_TRUE(FitsOnDisk(1457665, 1457664));
+}
