@@ -9,14 +9,15 @@
 
 namespace merge {
 
-frmVerify::frmVerify(const QString& path, const QString& name, const QString& startupFolder, QWidget* owner)
+frmVerify::frmVerify(const QString& path, const QString& name, bool onDiskette, const QString& startupFolder,
+                     QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("frmVerify");
     setWindowTitle("Merge verify");
     grdVerify = new shell::FlexGrid(this);
     grdVerify->setObjectName("grdVerify");
     grdVerify->SetFormatString(VerifyFormatString());
-    for (const QString& row : VerifyRows(path, name)) grdVerify->AddItem(row);
+    for (const QString& row : VerifyRows(path, name, onDiskette)) grdVerify->AddItem(row);
     cmdExit = shell::MakeButton(this, " &Exit", "cmdExit", "Exit", [this] { accept(); });
     cmdPrint = shell::MakeButton(this, " &Print", "cmdPrint", "Print merge verify information", [this, startupFolder] {
         reports::PrintGridReport(startupFolder, *grdVerify, reports::GridMember::Verify);

@@ -13,7 +13,7 @@ class frmVerify : public QDialog {
 public:
     // `path` and `name` are the shared HeaderFilePath and HeaderFileName.
     // The Print button writes its PDF (when there is no printer) under `startupFolder`.
-    frmVerify(const QString& path, const QString& name, const QString& startupFolder, QWidget* owner);
+    frmVerify(const QString& path, const QString& name, bool onDiskette, const QString& startupFolder, QWidget* owner);
 
 private:
     shell::FlexGrid* grdVerify;

@@ -23,7 +23,7 @@ QString VerifyFormatString() {
            QString(18, ' ') + "|" + QString(50, ' ');
 }
 
-QStringList VerifyRows(const QString& path, const QString& name) {
+QStringList VerifyRows(const QString& path, const QString& name, bool onDiskette) {
     const qsizetype dot = path.lastIndexOf('.');
     if (dot < 0 || path.mid(dot + 1).toUpper() != "001") return {kNotAPiece};
     stamina::SplitHeader first{};
@@ -34,11 +34,10 @@ QStringList VerifyRows(const QString& path, const QString& name) {
     const QString base = UpToDot(path), shownBase = UpToDot(name);
     int errors = 0;
     if (first.PieceCount >= 2) {
-        const bool diskette = stamina::DisketteCapacity(base.toStdString()) >= 101;
         for (int i = 2; i <= first.PieceCount && i <= 99; ++i) {
             const QString extension = QString("%1").arg(i, 3, 10, QChar('0'));
             const QString shown = shownBase + extension;
-            if (diskette) {
+            if (onDiskette) {
                 rows << Row({shown, " ", " ", "File is on diskette"});
                 continue;
             }

@@ -10,7 +10,8 @@ namespace merge {
 // The grid's format string: five columns, "<" left and "^" centred.
 QString VerifyFormatString();
 // Data rows, five cells joined by tabs. `path` is the selected piece, `name` its name
-// as shown; the set is the run of pieces with the same base.
-QStringList VerifyRows(const QString& path, const QString& name);
+// as shown; the set is the run of pieces with the same base. On a disk the merge asks
+// for one piece at a time (`onDiskette`), the other pieces are not looked for.
+QStringList VerifyRows(const QString& path, const QString& name, bool onDiskette);
 
 }  // namespace merge

@@ -46,7 +46,7 @@ TEST(Verify, ConsistentSetHasNoErrors) {
     TempDir dir;
     SplitSet(dir / "set", "movie.mkv", 989132889, "movie");
     const QString date = DateOf(dir / "set/movie.001");
-    EXPECT_EQ(VerifyRows(Q(dir / "set/movie.001"), "movie.001"),
+    EXPECT_EQ(VerifyRows(Q(dir / "set/movie.001"), "movie.001", false),
               (QStringList{"movie.001\t1 of 3\tmovie.mkv\t" + date,
                            "movie.002\t2 of 3\tmovie.mkv\t" + date + "\t",
                            "movie.003\t3 of 3\tmovie.mkv\t" + date + "\t",
@@ -60,7 +60,7 @@ TEST(Verify, MissingPieceAndAnotherDateAreCounted) {
     ASSERT_TRUE(QFile::remove(Q(dir / "set/movie.002")));
     QFile::remove(Q(dir / "set/movie.003"));
     ASSERT_TRUE(QFile::copy(Q(dir / "later/movie.003"), Q(dir / "set/movie.003")));
-    const QStringList rows = VerifyRows(Q(dir / "set/movie.001"), "movie.001");
+    const QStringList rows = VerifyRows(Q(dir / "set/movie.001"), "movie.001", false);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[1], "movie.002\t \t \tFile not found");
     EXPECT_EQ(rows[2], "movie.003 *\t3 of 3\tmovie.mkv\t" + DateOf(dir / "later/movie.003") + "\tDate mismatch");
@@ -74,7 +74,7 @@ TEST(Verify, NameAndDateBothDifferingMarkTwice) {
     QFile::remove(Q(dir / "set/movie.002"));
     ASSERT_TRUE(QFile::copy(Q(dir / "other/other.002"), Q(dir / "set/movie.002")));
     testing_support::WriteFile(dir / "set/movie.003", std::string(700, 'x'));   // no header at all
-    const QStringList rows = VerifyRows(Q(dir / "set/movie.001"), "movie.001");
+    const QStringList rows = VerifyRows(Q(dir / "set/movie.001"), "movie.001", false);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[1], "movie.002 * *\t2 of 3\tother.mkv\t" + DateOf(dir / "other/other.002") + "\tFile name mismatch");
     EXPECT_EQ(rows[2], "Error\t \t \tNot a Vantrels file header");
@@ -86,18 +86,30 @@ TEST(Verify, OnlyAFirstPieceWithAHeaderIsVerified) {
     SplitSet(dir / "set", "movie.mkv", 989132889, "movie");
     testing_support::WriteFile(dir / "set/junk.001", std::string(700, 'x'));
     const QStringList notAPiece{"Error\t \t \tNot a Vantrels file header"};
-    EXPECT_EQ(VerifyRows(Q(dir / "set/movie.002"), "movie.002"), notAPiece);
-    EXPECT_EQ(VerifyRows("", ""), notAPiece);
-    EXPECT_EQ(VerifyRows(Q(dir / "set/junk.001"), "junk.001"), notAPiece);
-    EXPECT_EQ(VerifyRows(Q(dir / "set/movie"), "movie"), notAPiece);
+    EXPECT_EQ(VerifyRows(Q(dir / "set/movie.002"), "movie.002", false), notAPiece);
+    EXPECT_EQ(VerifyRows("", "", false), notAPiece);
+    EXPECT_EQ(VerifyRows(Q(dir / "set/junk.001"), "junk.001", false), notAPiece);
+    EXPECT_EQ(VerifyRows(Q(dir / "set/movie"), "movie", false), notAPiece);
 }
 
 TEST(Verify, OnePieceSet) {
     TempDir dir;
     testing_support::WriteFile(dir / "small.txt", "tiny");
     ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, 1, dir / "small.txt", dir / "small"), 0);
-    const QStringList rows = VerifyRows(Q(dir / "small.001"), "small.001");
+    const QStringList rows = VerifyRows(Q(dir / "small.001"), "small.001", false);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[0].startsWith("small.001\t1 of 1\tsmall.txt\t"));
     EXPECT_EQ(rows[1], "No Error(s)\t \t \t ");
+}
+
+TEST(Verify, PiecesOnADisketteAreNotLookedFor) {
+    TempDir dir;
+    SplitSet(dir / "stick", "movie.mkv", 989132889, "movie");
+    // Only the first disk is in the drive; the others are elsewhere.
+    QFile::remove(Q(dir / "stick/movie.002"));
+    QFile::remove(Q(dir / "stick/movie.003"));
+    const QStringList rows = VerifyRows(Q(dir / "stick/movie.001"), "movie.001", true);
+    EXPECT_EQ(rows.mid(1), (QStringList{"movie.002\t \t \tFile is on diskette", "movie.003\t \t \tFile is on diskette",
+                                        "No Error(s)\t \t \t "}));
+    EXPECT_EQ(VerifyRows(Q(dir / "stick/movie.001"), "movie.001", false).last(), "2 Error(s)\t \t \t ");
 }

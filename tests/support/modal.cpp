@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace testing_support {
@@ -31,11 +33,25 @@ void OnNextModal(std::function<void(QWidget*)> act) {
 }
 
 void AnswerNextModal(const QString& text) {
-    OnNextModal([text](QWidget* modal) {
-        for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
-            if (b->text().remove('&') == text) return b->click();
-        ADD_FAILURE() << "no button " << text.toStdString();
-    });
+    OnNextModal([text](QWidget* modal) { Press(modal, text); });
+}
+
+void Press(QWidget* window, const QString& text) {
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->text().remove('&').trimmed() == text.trimmed()) return b->click();
+    ADD_FAILURE() << "no button " << text.toStdString() << " in " << window->windowTitle().toStdString();
+}
+
+void ChooseInFileWindow(QWidget* window, const QString& path) {
+    auto* chooser = qobject_cast<QFileDialog*>(window);
+    if (!chooser) {
+        ADD_FAILURE() << "not a file window: " << window->windowTitle().toStdString();
+        return;
+    }
+    auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    QMetaObject::invokeMethod(chooser, "accept");   // as the Open button does
 }
 
 }  // namespace testing_support

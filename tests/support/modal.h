@@ -23,5 +23,9 @@ T* FindChild(QObject* root, const char* name) {
 void OnNextModal(std::function<void(QWidget*)> act);
 // Clicks the button of the next modal window whose text, without "&", is `text`.
 void AnswerNextModal(const QString& text);
+// Clicks the button of `window` whose text, without "&" and outer blanks, is `text`.
+void Press(QWidget* window, const QString& text);
+// Answers a file or folder window with `path`, as typing it and pressing Enter would.
+void ChooseInFileWindow(QWidget* window, const QString& path);
 
 }  // namespace testing_support

@@ -78,7 +78,7 @@ int main(int argc, char* argv[]) {
     ok &= Save(diskette, folder, "merge-diskette");
     merge::frmHeader header(zip + "movie.002", &window);
     ok &= Save(header, folder, "piece-header");
-    merge::frmVerify verify(zip + "movie.001", "movie.001", window.Context().StartupFolder, &window);
+    merge::frmVerify verify(zip + "movie.001", "movie.001", false, window.Context().StartupFolder, &window);
     ok &= Save(verify, folder, "merge-verify");
     split::frmSplitFile disk({"Insert diskette 2 of 3", zip + "movie.mkv", zip + "movie.002", zip}, window.Context(),
                              window.Windows(), window.Shell(), {}, &window);
