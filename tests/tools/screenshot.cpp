@@ -12,10 +12,13 @@
 #include "frm_overlay.h"
 #include "frm_replace.h"
 #include "frm_vantrel.h"
+#include "stamina.h"
 #include "tab_pages.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -47,12 +50,29 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(folder);
     bool ok = true;
 
+    // Something to show: a film, its three pieces and an archive in the Zip folder.
+    const QString zip = QDir::currentPath() + "/Zip/";
+    QDir().mkpath(zip);
+    {
+        QFile film(zip + "movie.mkv");
+        if (film.open(QIODevice::WriteOnly)) film.write(QByteArray(3'000'000, 'v'));
+    }
+    for (int piece = 1; piece <= 3; ++piece)
+        stamina::WriteSplitPiece(nullptr, 1'000'512, piece, (zip + "movie.mkv").toStdString(), (zip + "movie").toStdString());
+    QProcess::execute("zip", {"-q", "-j", zip + "Test.zip", zip + "movie.001"});
+
     shell::frmVantrel window;
     app::AddTabPages(window);
     window.show();
     QEventLoop loop;
     QObject::connect(&window.Startup(), &shell::StartupSequence::SplashClosed, &loop, &QEventLoop::quit);
     loop.exec();
+    using Tab = shell::frmVantrel::Tab;
+    window.Page(Tab::Split)->TakeFile(zip + "movie.mkv");
+    window.Page(Tab::Merge)->TakeFile(zip + "movie.001");
+    window.Page(Tab::Unzip)->TakeFile(zip + "Test.zip");
+    window.Page(Tab::Update)->TakeFile(zip + "Test.zip");
+    window.Page(Tab::Encrypt)->TakeFile(zip + "movie.mkv");
     auto* tabs = window.findChild<QTabWidget*>("SSTab1");
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
@@ -71,7 +91,6 @@ int main(int argc, char* argv[]) {
     progress.SetLines("  /home/user/movie.mkv", "  /media/user/STICK/movie.001", "  Friday, August 2, 2002");
     progress.Progress(42);
     ok &= Save(progress, folder, "piece-progress");
-    const QString zip = window.Context().StartupFolder + "/Zip/";
     merge::frmMerge diskette({zip + "movie.002", "Insert diskette 2 of 3", "2 of 3", zip + "restored/movie.mkv", zip,
                               zip + "*.*"},
                              window.Context(), window.Windows(), {}, &window);

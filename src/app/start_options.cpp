@@ -1,0 +1,51 @@
+#include "start_options.h"
+
+#include "frm_vantrel.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QMovie>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
+
+namespace app {
+
+QString DataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/vantrel";
+}
+
+bool EnterDataFolder(QString& error) {
+    const QString folder = DataFolder();
+    if (!QDir().mkpath(folder) || !QDir::setCurrent(folder)) {
+        error = "Cannot use the data folder " + folder;
+        return false;
+    }
+    return true;
+}
+
+int SelfCheck(shell::frmVantrel& window, QTextStream& out) {
+    QEventLoop started;
+    QObject::connect(&window.Startup(), &shell::StartupSequence::DeferredStepDone, &started, &QEventLoop::quit);
+    QTimer::singleShot(10000, &started, &QEventLoop::quit);
+    started.exec();
+
+    bool ok = window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed();
+    out << "main window: " << (ok ? "shown" : "not shown") << "\n";
+    out << "start folder: " << window.Context().StartupFolder << "\n";
+    for (const char* name : {"Vantrel.html", "Readme.txt", "Vantrel.gif"}) {
+        const QString path = window.ShippedFile(name);
+        const bool found = QFileInfo(path).isFile();
+        ok &= found;
+        out << name << ": " << (found ? path : QString("missing")) << "\n";
+    }
+    // The progress windows' animation must decode, not merely exist.
+    QMovie animation(window.ShippedFile("Vantrel.gif"));
+    const bool plays = animation.isValid() && animation.frameCount() > 1;
+    ok &= plays;
+    out << "animation: " << (plays ? QString::number(animation.frameCount()) + " frames" : QString("unreadable")) << "\n";
+    out.flush();
+    return ok ? 0 : 1;
+}
+
+}  // namespace app

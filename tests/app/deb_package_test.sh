@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the Debian package of a build folder, unpacks it into a temporary root and
+# starts the unpacked program as the desktop entry does: it must show its window and
+# find its library, help and animation in the package, not in the build folder.
+#   deb_package_test.sh BUILD_FOLDER
+set -euo pipefail
+build=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Stripping and xz would only slow the test down; the package is the same otherwise.
+if ! (cd "$build" && cpack -G DEB -B "$work/out" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip \
+      -D CPACK_STRIP_FILES=OFF) >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  fail "cpack could not build the package"
+fi
+debs=("$work"/out/vantrel_*.deb)
+[[ -f ${debs[0]} ]] || fail "no package in $work/out"
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
+
+depends=", $(dpkg-deb -f "$deb" Depends),"
+echo "depends: $depends"
+for needed in zip unzip qt6-qpa-plugins libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 \
+              libqt6dbus6 libsodium libdeflate; do
+  [[ $depends == *", $needed"* ]] || fail "Depends lacks $needed"
+done
+[[ $(dpkg-deb -f "$deb" Package) == vantrel ]] || fail "package name"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+share=$root/usr/share/vantrel
+for file in usr/bin/vantrel usr/lib/libcorvzip.so.2 usr/share/applications/vantrel.desktop \
+            usr/share/icons/hicolor/48x48/apps/vantrel.png usr/share/icons/hicolor/256x256/apps/vantrel.png \
+            usr/share/vantrel/Vantrel.html usr/share/vantrel/Vantrel.gif usr/share/vantrel/Readme.txt \
+            usr/share/vantrel/Vantrel.dep usr/share/vantrel/St5unst.log usr/share/doc/vantrel/README.md; do
+  [[ -s $root/$file ]] || fail "the package lacks $file"
+done
+# Every picture the guide shows is in the package.
+images=$(grep -o 'src="help/[^"]*"' "$share/Vantrel.html" | sed 's/^src="//; s/"$//')
+[[ -n $images ]] || fail "the guide shows no pictures"
+for image in $images; do
+  [[ -s $share/$image ]] || fail "the guide's $image is not in the package"
+done
+
+desktop=$root/usr/share/applications/vantrel.desktop
+grep -qx 'Exec=vantrel --data-folder' "$desktop" || fail "the desktop entry does not start in the data folder"
+grep -qx 'Icon=vantrel' "$desktop" || fail "the desktop entry names no icon"
+if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop" || fail "desktop entry"; fi
+
+# The unpacked program loads the unpacked library.
+library=$(realpath -ms "$(ldd "$root/usr/bin/vantrel" | awk '/libcorvzip/ {print $3}')")
+[[ $library == "$root/usr/lib/libcorvzip.so.2" ]] || fail "libcorvzip comes from '$library'"
+
+# Started from somewhere else, with fresh settings, as the menu would start it.
+mkdir -m 700 "$work/config" "$work/data" "$work/runtime" "$work/elsewhere"
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime
+export QT_QPA_PLATFORM=offscreen
+cd "$work/elsewhere"
+report=$(timeout 60 "$root/usr/bin/vantrel" --data-folder --self-check) || {
+  echo "$report"
+  fail "the unpacked program did not pass its self-check"
+}
+echo "$report"
+expect() { grep -qxF "$1" <<<"$report" || fail "expected the line: $1"; }
+expect "main window: shown"
+expect "start folder: $work/data/vantrel"
+expect "Vantrel.html: $share/Vantrel.html"
+expect "Readme.txt: $share/Readme.txt"
+expect "Vantrel.gif: $share/Vantrel.gif"
+grep -qE '^animation: [0-9]+ frames$' <<<"$report" || fail "the animation does not play"
+for folder in History Zip Unzip Temp VTMerge BkupSet; do
+  [[ -d $work/data/vantrel/$folder ]] || fail "no work folder $folder in the data folder"
+done
+[[ -z $(ls -A "$work/elsewhere") ]] || fail "the program wrote into the folder it was started from"
+echo "PASS"
