@@ -2,6 +2,8 @@
 
 #include "frm_vantrel.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QMovie>
@@ -10,6 +12,21 @@
 #include <QWindow>
 
 namespace app {
+
+StartOptions ReadStartOptions(int argc, char* argv[]) {
+    QCoreApplication reader(argc, argv);
+    QCoreApplication::setApplicationVersion("2.0");
+    QCommandLineParser options;
+    options.setApplicationDescription("Vantrel: cut large files into pieces, join them and prove the result.");
+    options.addHelpOption();
+    options.addVersionOption();
+    const QCommandLineOption dataFolder("data-folder", "Work in " + DataFolder() + " (made when missing).");
+    const QCommandLineOption selfCheck("self-check",
+                                       "Start, report the window and the files found on standard output, and quit.");
+    options.addOptions({dataFolder, selfCheck});
+    options.process(reader);
+    return {options.isSet(dataFolder), options.isSet(selfCheck)};
+}
 
 QString DataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/vantrel";

@@ -10,6 +10,14 @@ class frmVantrel;
 
 namespace app {
 
+struct StartOptions {
+    bool DataFolder = false;   // --data-folder
+    bool SelfCheck = false;    // --self-check
+};
+// Reads the command line; --help and --version answer and end the process here,
+// before any window system is needed.
+StartOptions ReadStartOptions(int argc, char* argv[]);
+
 // The folder the program keeps its work folders in when started from the desktop:
 // $XDG_DATA_HOME/vantrel (made when missing).
 QString DataFolder();

@@ -56,6 +56,10 @@ if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$des
 library=$(realpath -ms "$(ldd "$root/usr/bin/vantrel" | awk '/libcorvzip/ {print $3}')")
 [[ $library == "$root/usr/lib/libcorvzip.so.2" ]] || fail "libcorvzip comes from '$library'"
 
+# Asked from a terminal without any display, it answers and ends.
+[[ $(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/vantrel" --version) == "vantrel 2.0" ]] ||
+  fail "--version"
+
 # Started from somewhere else, with fresh settings, as the menu would start it.
 mkdir -m 700 "$work/config" "$work/data" "$work/runtime" "$work/elsewhere"
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime
@@ -77,4 +81,8 @@ for folder in History Zip Unzip Temp VTMerge BkupSet; do
   [[ -d $work/data/vantrel/$folder ]] || fail "no work folder $folder in the data folder"
 done
 [[ -z $(ls -A "$work/elsewhere") ]] || fail "the program wrote into the folder it was started from"
+# Without its animation the self-check says so and fails.
+rm "$share/Vantrel.gif"
+if report=$(timeout 60 "$root/usr/bin/vantrel" --data-folder --self-check); then fail "a missing animation passed"; fi
+expect "Vantrel.gif: missing"
 echo "PASS"
