@@ -140,6 +140,22 @@ void WaitForSearch(Computer& pc) {
     while ((!start->isEnabled() || waited.elapsed() < 50) && waited.elapsed() < 20000);
 }
 
+// Points TMPDIR, and so the archive control's own work folder, at a test's folder.
+class TempFolderFor {
+public:
+    explicit TempFolderFor(const std::string& folder) : had_(qEnvironmentVariableIsSet("TMPDIR")), old_(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QByteArray::fromStdString(folder));
+    }
+    ~TempFolderFor() {
+        if (had_) qputenv("TMPDIR", old_);
+        else qunsetenv("TMPDIR");
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
 class Journeys : public ::testing::Test {
 protected:
     TempDir dir;
@@ -262,7 +278,7 @@ TEST_F(Journeys, SplitOntoTwoSticksVerifyMergeAndCompareElsewhere) {
 
 // Zip a folder tree, list the archive, extract it elsewhere, delete one member.
 TEST_F(Journeys, ZipAFolderListExtractAndDeleteAMember) {
-    qputenv("TMPDIR", QByteArray::fromStdString(dir.Path()));   // the archive control's own work folder
+    TempFolderFor archiveControl(dir.Path());
     const std::string docs = dir / "docs";
     const std::map<std::string, std::string> files{
         {"letter.txt", "Dear reader,\n" + std::string(3000, 'a')},
@@ -366,7 +382,6 @@ TEST_F(Journeys, ZipAFolderListExtractAndDeleteAMember) {
     pc.Click("cmdzipSelect");
     ChooseFromPopup("Select file for zip update");
     EXPECT_TRUE(pc.PrintToPdf(Tab::Update, dir).contains("docs.zip"));
-    qunsetenv("TMPDIR");
 }
 
 // Find a file by its name pattern and split what was found.
