@@ -16,7 +16,6 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationVersion("2.0");
     QApplication::setDesktopFileName("vantrel");
     QApplication::setWindowIcon(
         QIcon::fromTheme("vantrel", QIcon(shell::ShippedFile(QDir::currentPath(), "vantrel.png"))));
