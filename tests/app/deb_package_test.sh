@@ -40,6 +40,7 @@ for file in usr/bin/vantrel usr/lib/libcorvzip.so.2 usr/share/applications/vantr
             usr/share/vantrel/Vantrel.dep usr/share/vantrel/St5unst.log usr/share/doc/vantrel/README.md; do
   [[ -s $root/$file ]] || fail "the package lacks $file"
 done
+[[ ! -e $root/usr/lib/libcorvzip.so ]] || fail "the package ships a development link"
 # Every picture the guide shows is in the package.
 images=$(grep -o 'src="help/[^"]*"' "$share/Vantrel.html" | sed 's/^src="//; s/"$//')
 [[ -n $images ]] || fail "the guide shows no pictures"
