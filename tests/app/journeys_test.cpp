@@ -35,8 +35,6 @@ using Tab = shell::frmVantrel::Tab;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // One computer: its own settings, its own start folder, and the folder standing for
 // its USB port ("stick/", a removable drive) when it has one.
 class Computer {

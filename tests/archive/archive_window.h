@@ -2,6 +2,7 @@
 // work folder, a recording desktop, and the steps the archive tab tests share.
 #pragma once
 
+#include "qt_print.h"
 #include "frm_vantrel.h"
 #include "modal.h"
 #include "own_config.h"
@@ -22,8 +23,6 @@
 #include <functional>
 
 namespace testing_support {
-
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 class ArchiveWindow : public ::testing::Test {
 protected:

@@ -15,8 +15,6 @@ using testing_support::WriteFile;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 uint32_t Crc32(const std::string& data) {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> t{};

@@ -13,13 +13,10 @@
 
 #include <sys/stat.h>
 
-
 using namespace corvzip;
 using testing_support::ControlTest;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The control's events in order; timer positions between 0 and 100 are left out,
 // their number depends on how long the child runs.

@@ -16,8 +16,6 @@ using testing_support::TempDir;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 class Comparing : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -20,9 +20,6 @@ using testing_support::WriteFile;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-
 class Merging : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -2,6 +2,7 @@
 // the steps the Merge and Compare tab tests share.
 #pragma once
 
+#include "qt_print.h"
 #include "frm_vantrel.h"
 #include "merge_tab.h"
 #include "modal.h"
@@ -24,8 +25,6 @@
 #include <sys/stat.h>
 
 namespace testing_support {
-
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A stamp in the past that a fresh file cannot have by chance.
 constexpr time_t kOriginalStamp = 989132889;   // 6 May 2001

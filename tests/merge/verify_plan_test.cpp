@@ -15,8 +15,6 @@ using testing_support::TempDir;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // Writes `file` (with the given stamp) into `folder` and splits it there into pieces
 // of 1000 bytes: 2500 bytes give three.
 void SplitSet(const std::string& folder, const std::string& file, time_t stamp, const std::string& base) {

@@ -11,10 +11,6 @@ using namespace platform;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
-
 TEST(FileInfo, TrueCaseFolder) {
     TempDir dir;
     ::mkdir((dir / "Docs").c_str(), 0755);

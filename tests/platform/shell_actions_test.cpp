@@ -29,8 +29,6 @@ using testing_support::WriteFile;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // A desktop of its own: applications in the private data folder, associations in
 // the private config folder, and no system folders to find others in.
 class FakeDesktop : public ::testing::Test {

@@ -19,8 +19,6 @@ using namespace testing_support;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // The text of a PDF, page by page (form feeds between pages).
 QString PdfText(const QString& pdf, const TempDir& dir) {
     EXPECT_TRUE(pdf.endsWith(".pdf")) << pdf.toStdString();

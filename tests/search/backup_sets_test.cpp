@@ -22,8 +22,6 @@ using namespace testing_support;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 class BackupSetWindow : public ::testing::Test {
 protected:
     void SetUp() override {

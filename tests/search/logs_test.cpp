@@ -21,8 +21,6 @@ using namespace testing_support;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 class LogsWindow : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -28,8 +28,6 @@ using namespace testing_support;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 class ResultMenu : public ::testing::Test {
 protected:
     void SetUp() override {

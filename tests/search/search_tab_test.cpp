@@ -31,8 +31,6 @@ using namespace testing_support;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 void Stamp(const std::string& path, const QDateTime& when) {
     struct timespec times[2] = {{0, UTIME_OMIT}, {when.toSecsSinceEpoch(), 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);

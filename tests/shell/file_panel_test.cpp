@@ -19,8 +19,6 @@ using testing_support::WriteFile;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 class CountingDialogs : public WindowDialogs {
 public:
     using WindowDialogs::WindowDialogs;

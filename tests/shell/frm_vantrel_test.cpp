@@ -22,8 +22,6 @@ using testing_support::TempDir;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 class RecordingTab : public TabPage {
 public:
     RecordingTab() : field(new QLineEdit(this)) {}

@@ -17,8 +17,6 @@ using testing_support::TempDir;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 class HistoryFiles : public ::testing::Test {
 protected:
     TempDir dir;

@@ -21,8 +21,6 @@ using testing_support::WriteFile;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // Runs start-up for a main window started in `folder` with its own settings file.
 struct Started {
     explicit Started(const QString& folder, const QString& ini) {

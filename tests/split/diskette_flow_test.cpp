@@ -23,8 +23,6 @@ using namespace testing_support;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 class SplitToDisks : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -12,12 +12,6 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
-
 TEST(QuickSplit, NamesAndCounts) {
     EXPECT_EQ(QuickBaseName("report.final.doc"), "report") << "the first dot, not the last";
     EXPECT_EQ(QuickBaseName("README"), "README");

@@ -19,9 +19,6 @@ using testing_support::WriteFile;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-
 void ClickCancelOfProgress() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "frmAVI")

@@ -24,8 +24,6 @@ using testing_support::TempDir;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 class SplitTabWindow : public ::testing::Test {
 protected:
     void SetUp() override {
