@@ -92,6 +92,8 @@ bool DesktopShell::MoveToTrash(const QString& path, QWidget* owner) {
     return TrashFile(path);
 }
 
+bool DesktopShell::MoveToTrashConfirmed(const QString& path) { return TrashFile(path); }
+
 void DesktopShell::Beep() { QApplication::beep(); }
 
 }  // namespace platform

@@ -25,6 +25,8 @@ public:
     virtual void ShowProperties(const QString& path, QWidget* owner) = 0;
     // Asks first; true when the file went to the trash.
     virtual bool MoveToTrash(const QString& path, QWidget* owner) = 0;
+    // For files the user has already agreed to delete, in one question for all of them.
+    virtual bool MoveToTrashConfirmed(const QString& path) = 0;
     virtual void Beep() = 0;
     // Starts the desktop's disk utility on the device mounted at `root`; false when
     // there is none.
@@ -44,6 +46,7 @@ public:
     bool FormatDisk(const QString& root) override;
     void ShowProperties(const QString& path, QWidget* owner) override;
     bool MoveToTrash(const QString& path, QWidget* owner) override;
+    bool MoveToTrashConfirmed(const QString& path) override;
     void Beep() override;
 };
 

@@ -171,3 +171,15 @@ TEST_F(FakeDesktop, OpenWithOffersTheRegisteredProgramsOrACommand) {
     EXPECT_EQ(chooser.ChosenEntry(), "");
     EXPECT_EQ(chooser.TypedCommand(), "kate -n");
 }
+
+TEST(ShellActions, TrashWithoutAskingAgainForFilesAlreadyConfirmed) {
+    TempDir dir;
+    const QString file = Q(dir / "piece of another set.007");
+    WriteFile(file.toStdString(), "old piece");
+    DesktopShell shell;
+    EXPECT_TRUE(shell.MoveToTrashConfirmed(file)) << "no window opens: none is answered";
+    EXPECT_FALSE(QFile::exists(file));
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files/";
+    EXPECT_EQ(ReadFile((trash + "piece of another set.007").toStdString()), "old piece");
+    EXPECT_FALSE(shell.MoveToTrashConfirmed(Q(dir / "none")));
+}

@@ -22,6 +22,11 @@ public:
         Record("trash " + path);
         return TrashAnswer && QFile::remove(path);
     }
+    // Asked already: the file is removed.
+    bool MoveToTrashConfirmed(const QString& path) override {
+        Record("trash " + path);
+        return QFile::remove(path);
+    }
     void Beep() override { Record("beep"); }
     bool FormatDisk(const QString& root) override { return Record("format " + root); }
 
