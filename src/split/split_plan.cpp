@@ -18,6 +18,19 @@ QString PiecePath(const QString& folder, const QString& base, int piece) {
     return folder + base + QString::fromStdString(stamina::PieceExtension(piece));
 }
 
+QString PieceListText(const QString& base, const std::vector<int>& pieces) {
+    QStringList runs;
+    for (size_t i = 0; i < pieces.size();) {
+        size_t last = i;
+        while (last + 1 < pieces.size() && pieces[last + 1] == pieces[last] + 1) ++last;
+        QString run = PiecePath({}, base, pieces[i]);
+        if (last > i) run += (last == i + 1 ? ", " : " - ") + PiecePath({}, base, pieces[last]);
+        runs << run;
+        i = last + 1;
+    }
+    return runs.join(", ");
+}
+
 std::vector<DisketteSize> DisketteSizes() {
     const QString tail = QString(4, ' ') + "3.5\"" + QString(2, ' ') + "Diskette";
     return {{"  720K" + tail, 728822}, {"1.44M" + tail, 1457664}, {"2.88M" + tail, 2915288}};

@@ -7,17 +7,45 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
+
+#include <algorithm>
 
 namespace split {
 namespace {
 
 std::string Std(const QString& text) { return text.toStdString(); }
 
+// The numbers of the pieces named base.NNN in `folder` beyond `count` whose headers
+// are valid: a piece of the set just written would not lie beyond its count.
+std::vector<int> OtherSetPieces(const QString& folder, const QString& base, int count) {
+    std::vector<int> pieces;
+    const QString prefix = base + ".";
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString name = entry.fileName();
+        if (!name.startsWith(prefix) || entry.isSymLink()) continue;
+        bool number = false;
+        const int piece = name.mid(prefix.size()).toInt(&number);
+        stamina::SplitHeader header{};
+        if (number && piece > count && PiecePath({}, base, piece) == name &&
+            stamina::DxSplitHeader(Std(entry.filePath()), header) == 0)
+            pieces.push_back(piece);
+    }
+    std::sort(pieces.begin(), pieces.end());
+    return pieces;
+}
+
+// Size or modification time differ from the record taken before the first piece.
+bool SourceChanged(const QString& path, const stamina::FileEntry& before) {
+    stamina::FileEntry now;
+    return stamina::DxFileInfo(Std(path), now) != 0 || now.Size != before.Size || now.Modified != before.Modified;
+}
+
 }  // namespace
 
-SplitRunner::SplitRunner(shell::AppContext& context, shell::Dialogs& dialogs, std::function<void(const QString&)> status,
-                         DiskettePrompt diskette)
-    : context_(context), dialogs_(dialogs), status_(std::move(status)), diskette_(std::move(diskette)) {}
+SplitRunner::SplitRunner(shell::AppContext& context, shell::Dialogs& dialogs, platform::Shell& shell,
+                         std::function<void(const QString&)> status, DiskettePrompt diskette)
+    : context_(context), dialogs_(dialogs), shell_(shell), status_(std::move(status)), diskette_(std::move(diskette)) {}
 
 char SplitRunner::TargetKind(const QString& folder) const { return shell::DriveKindInTable(context_.DriveTable, folder); }
 
@@ -47,21 +75,47 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
     shell::HistoryLines lines;
     AddSplitHeader(lines, summary, QDateTime::currentDateTime());
 
+    // Pieces cut from two versions of a file do not join into either.
+    stamina::FileEntry before;
+    stamina::DxFileInfo(Std(job.SourcePath), before);
     for (int piece = 1; piece <= count; ++piece) {
         if (!WritePiece(job, piece, count, disketteFlow, lines)) {
             progress_.reset();
-            status_("Split cancelled.");
+            status_(outcome.Status = "Split cancelled.");
             return outcome;
         }
     }
     lines.Add(shell::kClosingSeparator);
     lines.Add(shell::kSpacer);
     progress_.reset();
-    status_("Split completed.");
+    if (SourceChanged(job.SourcePath, before)) {
+        status_(outcome.Status = "Split failed: the file changed during the split.");
+        dialogs_.ShowError("The file " + job.SourcePath +
+                           " changed while it was split: its pieces do not make one file. Split it again.");
+        return outcome;
+    }
     outcome.Completed = true;
+    status_(outcome.Status = CompletedStatus(job, count));
     if (context_.Settings->ReadSetting("Settings", "Sok", "0") == "0") return outcome;
     outcome.HistoryFile = shell::WriteHistoryFile(context_, dialogs_, lines, 'S', job.Name);
     return outcome;
+}
+
+QString SplitRunner::CompletedStatus(const SplitJob& job, int count) {
+    const QString done = "Split completed.";
+    const std::vector<int> others = OtherSetPieces(job.TargetFolder, job.BaseName, count);
+    if (others.empty()) return done;
+    const QString names = PieceListText(job.BaseName, others);
+    QStringList lines{"These pieces in " + job.TargetFolder, "belong to another set, not to the split just made:"};
+    for (int piece : others) lines << PiecePath({}, job.BaseName, piece);
+    lines << " " << "Move them to the trash?";
+    if (dialogs_.AskSummary({"Pieces of another set", lines, "Move these pieces to the trash", "Keep these pieces"}) != "y")
+        return done + " Pieces of another set remain: " + names;
+    std::vector<int> kept;
+    for (int piece : others)
+        if (!shell_.MoveToTrashConfirmed(PiecePath(job.TargetFolder, job.BaseName, piece))) kept.push_back(piece);
+    if (kept.empty()) return done + " Pieces of another set moved to the trash: " + names;
+    return done + " Could not move to the trash: " + PieceListText(job.BaseName, kept);
 }
 
 bool SplitRunner::WritePiece(const SplitJob& job, int piece, int count, bool disketteFlow, shell::HistoryLines& lines) {

@@ -4,6 +4,7 @@
 
 #include "app_context.h"
 #include "dialogs.h"
+#include "shell_actions.h"
 #include "split_plan.h"
 
 #include <QString>
@@ -35,12 +36,14 @@ struct SplitOutcome {
     bool Completed = false;
     QString Crc32Text;        // also for the tab's CRC32 box
     QString HistoryFile;      // empty when none was written
+    QString Status;           // the status line the split ended with
 };
 
 class SplitRunner {
 public:
-    SplitRunner(shell::AppContext& context, shell::Dialogs& dialogs, std::function<void(const QString&)> status,
-                DiskettePrompt diskette);
+    // Pieces of another set left beside a finished split go to the trash through `shell`.
+    SplitRunner(shell::AppContext& context, shell::Dialogs& dialogs, platform::Shell& shell,
+                std::function<void(const QString&)> status, DiskettePrompt diskette);
     SplitOutcome Run(const SplitJob& job);
 
     // The drive kind of a target folder as the drive table knows it; "2" when it
@@ -49,9 +52,12 @@ public:
 
 private:
     bool WritePiece(const SplitJob& job, int piece, int count, bool disketteFlow, shell::HistoryLines& lines);
+    // "Split completed." and what became of pieces of another set beyond `count`.
+    QString CompletedStatus(const SplitJob& job, int count);
 
     shell::AppContext& context_;
     shell::Dialogs& dialogs_;
+    platform::Shell& shell_;
     std::function<void(const QString&)> status_;
     DiskettePrompt diskette_;
     std::unique_ptr<shell::frmAVI> progress_;

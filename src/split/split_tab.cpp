@@ -385,15 +385,15 @@ void SplitTab::StartSplit() {
     job.ModifiedText = txtDate->text();
     job.AttributeText = txtAttr->text();
     job.ReplaceWarning = SSCheck1Warning->isChecked();
-    SplitRunner runner(context_, window_.Windows(), [this](const QString& text) { window_.SetStatus(text); },
+    SplitRunner runner(context_, window_.Windows(), window_.Shell(), [this](const QString& text) { window_.SetStatus(text); },
                        SplitFileWindowPrompt(context_, window_.Windows(), window_.Shell(), window_.DriveInfoWindow(), &window_));
     const SplitOutcome outcome = runner.Run(job);
     txtCRC32->setText(outcome.Crc32Text);
     if (outcome.Completed) {
         // Reselecting runs the file selection again (which empties the CRC32 box);
-        // the status line keeps "Split completed.".
+        // the status line keeps what the split ended with.
         SelectFileInList(txtName->text());
-        window_.SetStatus("Split completed.");
+        window_.SetStatus(outcome.Status);
     }
 }
 

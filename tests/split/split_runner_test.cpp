@@ -1,4 +1,6 @@
+#include "modal.h"
 #include "qt_print.h"
+#include "recording_shell.h"
 #include "scripted_dialogs.h"
 #include "split_runner.h"
 #include "test_files.h"
@@ -7,11 +9,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 
 using namespace split;
+using testing_support::AnswerNextModal;
+using testing_support::OnNextModal;
 using testing_support::ReadFile;
 using testing_support::ScriptedDialogs;
 using testing_support::TempDir;
@@ -48,7 +54,7 @@ protected:
         job.AttributeText = "rw-r--r--";
     }
     SplitOutcome Run(DiskettePrompt prompt = {}) {
-        SplitRunner runner(context, dialogs, [this](const QString& text) {
+        SplitRunner runner(context, dialogs, shell, [this](const QString& text) {
             statuses << text;
             if (onStatus) onStatus(text);
         }, std::move(prompt));
@@ -59,6 +65,7 @@ protected:
     TempDir dir;
     shell::AppContext context;
     ScriptedDialogs dialogs{context, nullptr};
+    testing_support::RecordingShell shell;
     SplitJob job;
     std::string data;
     QStringList statuses;
@@ -185,10 +192,103 @@ TEST_F(Splitting, RemovableTargetsAskForEachDiskette) {
 
 TEST_F(Splitting, DriveKindOfTheTarget) {
     context.DriveTable = {{"/", '3'}, {"/media/user/STICK/", '2'}, {"/srv/nfs/", '4'}};
-    SplitRunner runner(context, dialogs, [](const QString&) {}, {});
+    SplitRunner runner(context, dialogs, shell, [](const QString&) {}, {});
     EXPECT_EQ(runner.TargetKind("/home/user/"), '3');
     EXPECT_EQ(runner.TargetKind("/media/user/STICK/films/"), '2');
     EXPECT_EQ(runner.TargetKind("/srv/nfs"), '4');
     context.DriveTable.clear();
     EXPECT_EQ(runner.TargetKind("/anything/"), '2') << "a folder on no listed drive";
+}
+
+TEST(PieceList, RunsOfNumbersAreShortened) {
+    EXPECT_EQ(PieceListText("movie", {8, 9, 10, 11, 40}), "movie.008 - movie.011, movie.040");
+    EXPECT_EQ(PieceListText("movie", {4, 5, 7}), "movie.004, movie.005, movie.007");
+    EXPECT_EQ(PieceListText("m", {99}), "m.099");
+    EXPECT_EQ(PieceListText("m", {}), "");
+}
+
+// A split with a larger piece size over an older set of the same name.
+class SplittingOverAnotherSet : public Splitting {
+protected:
+    void SetUp() override {
+        Splitting::SetUp();
+        job.AppliedPieceSize = 512 + 300;   // nine pieces
+        EXPECT_TRUE(Run().Completed);
+        ASSERT_TRUE(QFile::exists(Piece(9)));
+        job.AppliedPieceSize = 512 + 1000;   // three pieces
+        WriteFile(Piece(10).toStdString(), "a note of the user's, not a piece");
+        QFile::link(Piece(9), Q(dir / "out/movie.011"));
+        WriteFile(Q(dir / "out/film.005").toStdString(), ReadFile(Piece(5).toStdString()));
+        statuses.clear();
+    }
+};
+
+TEST_F(SplittingOverAnotherSet, TheOldPiecesAreNamedAndKeptWhenDeclined) {
+    QStringList asked;
+    OnNextModal([&](QWidget* w) {
+        for (int i = 0; i < w->findChild<QListWidget*>()->count(); ++i) asked << w->findChild<QListWidget*>()->item(i)->text();
+        testing_support::Press(w, "Cancel");
+    });
+    SplitOutcome outcome = Run();
+    ASSERT_TRUE(outcome.Completed);
+    EXPECT_TRUE(asked.contains("movie.004") && asked.contains("movie.009")) << asked.join("|").toStdString();
+    EXPECT_FALSE(asked.contains("movie.003") || asked.contains("movie.010") || asked.contains("movie.011"));
+    EXPECT_EQ(outcome.Status, "Split completed. Pieces of another set remain: movie.004 - movie.009");
+    EXPECT_EQ(statuses.last(), outcome.Status);
+    for (int i = 4; i <= 11; ++i) EXPECT_TRUE(QFileInfo::exists(Piece(i))) << i;
+    EXPECT_TRUE(shell.Calls.isEmpty());
+}
+
+TEST_F(SplittingOverAnotherSet, TheOldPiecesGoToTheTrashWhenAccepted) {
+    AnswerNextModal("Continue");
+    SplitOutcome outcome = Run();
+    ASSERT_TRUE(outcome.Completed);
+    EXPECT_EQ(outcome.Status, "Split completed. Pieces of another set moved to the trash: movie.004 - movie.009");
+    QStringList trashed;
+    for (int i = 4; i <= 9; ++i) trashed << "trash " + Piece(i);
+    EXPECT_EQ(shell.Calls, trashed);
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(QFile::exists(Piece(i))) << "the new set stays";
+    EXPECT_EQ(ReadFile(Piece(10).toStdString()), "a note of the user's, not a piece") << "not a piece: left alone";
+    EXPECT_TRUE(QFileInfo(Piece(11)).isSymLink()) << "a link is never taken for a piece";
+    EXPECT_TRUE(QFile::exists(Q(dir / "out/film.005"))) << "another base name";
+}
+
+TEST_F(Splitting, NoQuestionWhenNothingOfAnotherSetRemains) {
+    EXPECT_TRUE(Run().Completed);
+    EXPECT_EQ(Run().Status, "Split completed.") << "the same set written again";
+    EXPECT_TRUE(shell.Calls.isEmpty());
+}
+
+// The source is changed after the first piece: in size, or in its bytes and date.
+TEST_F(Splitting, ASourceChangedBetweenPiecesIsReportedAndNoHistoryWritten) {
+    context.Settings->WriteSetting("Settings", "Sok", "1");
+    const std::vector<std::function<void(const QString&)>> changes{
+        [](const QString& path) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write("x");
+        },
+        [this](const QString& path) {
+            WriteFile(path.toStdString(), testing_support::RandomBytes(data.size(), 4));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+        },
+    };
+    for (const auto& change : changes) {
+        WriteFile(job.SourcePath.toStdString(), data);
+        statuses.clear();
+        dialogs.Errors.clear();
+        onStatus = [&](const QString& text) {
+            if (text == "Building split file 2 of 3") change(job.SourcePath);
+        };
+        SplitOutcome outcome = Run();
+        EXPECT_FALSE(outcome.Completed);
+        EXPECT_EQ(statuses.last(), "Split failed: the file changed during the split.");
+        EXPECT_EQ(dialogs.Errors, QStringList{"The file " + job.SourcePath +
+                                              " changed while it was split: its pieces do not make one file. Split it again."});
+        EXPECT_TRUE(outcome.HistoryFile.isEmpty());
+        EXPECT_TRUE(dialogs.NotesAsked.isEmpty());
+        EXPECT_TRUE(QDir(context.StartupFolder + "/History").isEmpty());
+    }
 }
