@@ -8,16 +8,24 @@
 #include "window_utils.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 namespace split {
 namespace {
 
 const QString kNotReady = "Diskette not ready";
+
+bool SameFile(const QString& a, const QString& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString(), error);
+}
 
 }  // namespace
 
@@ -54,7 +62,7 @@ frmSplitFile::frmSplitFile(const DisketteRequest& request, shell::AppContext& co
     lblFit->setPalette(red);
     cmdRefresh = shell::MakeButton(this, "&Refresh", "cmdRefresh", "View contents of the diskette", [this] { View(); });
     cmdDelete = shell::MakeButton(this, "&Delete", "cmdDelete", "Delete all files on the diskette", [this] {
-        stamina::DxKillFiles((request_.DiskettePath + "*.*").toStdString(), 1);
+        DeleteFiles();
         View();
     });
     cmdExplorer = shell::MakeButton(this, "&Explorer", "cmdExplorer", "Browse diskette in Windows Explorer",
@@ -159,6 +167,30 @@ void frmSplitFile::Start() {
     answer_.VolumeName = QString::fromStdString(drive.VolumeName);
     answer_.Result = "O";
     accept();
+}
+
+void frmSplitFile::DeleteFiles() {
+    QStringList files;
+    bool sourceHere = false;
+    for (const QFileInfo& entry : QDir(request_.DiskettePath).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (SameFile(entry.filePath(), request_.SourcePath)) sourceHere = true;
+        else files << entry.filePath();
+    }
+    if (files.isEmpty()) return;
+    // A diskette is emptied as asked; a stick or a network folder holds other files
+    // besides the pieces, so there the user confirms and the files go to the trash.
+    if (shell::DriveKindInTable(context_.DriveTable, request_.DiskettePath) == '1') {
+        for (const QString& file : files) QFile::remove(file);
+        return;
+    }
+    QStringList lines{"Move the " + QString::number(files.size()) + (files.size() == 1 ? " file" : " files") + " in",
+                      request_.DiskettePath, "to the trash?"};
+    if (sourceHere) lines << " " << "The file being split stays: " + QFileInfo(request_.SourcePath).fileName();
+    if (dialogs_.AskSummary({"Delete files", lines, "Move the files to the trash", "Keep the files"}) != "y") return;
+    QStringList kept;
+    for (const QString& file : files)
+        if (!shell_.MoveToTrashConfirmed(file)) kept << QFileInfo(file).fileName();
+    if (!kept.isEmpty()) dialogs_.ShowError("Could not move to the trash: " + kept.join(", "));
 }
 
 void frmSplitFile::Format() {

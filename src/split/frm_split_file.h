@@ -35,6 +35,8 @@ public:
 private:
     void View();
     void Start();
+    // Empties the target folder, except the file being split.
+    void DeleteFiles();
     void Format();
     void ListClicked(QListWidgetItem* item);
 

@@ -106,6 +106,7 @@ TEST_F(SplitToDisks, TheWindowsChecksBeforeAPiece) {
         errors << dialogs->Errors;
         dialogs->Errors.clear();
         QDir().rename(Q(dir / "away"), Q(dir / "stick"));
+        AnswerNextModal("Continue");   // a stick: asked first
         Press(w, "cmdDelete");
         EXPECT_EQ(Text(w, "lblFiles"), "# files on diskette:   0");
         // A piece well within the free space fits.
@@ -127,6 +128,51 @@ TEST_F(SplitToDisks, TheWindowsChecksBeforeAPiece) {
     EXPECT_EQ(fitLine, "File will fit on target drive.");
     EXPECT_FALSE(QFile::exists(Q(dir / "stick/old.txt"))) << "Delete empties the disk";
     EXPECT_EQ(Status(), "Split cancelled.");
+}
+
+// The file being split lies in the target folder beside two other files.
+TEST_F(SplitToDisks, DeleteAsksOnAStickAndNeverTakesTheFileBeingSplit) {
+    WriteFile(dir / "stick/movie.mkv", data);
+    WriteFile(dir / "stick/notes.txt", "notes");
+    WriteFile(dir / "stick/-rf *", "odd name");
+    ASSERT_TRUE(tab->SelectFileForSplit(Q(dir / "stick/movie.mkv")));
+    QStringList question;
+    OnNextModal([&](QWidget* w) {
+        // Declined: nothing goes.
+        OnNextModal([&](QWidget* ask) {
+            auto* list = ask->findChild<QListWidget*>("lstSummary");
+            for (int i = 0; i < list->count(); ++i) question << list->item(i)->text();
+            testing_support::Press(ask, "Cancel");
+        });
+        Press(w, "cmdDelete");
+        EXPECT_TRUE(shell->Calls.isEmpty());
+        EXPECT_EQ(Text(w, "lblFiles"), "# files on diskette:   3");
+        AnswerNextModal("Continue");
+        Press(w, "cmdDelete");
+        EXPECT_EQ(Text(w, "lblFiles"), "# files on diskette:   1");
+        Press(w, "cmdCancel");
+    });
+    window->findChild<QPushButton*>("cmdSplit")->click();
+    EXPECT_EQ(question, (QStringList{"Move the 2 files in", Q(dir / "stick/"), "to the trash?", " ",
+                                     "The file being split stays: movie.mkv"}));
+    shell->Calls.sort();
+    EXPECT_EQ(shell->Calls, (QStringList{"trash " + Q(dir / "stick/-rf *"), "trash " + Q(dir / "stick/notes.txt")}));
+    EXPECT_EQ(ReadFile(dir / "stick/movie.mkv"), data);
+}
+
+TEST_F(SplitToDisks, DeleteEmptiesARealDisketteWithoutAQuestionButKeepsTheFileBeingSplit) {
+    window->Context().DriveTable.back().Kind = '1';
+    WriteFile(dir / "stick/movie.mkv", data);
+    WriteFile(dir / "stick/old.txt", "old");
+    ASSERT_TRUE(tab->SelectFileForSplit(Q(dir / "stick/movie.mkv")));
+    OnNextModal([&](QWidget* w) {
+        Press(w, "cmdDelete");
+        Press(w, "cmdCancel");
+    });
+    window->findChild<QPushButton*>("cmdSplit")->click();
+    EXPECT_FALSE(QFile::exists(Q(dir / "stick/old.txt")));
+    EXPECT_EQ(ReadFile(dir / "stick/movie.mkv"), data);
+    EXPECT_TRUE(shell->Calls.isEmpty()) << "not through the trash";
 }
 
 TEST_F(SplitToDisks, QuickSplitRefusalsAndAPlainSplit) {
