@@ -130,10 +130,22 @@ void frmQuickSplit::Start() {
     if (shell::DriveKindInTable(context_.DriveTable, target) != '3')
         return dialogs_.ShowError("Can split files to fixed drives only");
     stamina::MakePath(target.toStdString());
+    const QuickOutputs outputs = PlanQuickOutputs(file_.Path, target, size);
+    if (outputs.SourceAmongPieces)
+        return dialogs_.ShowError("The pieces would be written over the file being split: choose another folder");
+    if (!outputs.Foreign.isEmpty()) {
+        QStringList lines{"These files in " + target, "were not written by QuickSplit for " + file_.Name + ":"};
+        for (const QString& path : outputs.Foreign) lines << QFileInfo(path).fileName();
+        lines << " " << "Replace them with the pieces?";
+        if (dialogs_.AskSummary({"QuickSplit", lines, "Replace the files with the pieces", "Keep the files"}) != "y") {
+            lblMessage->setText("QuickSplit cancelled: the files are kept.");
+            return;
+        }
+    }
     prgCopy->setValue(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     int count = 0;
-    const int result = QuickSplitFile(file_.Path, target, size, count, [this](int percent) {
+    const int result = QuickSplitFile(file_.Path, outputs, size, count, [this](int percent) {
         prgCopy->setValue(percent);
         QApplication::processEvents();
     });
@@ -144,7 +156,7 @@ void frmQuickSplit::Start() {
         dialogs_.ShowError("File split error");
         return;
     }
-    lblMessage->setText("Split completed - use the batch (.bat) file to rebuild.");
+    lblMessage->setText((QStringList{"Split completed - use the batch (.bat) file to rebuild."} + outputs.Notes).join("\n"));
 }
 
 void frmQuickSplit::StoreSettings() {

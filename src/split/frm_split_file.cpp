@@ -15,17 +15,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <filesystem>
-
 namespace split {
 namespace {
 
 const QString kNotReady = "Diskette not ready";
-
-bool SameFile(const QString& a, const QString& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString(), error);
-}
 
 }  // namespace
 

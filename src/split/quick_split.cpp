@@ -1,10 +1,15 @@
 #include "quick_split.h"
 
 #include "formats.h"
+#include "split_plan.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <filesystem>
+#include <tuple>
 
 namespace split {
 namespace {
@@ -18,15 +23,83 @@ int64_t Chunk(int64_t remaining) {
     return 1;
 }
 
+// An empty file still gets its one empty piece.
+int64_t PiecesToWrite(int64_t length, int64_t pieceSize) { return std::max<int64_t>(QuickPieceCount(length, pieceSize), 1); }
+
 // A file name for a shell: single quotes, an embedded one closed and escaped.
 QString ShellQuoted(const QString& text) { return "'" + QString(text).replace("'", "'\\''") + "'"; }
 
+// A new file beside `path`, renamed over it once complete: nothing half-written
+// carries the name, and a link found there is replaced instead of followed. An
+// unfinished file is removed.
+class NewFileBeside {
+public:
+    explicit NewFileBeside(const QString& path) : path_(path) {
+        const QFileInfo final(path);
+        for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
+            file_.setFileName(final.path() + "/." + final.fileName().left(200) + ".vtrl-" +
+                              QString::number(QRandomGenerator::global()->generate(), 16));
+            // NewOnly creates the file or fails: it never opens a link planted at the name.
+            created_ = file_.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        }
+    }
+    ~NewFileBeside() {
+        file_.close();
+        if (created_ && !committed_) QFile::remove(file_.fileName());
+    }
+    NewFileBeside(const NewFileBeside&) = delete;
+    NewFileBeside& operator=(const NewFileBeside&) = delete;
+
+    QFile* operator->() { return &file_; }
+    bool IsOpen() const { return created_; }
+    bool Commit(QFile::Permissions extra = {}) {
+        if (!file_.isOpen() || !file_.flush()) return false;
+        if (extra && !file_.setPermissions(file_.permissions() | extra)) return false;
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(file_.fileName()).toStdString(),
+                                QFile::encodeName(path_).toStdString(), error);
+        return committed_ = !error;
+    }
+
+private:
+    QString path_;
+    QFile file_;
+    bool created_ = false, committed_ = false;
+};
+
 bool WriteAll(const QString& path, const QByteArray& text, QFile::Permissions extra = {}) {
-    QFile::remove(path);
+    NewFileBeside file(path);
+    return file.IsOpen() && file->write(text) == text.size() && file.Commit(extra);
+}
+
+// The file at `path` is a regular file whose text starts with `start`.
+bool StartsWith(const QString& path, const QByteArray& start) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(text) != text.size()) return false;
-    return !extra || file.setPermissions(file.permissions() | extra);
+    return !QFileInfo(path).isSymLink() && file.open(QIODevice::ReadOnly) && file.read(start.size()) == start;
+}
+
+// How the batch file and the script QuickSplit writes for `name` begin.
+QByteArray BatchStart(const QString& name) {
+    return (QuickBatchLines(name, 0, 1).mid(0, 5).join("\r\n") + "\r\n: Output file name: " + name + "   Size: ").toUtf8();
+}
+QByteArray ScriptStart(const QString& name) { return QuickShellScript(name, 0, 1).section(" (", 0, 0).toUtf8() + " ("; }
+
+// `folder` + base + suffix when nothing is there or QuickSplit wrote it for this file
+// (`start`), else the first such name with "_2", "_3", ... after the base.
+QString OwnOrFreeName(const QString& folder, const QString& base, const QString& suffix, const QString& source,
+                      const QByteArray& start) {
+    for (int n = 1;; ++n) {
+        const QString path = folder + base + (n == 1 ? QString() : "_" + QString::number(n)) + suffix;
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink()) return path;
+        if (!SameFile(path, source) && StartsWith(path, start)) return path;
+    }
+}
+
+// Reads the whole text of an earlier batch file or script; empty when there is none.
+QString TextOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 }  // namespace
@@ -81,28 +154,50 @@ QString QuickShellScript(const QString& name, int64_t length, int count) {
     return script;
 }
 
-int QuickSplitFile(const QString& path, const QString& folder, int64_t pieceSize, int& count,
+QuickOutputs PlanQuickOutputs(const QString& path, const QString& folder, int64_t pieceSize) {
+    QuickOutputs outputs;
+    const int64_t count = PiecesToWrite(QFileInfo(path).size(), pieceSize);
+    const QString name = QFileInfo(path).fileName(), base = QuickBaseName(name);
+    outputs.Batch = OwnOrFreeName(folder, base, ".bat", path, BatchStart(name));
+    outputs.Script = OwnOrFreeName(folder, base, ".sh", path, ScriptStart(name));
+    for (const auto& [kind, chosen, usual] : {std::tuple{"batch file", outputs.Batch, base + ".bat"},
+                                              std::tuple{"shell script", outputs.Script, base + ".sh"}})
+        if (QFileInfo(chosen).fileName() != usual)
+            outputs.Notes << usual + " is kept: the " + kind + " is named " + QFileInfo(chosen).fileName();
+    // The earlier batch file and script name the pieces they join.
+    const QString batch = TextOf(outputs.Batch), script = TextOf(outputs.Script);
+    for (int piece = 1; piece <= count; ++piece) {
+        const QString pieceName = QuickPieceName(base, piece), piecePath = folder + pieceName;
+        outputs.Pieces << piecePath;
+        const QFileInfo info(piecePath);
+        if (!info.exists() && !info.isSymLink()) continue;
+        if (SameFile(piecePath, path)) outputs.SourceAmongPieces = true;
+        else if (info.isSymLink() || !(batch.contains("\"" + pieceName + "\"") || script.contains(ShellQuoted(pieceName))))
+            outputs.Foreign << piecePath;
+    }
+    return outputs;
+}
+
+int QuickSplitFile(const QString& path, const QuickOutputs& outputs, int64_t pieceSize, int& count,
                    const std::function<void(int)>& progress) {
     count = 0;
-    if (pieceSize < 1) return 4;
+    if (pieceSize < 1 || outputs.SourceAmongPieces) return 4;
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) return 4;
-    const QString name = QFileInfo(path).fileName(), base = QuickBaseName(name);
+    const QString name = QFileInfo(path).fileName();
     const int64_t length = source.size();
+    if (PiecesToWrite(length, pieceSize) != outputs.Pieces.size()) return 4;
     int64_t offset = 0;
     QByteArray buffer;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     do {
-        ++count;
-        const QString piecePath = folder + QuickPieceName(base, count);
-        QFile::remove(piecePath);
-        QFile piece(piecePath);
-        if (!piece.open(QIODevice::WriteOnly)) return 4;
+        NewFileBeside piece(outputs.Pieces[count]);
+        if (!piece.IsOpen()) return 4;
         for (int64_t left = std::min(pieceSize, length - offset); left > 0;) {
             const int64_t step = Chunk(left);
             buffer = source.read(step);
-            if (buffer.size() != step || piece.write(buffer) != step) return 4;
+            if (buffer.size() != step || piece->write(buffer) != step) return 4;
             left -= step;
             offset += step;
             // The progress bar and the window's events, a few times a second.
@@ -111,12 +206,13 @@ int QuickSplitFile(const QString& path, const QString& folder, int64_t pieceSize
                 sinceProgress.restart();
             }
         }
-        if (!piece.flush()) return 4;
+        if (!piece.Commit()) return 4;
+        ++count;
     } while (offset < length);
     if (progress) progress(100);
     const QByteArray batch = QuickBatchLines(name, length, count).join("\r\n").toUtf8() + "\r\n";
-    if (!WriteAll(folder + base + ".bat", batch)) return 4;
-    if (!WriteAll(folder + base + ".sh", QuickShellScript(name, length, count).toUtf8(),
+    if (!WriteAll(outputs.Batch, batch)) return 4;
+    if (!WriteAll(outputs.Script, QuickShellScript(name, length, count).toUtf8(),
                   QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther))
         return 4;
     return 0;

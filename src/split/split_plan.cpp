@@ -3,9 +3,11 @@
 #include "formats.h"
 #include "stamina.h"
 
+#include <QFile>
 #include <QLocale>
 
 #include <cmath>
+#include <filesystem>
 
 namespace split {
 
@@ -16,6 +18,11 @@ QString SplitBaseName(const QString& name) {
 
 QString PiecePath(const QString& folder, const QString& base, int piece) {
     return folder + base + QString::fromStdString(stamina::PieceExtension(piece));
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString(), error);
 }
 
 QString PieceListText(const QString& base, const std::vector<int>& pieces) {

@@ -17,6 +17,9 @@ QString SplitBaseName(const QString& name);
 // folder (ending in "/") + base + ".001", ".012", ...
 QString PiecePath(const QString& folder, const QString& base, int piece);
 
+// Both names lead to one file (links followed); false when either is missing.
+bool SameFile(const QString& a, const QString& b);
+
 // "movie.008 - movie.032, movie.040": the names of ascending piece numbers, each run
 // of consecutive numbers shortened to its first and last name.
 QString PieceListText(const QString& base, const std::vector<int>& pieces);

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -198,4 +199,41 @@ TEST_F(SplitToDisks, QuickSplitRefusalsAndAPlainSplit) {
     EXPECT_TRUE(QFile::exists(Q(dir / "start/Zip/movie.bat")));
     EXPECT_EQ(window->Context().Settings->ReadSetting("Settings", "Output4Z", ""), "1000") << "stored on exit";
     EXPECT_TRUE(window->findChild<QPushButton*>("cmdSplit")->isEnabled()) << "the file is selected again";
+}
+
+TEST_F(SplitToDisks, QuickSplitAsksBeforeReplacingFilesItDidNotWrite) {
+    const QString fixed = Q(dir / "start/Zip/");
+    window->Context().DriveTable.push_back({fixed, '3'});
+    WriteFile(dir / "start/Zip/movie.002", "the user's own file");
+    WriteFile(dir / "start/Zip/movie.sh", "#!/bin/sh\necho mine\n");
+    QStringList messages, question;
+    for (const QString answer : {"Cancel", "Continue"}) {
+        OnNextModal([&](QWidget* w) {
+            w->findChild<QLineEdit*>("txtSize")->setText("1000");
+            emit w->findChild<QLineEdit*>("txtSize")->textEdited("1000");
+            w->findChild<QLineEdit*>("txtTarget")->setText(fixed);
+            OnNextModal([&](QWidget* ask) {
+                auto* list = ask->findChild<QListWidget*>("lstSummary");
+                question.clear();
+                for (int i = 0; i < list->count(); ++i) question << list->item(i)->text();
+                testing_support::Press(ask, answer);
+            });
+            Press(w, "cmdStart");
+            messages << Text(w, "lblMessage");
+            Press(w, "cmdExit");
+        });
+        window->findChild<QPushButton*>("cmdbuildQSplit")->click();
+        EXPECT_EQ(question, (QStringList{"These files in " + fixed, "were not written by QuickSplit for movie.mkv:",
+                                         "movie.002", " ", "Replace them with the pieces?"}));
+        if (answer == "Cancel") {
+            EXPECT_FALSE(QFile::exists(Q(dir / "start/Zip/movie.001"))) << "nothing written";
+        }
+    }
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], "QuickSplit cancelled: the files are kept.");
+    EXPECT_EQ(messages[1], "Split completed - use the batch (.bat) file to rebuild.\n"
+                           "movie.sh is kept: the shell script is named movie_2.sh");
+    EXPECT_EQ(ReadFile(dir / "start/Zip/movie.sh"), "#!/bin/sh\necho mine\n");
+    EXPECT_EQ(ReadFile(dir / "start/Zip/movie.002"), data.substr(1000, 1000));
+    EXPECT_TRUE(QFileInfo(Q(dir / "start/Zip/movie_2.sh")).isExecutable());
 }

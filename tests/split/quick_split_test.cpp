@@ -1,5 +1,6 @@
 #include "qt_print.h"
 #include "quick_split.h"
+#include "small_disk.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,21 @@ using namespace split;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+
+namespace {
+
+// QuickSplit into `folder` as the window does: plan the names, then write.
+int Split(const QString& path, const QString& folder, int64_t size, int& count,
+          const std::function<void(int)>& progress = {}) {
+    return QuickSplitFile(path, PlanQuickOutputs(path, folder, size), size, count, progress);
+}
+
+// The names in a folder, hidden ones too.
+QStringList Names(const std::string& folder) {
+    return QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+}  // namespace
 
 TEST(QuickSplit, NamesAndCounts) {
     EXPECT_EQ(QuickBaseName("report.final.doc"), "report") << "the first dot, not the last";
@@ -48,7 +64,7 @@ TEST(QuickSplit, PiecesBatchAndScriptRebuildTheFile) {
     WriteFile(dir / "it's a.b.bin", data);
     QDir().mkpath(Q(dir / "out"));
     int count = 0, last = -1;
-    ASSERT_EQ(QuickSplitFile(Q(dir / "it's a.b.bin"), Q(dir / "out/"), 1000, count, [&](int p) { last = p; }), 0);
+    ASSERT_EQ(Split(Q(dir / "it's a.b.bin"), Q(dir / "out/"), 1000, count, [&](int p) { last = p; }), 0);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(last, 100);
     EXPECT_EQ(QFileInfo(Q(dir / "out/it's a.001")).size(), 1000);
@@ -66,11 +82,103 @@ TEST(QuickSplit, EmptyFileGivesOneEmptyPiece) {
     TempDir dir;
     WriteFile(dir / "empty.txt", "");
     int count = 0;
-    ASSERT_EQ(QuickSplitFile(Q(dir / "empty.txt"), Q(dir.Path() + "/"), 1000, count, {}), 0);
+    ASSERT_EQ(Split(Q(dir / "empty.txt"), Q(dir.Path() + "/"), 1000, count), 0);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(QFileInfo(Q(dir / "empty.001")).size(), 0);
     const std::string batch = ReadFile(dir / "empty.bat");
     EXPECT_NE(batch.find("copy /b \"empty.001\" \"empty.txt\"\r\necho File"), std::string::npos);
-    EXPECT_EQ(QuickSplitFile(Q(dir / "empty.txt"), Q(dir.Path() + "/"), 0, count, {}), 4) << "no piece size below 1";
-    EXPECT_EQ(QuickSplitFile(Q(dir / "none.txt"), Q(dir.Path() + "/"), 10, count, {}), 4);
+    EXPECT_EQ(Split(Q(dir / "empty.txt"), Q(dir.Path() + "/"), 0, count), 4) << "no piece size below 1";
+    EXPECT_EQ(Split(Q(dir / "none.txt"), Q(dir.Path() + "/"), 10, count), 4);
+}
+
+// The script of "setup.sh" would be "setup.sh" itself; a foreign "setup.bat" is the user's.
+TEST(QuickSplit, TheSourceAndForeignFilesUnderTheScriptNamesAreKept) {
+    TempDir dir;
+    const std::string data = "#!/bin/sh\necho installing\n" + testing_support::RandomBytes(1500, 8);
+    WriteFile(dir / "setup.sh", data);
+    WriteFile(dir / "setup.bat", "@echo off\r\necho the user's own batch file\r\n");
+    const QString folder = Q(dir.Path() + "/");
+    QuickOutputs outputs = PlanQuickOutputs(Q(dir / "setup.sh"), folder, 1000);
+    EXPECT_EQ(outputs.Batch, folder + "setup_2.bat");
+    EXPECT_EQ(outputs.Script, folder + "setup_2.sh");
+    EXPECT_EQ(outputs.Notes, (QStringList{"setup.bat is kept: the batch file is named setup_2.bat",
+                                          "setup.sh is kept: the shell script is named setup_2.sh"}));
+    EXPECT_TRUE(outputs.Foreign.isEmpty());
+    int count = 0;
+    ASSERT_EQ(QuickSplitFile(Q(dir / "setup.sh"), outputs, 1000, count, {}), 0);
+    EXPECT_EQ(ReadFile(dir / "setup.sh"), data);
+    EXPECT_EQ(ReadFile(dir / "setup.bat"), "@echo off\r\necho the user's own batch file\r\n");
+    EXPECT_TRUE(QFileInfo(Q(dir / "setup_2.sh")).isExecutable());
+    // The script rebuilds the file beside the pieces: moved to another folder, it makes a copy.
+    QDir().mkpath(Q(dir / "copy"));
+    for (const char* name : {"setup.001", "setup.002", "setup_2.sh"}) QFile::copy(Q(dir / name), Q(dir / "copy/") + name);
+    EXPECT_EQ(testing_support::RunProgram({"sh", dir / "copy/setup_2.sh"}), 0);
+    EXPECT_EQ(ReadFile(dir / "copy/setup.sh"), data);
+
+    // Again: its own batch file and script of the first run are replaced, not a third name taken.
+    outputs = PlanQuickOutputs(Q(dir / "setup.sh"), folder, 500);
+    EXPECT_EQ(outputs.Script, folder + "setup_2.sh");
+    EXPECT_EQ(outputs.Batch, folder + "setup_2.bat");
+    EXPECT_TRUE(outputs.Foreign.isEmpty()) << "the first two pieces are the earlier run's";
+    ASSERT_EQ(QuickSplitFile(Q(dir / "setup.sh"), outputs, 500, count, {}), 0);
+    EXPECT_EQ(count, 4);
+    EXPECT_NE(ReadFile(dir / "setup_2.sh").find("'setup.004'"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "setup.sh"), data);
+}
+
+TEST(QuickSplit, PiecesOverFilesItDidNotWriteNeedAYes) {
+    TempDir dir;
+    const QString folder = Q(dir.Path() + "/");
+    WriteFile(dir / "data.bin", testing_support::RandomBytes(2500, 9));
+    WriteFile(dir / "data.002", "the user's own file");
+    QFile::link(Q(dir / "elsewhere.txt"), Q(dir / "data.003"));
+    QuickOutputs outputs = PlanQuickOutputs(Q(dir / "data.bin"), folder, 1000);
+    EXPECT_EQ(outputs.Foreign, (QStringList{folder + "data.002", folder + "data.003"}));
+    EXPECT_FALSE(outputs.SourceAmongPieces);
+
+    // A file named like its own first piece is never written over.
+    WriteFile(dir / "movie.001", "the file being split");
+    outputs = PlanQuickOutputs(Q(dir / "movie.001"), folder, 10);
+    EXPECT_TRUE(outputs.SourceAmongPieces);
+    int count = 0;
+    EXPECT_EQ(QuickSplitFile(Q(dir / "movie.001"), outputs, 10, count, {}), 4);
+    EXPECT_EQ(ReadFile(dir / "movie.001"), "the file being split");
+}
+
+// Links planted at the names after the names were chosen are replaced, not followed.
+TEST(QuickSplit, PlantedLinksAreReplacedNotFollowed) {
+    TempDir dir;
+    const QString folder = Q(dir.Path() + "/");
+    const std::string data = testing_support::RandomBytes(2500, 10);
+    WriteFile(dir / "data.bin", data);
+    WriteFile(dir / "victim.txt", "precious");
+    const QuickOutputs outputs = PlanQuickOutputs(Q(dir / "data.bin"), folder, 1000);
+    for (const QString& name : {outputs.Pieces[1], outputs.Batch, outputs.Script})
+        ASSERT_TRUE(QFile::link(Q(dir / "victim.txt"), name));
+    int count = 0;
+    ASSERT_EQ(QuickSplitFile(Q(dir / "data.bin"), outputs, 1000, count, {}), 0);
+    EXPECT_EQ(ReadFile(dir / "victim.txt"), "precious");
+    for (const QString& name : {outputs.Pieces[1], outputs.Batch, outputs.Script})
+        EXPECT_FALSE(QFileInfo(name).isSymLink()) << name.toStdString();
+    EXPECT_EQ(ReadFile(dir / "data.001") + ReadFile(dir / "data.002") + ReadFile(dir / "data.003"), data);
+    EXPECT_EQ(Names(dir.Path()), (QStringList{"data.001", "data.002", "data.003", "data.bat", "data.bin", "data.sh",
+                                              "victim.txt"})) << "no temporary file is left";
+}
+
+// A disk that fills up during the third piece: no piece is left half-written under its name.
+TEST(QuickSplit, AFullDiskLeavesNoPartialPiece) {
+    testing_support::SmallDisk disk(256 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs of our own";
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(600 * 1024, 11);
+    WriteFile(dir / "big.iso", data);
+    int count = 0;
+    EXPECT_EQ(Split(Q(dir / "big.iso"), Q(disk.Path() + "/"), 100 * 1024, count), 4);
+    const QStringList names = Names(disk.Path());
+    for (const QString& name : names) {
+        EXPECT_FALSE(name.startsWith(".")) << "temporary file left: " << name.toStdString();
+        EXPECT_EQ(QFileInfo(Q(disk / name.toStdString())).size(), 100 * 1024) << name.toStdString();
+    }
+    EXPECT_FALSE(names.isEmpty());
+    EXPECT_LT(names.size(), 6);
 }
