@@ -37,7 +37,8 @@ public:
     explicit NewFileBeside(const QString& path) : path_(path) {
         const QFileInfo final(path);
         for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
-            file_.setFileName(final.path() + "/." + final.fileName().left(200) + ".vtrl-" +
+            // A short share of the name keeps the new name within 255 bytes even in UTF-8.
+            file_.setFileName(final.path() + "/." + final.fileName().left(40) + ".vtrl-" +
                               QString::number(QRandomGenerator::global()->generate(), 16));
             // NewOnly creates the file or fails: it never opens a link planted at the name.
             created_ = file_.open(QIODevice::WriteOnly | QIODevice::NewOnly);

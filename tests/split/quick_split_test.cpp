@@ -182,3 +182,20 @@ TEST(QuickSplit, AFullDiskLeavesNoPartialPiece) {
     EXPECT_FALSE(names.isEmpty());
     EXPECT_LT(names.size(), 6);
 }
+
+// A name near the 255-byte limit in UTF-8 (two bytes a letter): the new file beside a
+// piece must not need a longer name than the piece.
+TEST(QuickSplit, NamesNearTheLengthLimit) {
+    TempDir dir;
+    const QString name = QString(120, QChar(0xE9)) + ".bin";
+    ASSERT_EQ(QFile::encodeName(name).size(), 244);
+    const std::string data = testing_support::RandomBytes(1500, 12);
+    WriteFile(Q(dir.Path() + "/").toStdString() + QFile::encodeName(name).toStdString(), data);
+    int count = 0;
+    ASSERT_EQ(Split(Q(dir.Path() + "/") + name, Q(dir / "out/"), 1000, count), 4) << "no such folder";
+    QDir().mkpath(Q(dir / "out"));
+    ASSERT_EQ(Split(Q(dir.Path() + "/") + name, Q(dir / "out/"), 1000, count), 0);
+    EXPECT_EQ(count, 2);
+    const QString base = QString(120, QChar(0xE9));
+    EXPECT_EQ(Names(dir / "out"), (QStringList{base + ".001", base + ".002", base + ".bat", base + ".sh"}));
+}
