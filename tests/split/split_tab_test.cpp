@@ -161,3 +161,17 @@ TEST_F(SplitTabWindow, DriveThatIsNotReady) {
     emit drives->activated(drives->findText(Q(dir / "unplugged/")));
     EXPECT_EQ(message, "Drive " + Q(dir / "unplugged/") + "\\  is not ready");
 }
+
+// Splitting again with larger pieces: the status line keeps what became of the old set.
+TEST_F(SplitTabWindow, TheStatusLineNamesPiecesOfTheEarlierSet) {
+    window->Context().Settings->WriteSetting("Settings", "Sok", "0");
+    ASSERT_TRUE(tab->SelectFileInList("movie.mkv"));
+    ChooseSize("1012");   // five pieces
+    Find<QPushButton>("cmdSplit")->click();
+    ASSERT_EQ(Status(), "Split completed.");
+    ChooseSize("1512");   // three pieces
+    testing_support::AnswerNextModal("Cancel");
+    Find<QPushButton>("cmdSplit")->click();
+    EXPECT_EQ(Status(), "Split completed. Pieces of another set remain: movie.004, movie.005");
+    EXPECT_TRUE(QFile::exists(Q(dir / "start/Zip/movie.005")));
+}
