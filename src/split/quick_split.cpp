@@ -83,7 +83,10 @@ bool StartsWith(const QString& path, const QByteArray& start) {
 QByteArray BatchStart(const QString& name) {
     return (QuickBatchLines(name, 0, 1).mid(0, 5).join("\r\n") + "\r\n: Output file name: " + name + "   Size: ").toUtf8();
 }
-QByteArray ScriptStart(const QString& name) { return QuickShellScript(name, 0, 1).section(" (", 0, 0).toUtf8() + " ("; }
+QByteArray ScriptStart(const QString& name) {
+    const QString script = QuickShellScript(name, 0, 1), named = "# " + name + " (";
+    return script.left(script.indexOf(named) + named.size()).toUtf8();
+}
 
 // `folder` + base + suffix when nothing is there or QuickSplit wrote it for this file
 // (`start`), else the first such name with "_2", "_3", ... after the base.

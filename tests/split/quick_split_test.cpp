@@ -199,3 +199,17 @@ TEST(QuickSplit, NamesNearTheLengthLimit) {
     const QString base = QString(120, QChar(0xE9));
     EXPECT_EQ(Names(dir / "out"), (QStringList{base + ".001", base + ".002", base + ".bat", base + ".sh"}));
 }
+
+// Two files of one base name: each set's batch file and script are its own.
+TEST(QuickSplit, AnotherFileOfTheSameBaseNameGetsItsOwnScript) {
+    TempDir dir;
+    const QString folder = Q(dir.Path() + "/");
+    WriteFile(dir / "a (x).b", "first file");
+    WriteFile(dir / "a (x).c", "second file");
+    int count = 0;
+    ASSERT_EQ(Split(Q(dir / "a (x).b"), folder, 100, count), 0);
+    const QuickOutputs outputs = PlanQuickOutputs(Q(dir / "a (x).c"), folder, 100);
+    EXPECT_EQ(outputs.Script, folder + "a (x)_2.sh");
+    EXPECT_EQ(outputs.Batch, folder + "a (x)_2.bat");
+    EXPECT_EQ(outputs.Foreign, QStringList{folder + "a (x).001"}) << "the piece of the first file is not this set's";
+}
