@@ -17,13 +17,15 @@ namespace {
 std::string Std(const QString& text) { return text.toStdString(); }
 
 // The numbers of the pieces named base.NNN in `folder` beyond `count` whose headers
-// are valid: a piece of the set just written would not lie beyond its count.
-std::vector<int> OtherSetPieces(const QString& folder, const QString& base, int count) {
+// are valid: a piece of the set just written would not lie beyond its count. The
+// file just split may itself be such a piece; it is never offered.
+std::vector<int> OtherSetPieces(const QString& folder, const QString& base, int count, const QString& source) {
     std::vector<int> pieces;
     const QString prefix = base + ".";
     for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString name = entry.fileName();
         if (!name.startsWith(prefix) || entry.isSymLink()) continue;
+        if (SameFile(entry.filePath(), source)) continue;
         bool number = false;
         const int piece = name.mid(prefix.size()).toInt(&number);
         stamina::SplitHeader header{};
@@ -103,7 +105,7 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
 
 QString SplitRunner::CompletedStatus(const SplitJob& job, int count) {
     const QString done = "Split completed.";
-    const std::vector<int> others = OtherSetPieces(job.TargetFolder, job.BaseName, count);
+    const std::vector<int> others = OtherSetPieces(job.TargetFolder, job.BaseName, count, job.SourcePath);
     if (others.empty()) return done;
     const QString names = PieceListText(job.BaseName, others);
     QStringList lines{"These pieces in " + job.TargetFolder, "belong to another set, not to the split just made:"};

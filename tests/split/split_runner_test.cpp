@@ -292,3 +292,21 @@ TEST_F(Splitting, ASourceChangedBetweenPiecesIsReportedAndNoHistoryWritten) {
         EXPECT_TRUE(QDir(context.StartupFolder + "/History").isEmpty());
     }
 }
+
+TEST_F(SplittingOverAnotherSet, APieceBeingSplitItselfIsNeverOffered) {
+    job.SourcePath = Piece(5);
+    job.Name = "movie.005";
+    const std::string piece = ReadFile(Piece(5).toStdString());
+    QStringList asked;
+    OnNextModal([&](QWidget* w) {
+        for (int i = 0; i < w->findChild<QListWidget*>()->count(); ++i) asked << w->findChild<QListWidget*>()->item(i)->text();
+        testing_support::Press(w, "Continue");
+    });
+    SplitOutcome outcome = Run();   // one piece: movie.001
+    ASSERT_TRUE(outcome.Completed);
+    EXPECT_TRUE(asked.contains("movie.004") && asked.contains("movie.006")) << asked.join("|").toStdString();
+    EXPECT_FALSE(asked.contains("movie.005"));
+    EXPECT_EQ(outcome.Status, "Split completed. Pieces of another set moved to the trash: movie.002 - movie.004, "
+                              "movie.006 - movie.009");
+    EXPECT_EQ(ReadFile(Piece(5).toStdString()), piece);
+}
