@@ -277,7 +277,8 @@ int CryptFile(const std::string& path, const std::string& password) {
     const bool encrypted = static_cast<size_t>(got) == sizeof magic &&
                            std::memcmp(magic, kMagic, sizeof magic) == 0;
 
-    if (int code = CheckMayRewrite(file, st); code != 0) return code < 0 ? FailErrno(-code) : Fail(code);
+    auto fail = [](int code) { return code < 0 ? FailErrno(-code) : Fail(code); };
+    if (int code = CheckMayRewrite(file, st); code != 0) return fail(code);
 
     // Until the result is complete and on disk, the original is untouched.
     auto [folderPath, name] = SplitFolder(file);
@@ -286,7 +287,6 @@ int CryptFile(const std::string& path, const std::string& password) {
     ResultFile::RemoveStale(folder, name);
     ResultFile out(folder, name);
     if (int err = out.Create(); err != 0) return FailErrno(err);
-    auto fail = [](int code) { return code < 0 ? FailErrno(-code) : Fail(code); };
 
     int code = encrypted ? Decrypt(in.Get(), out.Get(), password) : Encrypt(in.Get(), out.Get(), password);
     if (code != 0) return fail(code);
