@@ -108,6 +108,8 @@ void UnzipTab::ExtractMember(const QString& member) {
 }
 
 void UnzipTab::StartUnzip() {
+    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl);
+    if (!run) return;
     const QString archive = txtUnzipFile->text(), target = txtUnzipPath->text(), pattern = txtUnzipFilePattern->text();
     auto refuse = [this](const QString& message) { window_.Windows().ShowError(message); };
     if (target.isEmpty()) return refuse("Please select the target unzip file directory.");

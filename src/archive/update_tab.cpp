@@ -132,6 +132,8 @@ bool UpdateTab::TakeFile(const QString& path) {
 }
 
 void UpdateTab::StartUpdate() {
+    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl);
+    if (!run) return;
     const QString archive = txtRepairZip->text(), entry = txtUpdatePath->text(), pattern = txtUpdateFilePattern->text();
     auto refuse = [this](const QString& message) { window_.Windows().ShowError(message); };
     if (archive.isEmpty()) return refuse("Please select the zip archive to update");
@@ -174,6 +176,8 @@ void UpdateTab::StartUpdate() {
 }
 
 void UpdateTab::Repair(bool force) {
+    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl);
+    if (!run) return;
     const RepairTexts texts = RepairTextsFor(force);
     const QString archive = txtRepairZip->text();
     auto refuse = [this](const QString& message) { window_.Windows().ShowError(message); };

@@ -161,6 +161,8 @@ void ZipTab::LoadBackupSet(const QString& path) {
 }
 
 void ZipTab::StartZip() {
+    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl);
+    if (!run) return;
     ZipJob job;
     for (int i = 0; i < lstFilesZipFolder->count(); ++i) job.Entries << lstFilesZipFolder->item(i)->text();
     job.Pattern = txtZipFilePattern->text();

@@ -90,10 +90,12 @@ void EndChild(pid_t child) {
     ::waitpid(child, nullptr, 0);
 }
 
-void WaitWithEvents(int ms) {
+// False when the program is quitting: its event loops then refuse to run, and the
+// wait would return at once.
+bool WaitWithEvents(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    return loop.exec() != -1;
 }
 
 }  // namespace
@@ -182,7 +184,8 @@ int RunInfoZip(const QStringList& argv, const QString& input, int timeoutMs) {
         }
         if (code != kStillActive) break;
         QCoreApplication::processEvents();
-        WaitWithEvents(200);
+        // The host is going away: stop the child as its Cancel would rather than poll on.
+        if (!WaitWithEvents(200)) state.CancelRequested = true;
     }
     if (!ended) EndChild(child);
     state.Child = -1;

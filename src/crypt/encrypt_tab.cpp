@@ -133,6 +133,8 @@ void EncryptTab::Refresh() {
 }
 
 void EncryptTab::EncryptOrDecrypt() {
+    const auto run = window_.BeginRun(shell::RunCancel::Nothing);
+    if (!run) return;
     txtPassword->setFocus();
     ClearPeek();
     const QString path = txtEncryptFile->text(), password = txtPassword->text();

@@ -115,6 +115,8 @@ void CompareTab::Reset() {
 }
 
 void CompareTab::StartCompare() {
+    const auto run = window_.BeginRun(shell::RunCancel::AbortRequested);
+    if (!run) return;
     txtCompareMergeFiles->setFocus();
     txtCompareResults->clear();
     CompareRunner runner(context_, window_.Windows(), [this](const QString& text) { window_.SetStatus(text); },

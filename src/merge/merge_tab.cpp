@@ -258,6 +258,8 @@ void MergeTab::DrivesKnown() { panel_->SetDrives(context_.DriveTable); }
 void MergeTab::SaveAtExit() { context_.Settings->WriteSetting("Settings", "PathM", panel_->Folder()); }
 
 void MergeTab::StartMerge() {
+    const auto run = window_.BeginRun(shell::RunCancel::AbortRequested);
+    if (!run) return;
     txtFileNameMerge->setFocus();
     txtPathMerge->setText(shell::WithSlash(txtPathMerge->text()));
     MergeJob job;

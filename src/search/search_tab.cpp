@@ -232,7 +232,6 @@ bool SearchTab::Selected(const QString& root) const {
 }
 
 void SearchTab::StartSearch() {
-    if (running_) return;   // one search at a time
     auto refuse = [this](const QString& message, QWidget* focus = nullptr) {
         window_.Windows().ShowError(message);
         if (focus) focus->setFocus();
@@ -272,7 +271,8 @@ void SearchTab::StartSearch() {
     c.MemberPattern = txtFindFPZipFiles->text();
     criteria_ = c;
 
-    running_ = true;
+    run_ = window_.BeginRun(shell::RunCancel::AbortRequested);
+    if (!run_) return;
     filesRead_ = filesFound_ = 0;
     cmdCreateNewZip->show();
     progress_ = std::make_unique<frmLoad>(context_, &window_);
@@ -322,7 +322,7 @@ void SearchTab::DriveLoop() {
     Lab4->setText("Files found: " + QString::number(results_));
     progress_.reset();
     QApplication::restoreOverrideCursor();
-    running_ = false;
+    run_.reset();
 }
 
 void SearchTab::WalkNotice(int code, int generation) {

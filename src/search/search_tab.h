@@ -27,8 +27,8 @@ public:
     explicit SearchTab(shell::frmVantrel& window);
     ~SearchTab() override;
 
-    // True while a search runs; a second Start is refused until it ends.
-    bool Running() const { return running_; }
+    // True while a search runs; no Start is taken until it ends.
+    bool Running() const { return run_ != nullptr; }
 
     void Activated() override;
     QWidget* MainField() override { return txtFindSize; }
@@ -87,7 +87,7 @@ private:
     QAction* actUpdate;
 
     // The run.
-    bool running_ = false;
+    std::unique_ptr<shell::RunGuard> run_;
     SearchCriteria criteria_;
     std::unique_ptr<frmLoad> progress_;
     std::unique_ptr<stamina::DirWalk> walk_;

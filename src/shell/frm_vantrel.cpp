@@ -133,6 +133,13 @@ frmVantrel::frmVantrel()
     startup_->Load();
 }
 
+frmVantrel::~frmVantrel() {
+    // The tab pages go first, while the values a run's guard hands back are still here.
+    QTabWidget* tabs = std::exchange(SSTab1, nullptr);
+    tabs->blockSignals(true);
+    delete tabs;
+}
+
 void frmVantrel::SetPage(Tab tab, TabPage* page) {
     // Swapping pages is no tab switch.
     const QSignalBlocker quiet(SSTab1);
@@ -164,6 +171,30 @@ void frmVantrel::TabSwitched(int index) {
     pages_[index]->Activated();
 }
 
+std::unique_ptr<RunGuard> frmVantrel::BeginRun(RunCancel cancel) {
+    if (runGoingOn_) return nullptr;
+    runGoingOn_ = true;
+    runCancel_ = cancel;
+    focusBeforeRun_ = focusWidget();
+    EnableRunControls(false);
+    return std::make_unique<RunGuard>([this] { EndRun(); });
+}
+
+void frmVantrel::EndRun() {
+    runGoingOn_ = false;
+    EnableRunControls(true);
+    if (focusBeforeRun_) focusBeforeRun_->setFocus();
+    // The close comes from the event loop, after the run's caller has finished.
+    if (exitAfterRun_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void frmVantrel::EnableRunControls(bool enable) {
+    // The tabs hold every Start; Options, Reset and Print act on the tab of the run.
+    for (QWidget* w : {static_cast<QWidget*>(SSTab1), static_cast<QWidget*>(cmdBrowseZipOptions),
+                       static_cast<QWidget*>(cmdReset), static_cast<QWidget*>(cmdPrint)})
+        if (w) w->setEnabled(enable);
+}
+
 void frmVantrel::FocusMainField() {
     if (QWidget* field = pages_[SSTab1->currentIndex()]->MainField()) field->setFocus();
 }
@@ -174,6 +205,15 @@ void frmVantrel::ShowHelpMenu() {
 }
 
 void frmVantrel::closeEvent(QCloseEvent* event) {
+    if (runGoingOn_) {
+        // Stopped the way its Cancel stops it, so nothing is left half-written; the
+        // window closes when the run has unwound.
+        exitAfterRun_ = true;
+        if (runCancel_ == RunCancel::AbortRequested) context_.AbortRequested = true;
+        if (runCancel_ == RunCancel::ArchiveControl) corvZip1_->CancelOperation();
+        event->ignore();
+        return;
+    }
     if (!unloaded_) {
         unloaded_ = true;
         ShutdownHooks hooks;

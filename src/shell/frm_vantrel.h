@@ -6,12 +6,14 @@
 #include "corvzip.h"
 #include "dialogs.h"
 #include "file_commands.h"
+#include "run_guard.h"
 #include "shell_actions.h"
 #include "startup_sequence.h"
 #include "tab_page.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
@@ -29,6 +31,7 @@ public:
 
     // Starts in the current folder, with the desktop's shell and the real windows.
     frmVantrel();
+    ~frmVantrel() override;
 
     AppContext& Context() { return context_; }
     platform::Shell& Shell() { return *shell_; }
@@ -55,6 +58,13 @@ public:
     // The red status line.
     void SetStatus(const QString& text);
 
+    // A long run begins (split, merge, compare, search, zip, unzip, update, encrypt):
+    // its progress window is not modal and lets events in, so every Start, the tab bar
+    // and the commands that act on a tab stay disabled while the returned guard lives.
+    // Exit during the run stops it as its Cancel would and closes the window once the
+    // guard is gone. Null while another run holds a guard: the caller starts nothing.
+    [[nodiscard]] std::unique_ptr<RunGuard> BeginRun(RunCancel cancel);
+
     // A shipped file: from the start folder, else from the installed share folder.
     QString ShippedFile(const QString& name) const;
 
@@ -65,6 +75,8 @@ private:
     void TabSwitched(int index);
     void FocusMainField();
     void ShowHelpMenu();
+    void EndRun();
+    void EnableRunControls(bool enable);
 
     AppContext context_;
     std::unique_ptr<platform::Shell> shell_;
@@ -76,6 +88,10 @@ private:
     std::function<void(const QString&)> driveInfo_;
     std::array<TabPage*, TabCount> pages_{};
     bool unloaded_ = false;
+    bool runGoingOn_ = false;
+    RunCancel runCancel_ = RunCancel::Nothing;
+    bool exitAfterRun_ = false;
+    QPointer<QWidget> focusBeforeRun_;
 
     QTabWidget* SSTab1;
     QLabel* Lab11;

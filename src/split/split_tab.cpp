@@ -371,6 +371,8 @@ bool SplitTab::PrintReport(QString& pdf) {
 }
 
 void SplitTab::StartSplit() {
+    const auto run = window_.BeginRun(shell::RunCancel::AbortRequested);
+    if (!run) return;
     txtSegSize->setFocus();
     SplitJob job;
     job.SourcePath = fullPath_;

@@ -36,7 +36,7 @@ const char* KnownText(int code) {
     case kRebuiltFileMismatch: return "The rebuilt file does not match the original (CRC-32 differs).";
     case kOperationAborted: return "Operation aborted";
     case kPasswordRequired: return "A password is required.";
-    case kWrongPassword: return "Wrong password, or the encrypted file is damaged.";
+    case kWrongPassword: return "Wrong password or damaged file: the file was left as it is.";
     case kEncryptedFileDamaged: return "The encrypted file is damaged or truncated.";
     case kNotAZipArchive: return "The file is not a zip archive or the archive is damaged.";
     case kDriveNotReady: return "The drive is not ready.";
@@ -47,6 +47,8 @@ const char* KnownText(int code) {
     case kNotAFolder: return "The path is not a folder.";
     case kHardLinked:
         return "The file has other hard links, which would keep the old content: remove them or copy the file first.";
+    case kNotWritable:
+        return "The file is read-only or belongs to another user: it was left as it is.";
     case kTableFull: return "The table is full: there are more entries than it can hold.";
     default: return nullptr;
     }

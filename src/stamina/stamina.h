@@ -71,7 +71,7 @@ enum ErrorCode : int {
     kPieceDamaged, kPieceFromAnotherSet, kPieceOutOfOrder, kTargetChanged, kTargetIsPiece,
     kRebuiltFileMismatch, kOperationAborted, kPasswordRequired, kWrongPassword,
     kEncryptedFileDamaged, kNotAZipArchive, kDriveNotReady, kSlackNotGuaranteed,
-    kInvalidArgument, kFileChanged, kNotAFolder, kHardLinked,
+    kInvalidArgument, kFileChanged, kNotAFolder, kHardLinked, kNotWritable,
     kTableFull = 65284,
     kSystemErrorBase = 100000,
 };

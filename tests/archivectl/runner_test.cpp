@@ -142,3 +142,22 @@ TEST_F(Runner, ProcessorUsageSetsTheChildsPriority) {
         }
     }
 }
+
+// The host quits while its child runs (its last window closed): the child is ended as
+// a cancel ends it, instead of being polled at full speed by wait loops that no longer
+// wait, until it ends by itself.
+TEST_F(Runner, QuittingHostCancelsTheChild) {
+    int code = 0;
+    pid_t child = -1;
+    QTimer::singleShot(0, [&] { code = RunInfoZip({"/bin/sleep", "20"}); });
+    After(300, [&] {
+        child = Shared().Child;
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+    ASSERT_GT(child, 0) << "the child was running when the host quit";
+    EXPECT_EQ(code, kStillActive) << "ended as a cancel, not by itself";
+    EXPECT_EQ(Shared().Child, -1);
+    EXPECT_NE(::kill(child, 0), 0) << "no child left behind";
+    EXPECT_FALSE(Shared().CancelRequested) << "the run consumed the request";
+}

@@ -251,3 +251,20 @@ TEST_F(SearchTabWindow, HeaderClicksSortNumericallyAndFlip) {
     emit grid->horizontalHeader()->sectionClicked(2);
     EXPECT_EQ(sizes(), (QStringList{"999", "1000", "2000"})) << "1,000 after 999";
 }
+
+// Exit while the walk goes on: the search stops as its Cancel stops it, and only then
+// does the window close.
+TEST_F(SearchTabWindow, ExitDuringTheSearchStopsItAndThenCloses) {
+    Check("SSOption8");
+    Type("txtFindFP", "*.*");
+    Find<QPushButton>("cmdFindFiles")->click();
+    ASSERT_TRUE(tab->Running());
+    Find<QPushButton>("cmdExit")->click();
+    EXPECT_TRUE(window->isVisible()) << "the window waits for the run to stop";
+    QElapsedTimer waited;
+    waited.start();
+    while ((tab->Running() || window->isVisible()) && waited.elapsed() < 20000) QApplication::processEvents();
+    EXPECT_FALSE(tab->Running());
+    EXPECT_EQ(Find<QLabel>("Lab4")->text(), "Files found: 0") << "stopped before the walk";
+    EXPECT_FALSE(window->isVisible()) << "closed once the run had stopped";
+}

@@ -154,3 +154,43 @@ TEST_F(MainWindow, ExitStoresThePlacementWithTheDesignSize) {
     EXPECT_EQ(placement[2], "7875");
     EXPECT_EQ(placement[3], "6400");
 }
+
+// One run at a time: while a run holds the guard the tabs (with every Start) and the
+// commands that act on a tab are disabled, and Exit stops the run through its Cancel
+// and closes only once the run has let go.
+TEST_F(MainWindow, ARunHoldsTheTabsAndExitWaitsForIt) {
+    auto* tabs = Find<QTabWidget>("SSTab1");
+    auto* reset = Find<QPushButton>("cmdReset");
+    auto* exit = Find<QPushButton>("cmdExit");
+    auto run = window->BeginRun(RunCancel::AbortRequested);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(window->BeginRun(RunCancel::Nothing), nullptr) << "a second run starts nothing";
+    EXPECT_FALSE(tabs->isEnabled());
+    EXPECT_FALSE(reset->isEnabled());
+    EXPECT_TRUE(exit->isEnabled());
+    EXPECT_FALSE(window->Context().AbortRequested);
+
+    exit->click();
+    EXPECT_TRUE(window->Context().AbortRequested) << "stopped the way its Cancel stops it";
+    EXPECT_TRUE(window->isVisible()) << "the window waits for the run";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+
+    run.reset();
+    EXPECT_TRUE(tabs->isEnabled());
+    EXPECT_TRUE(reset->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible()) << "closed once the run let go";
+    QSettings after(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
+    EXPECT_TRUE(after.contains("Settings/frmVantrel"));
+}
+
+TEST_F(MainWindow, WithoutARunExitClosesAtOnceAndARunCanStartAgain) {
+    auto run = window->BeginRun(RunCancel::Nothing);
+    run.reset();
+    auto again = window->BeginRun(RunCancel::Nothing);
+    EXPECT_NE(again, nullptr);
+    again.reset();
+    Find<QPushButton>("cmdExit")->click();
+    EXPECT_FALSE(window->isVisible());
+}

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -119,38 +122,167 @@ TEST(Crypt, HardLinkedFileIsRefused) {
     EXPECT_EQ(ReadFile(dir / "f"), "plain text");
 }
 
-TEST(Crypt, KilledMidwayLeavesTheOriginalIntact) {
-    TempDir dir;
-    const std::string path = dir / "big.bin";
-    {
-        std::string block = testing_support::RandomBytes(1 << 20, 8);
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
-        for (int i = 0; i < 256; ++i) std::fwrite(block.data(), 1, block.size(), f);
-        std::fclose(f);
+namespace {
+
+// The size of the largest file the process has open other than `except`, or -1.
+int64_t LargestOpenFile(pid_t pid, ino_t except) {
+    int64_t largest = -1;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string& fd : FolderNames(fds)) {
+        struct stat st {};
+        if (::stat((fds + "/" + fd).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_ino != except)
+            largest = std::max<int64_t>(largest, st.st_size);
     }
-    const int64_t crc = DxFileCRC32(path);
-    pid_t child = ::fork();
-    if (child == 0) {
-        CryptFile(path, "pw");
-        ::_exit(0);
-    }
-    // Kill the child once its temporary file has grown.
-    bool killed = false;
-    for (int i = 0; i < 20000 && !killed; ++i) {
-        for (const std::string& name : FolderNames(dir.Path())) {
-            struct stat st {};
-            if (name != "big.bin" && ::stat((dir / name).c_str(), &st) == 0 && st.st_size > (8 << 20)) {
+    return largest;
+}
+
+}  // namespace
+
+// Killed while the result is being written, in both directions: the original stays
+// as it was and no file with partial content remains under any name.
+TEST(Crypt, KilledMidwayLeavesTheOriginalAndNothingElse) {
+    for (const bool decrypting : {false, true}) {
+        TempDir dir;
+        const std::string path = dir / "big.bin";
+        {
+            std::string block = testing_support::RandomBytes(1 << 20, 8);
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_TRUE(f);
+            for (int i = 0; i < 256; ++i) std::fwrite(block.data(), 1, block.size(), f);
+            std::fclose(f);
+        }
+        if (decrypting) {
+            ASSERT_EQ(CryptFile(path, "pw"), 0) << ErrorText(LastErrorCode());
+        }
+        const int64_t crc = DxFileCRC32(path);
+        struct stat original {};
+        ASSERT_EQ(::stat(path.c_str(), &original), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            CryptFile(path, "pw");
+            ::_exit(0);
+        }
+        // Kill the child once its result file has grown.
+        bool killed = false;
+        for (int i = 0; i < 20000 && !killed; ++i) {
+            if (LargestOpenFile(child, original.st_ino) > (8 << 20)) {
                 ::kill(child, SIGKILL);
                 killed = true;
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(killed) << "the child finished before it could be stopped";
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(DxFileCRC32(path), crc) << decrypting;
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"big.bin"}) << decrypting;
+    }
+}
+
+// Where the file system has no unnamed files, a killed run leaves a hidden file: the
+// next run of that file removes it, but never one a live run still holds.
+TEST(Crypt, NextRunRemovesStaleTemporariesOfThatFileOnly) {
+    TempDir dir;
+    WriteFile(dir / "f", "plain text");
+    const std::vector<std::string> others = {".f.vtrl-abc1234", ".g.vtrl-abc123", ".f.vtrl-abc12", "f.vtrl-abc123"};
+    for (const std::string& name : others) WriteFile(dir / name, "not ours to remove");
+    WriteFile(dir / ".f.vtrl-Stale1", "partial plaintext of a killed run");
+    ASSERT_EQ(::symlink((dir / "f").c_str(), (dir / ".f.vtrl-Link01").c_str()), 0);
+    // A run still going on in another process holds its file locked.
+    WriteFile(dir / ".f.vtrl-Live01", "a live run's result");
+    int ready[2], stop[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open((dir / ".f.vtrl-Live01").c_str(), O_RDWR);
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        (void)!::write(ready[1], "x", 1);
+        char c;
+        (void)!::read(stop[0], &c, 1);
+        ::_exit(locked ? 0 : 1);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+    ASSERT_EQ(CryptFile(dir / "f", "pw"), 0) << ErrorText(LastErrorCode());
+    (void)!::write(stop[1], "x", 1);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the holder had its lock";
+    for (int fd : {ready[0], ready[1], stop[0], stop[1]}) ::close(fd);
+
+    std::vector<std::string> names = FolderNames(dir.Path());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = others;
+    for (const char* kept : {".f.vtrl-Live01", ".f.vtrl-Link01", "f"}) expected.emplace_back(kept);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ReadFile(dir / "f").substr(0, 8), "VTRLCRY1");
+}
+
+// Replacing needs only the folder's write permission: a read-only file is refused
+// rather than rewritten, even for the superuser.
+TEST(Crypt, ReadOnlyFileIsRefusedAndKept) {
+    TempDir dir;
+    WriteFile(dir / "f", "plain text");
+    ASSERT_EQ(::chmod((dir / "f").c_str(), 0444), 0);
+    EXPECT_EQ(CryptFile(dir / "f", "pw"), -1);
+    EXPECT_EQ(LastErrorCode(), kNotWritable);
+    EXPECT_EQ(ErrorText(kNotWritable), "The file is read-only or belongs to another user: it was left as it is.");
+    EXPECT_EQ(ReadFile(dir / "f"), "plain text");
+    EXPECT_EQ(ModeOf(dir / "f"), 0444u);
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"f"});
+}
+
+// Another user's file in a folder everyone may write: an ordinary user could replace
+// it (taking it over), and is refused instead. The user is played by a child process
+// that gives up the superuser's rights.
+TEST(Crypt, AnotherUsersFileIsRefusedToAnOrdinaryUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to play two users";
+    TempDir dir;
+    const std::string shared = dir / "shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    WriteFile(shared + "/theirs", "their plain text");
+    ASSERT_EQ(::chmod((shared + "/theirs").c_str(), 0666), 0);
+    ASSERT_EQ(::chown((shared + "/theirs").c_str(), 1234, 1234), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        const int result = CryptFile(shared + "/theirs", "pw");
+        ::_exit(result == -1 && LastErrorCode() == kNotWritable ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(killed) << "the child finished before it could be stopped";
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(DxFileCRC32(path), crc);
-    EXPECT_EQ(ReadFile(path).substr(0, 8) == "VTRLCRY1", false);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "refused with the read-only text";
+    EXPECT_EQ(ReadFile(shared + "/theirs"), "their plain text");
+    struct stat st {};
+    ASSERT_EQ(::stat((shared + "/theirs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+}
+
+// A damaged header or first chunk cannot be told from a wrong password: the text says both.
+TEST(Crypt, DamagedHeaderOrFirstChunkSaysWrongPasswordOrDamagedFile) {
+    TempDir dir;
+    WriteFile(dir / "f", testing_support::RandomBytes(100000, 5));
+    ASSERT_EQ(CryptFile(dir / "f", "pw"), 0);
+    const std::string sealed = ReadFile(dir / "f");
+    auto flipped = [&](size_t at) {
+        std::string s = sealed;
+        s[at] ^= 0x01;
+        return s;
+    };
+    // Work factor (still in range), salt, stream header, first sealed chunk.
+    for (size_t at : {size_t{8}, size_t{30}, size_t{50}, size_t{64 + 100}}) {
+        const std::string spoiled = flipped(at);
+        WriteFile(dir / "f", spoiled);
+        EXPECT_EQ(CryptFile(dir / "f", "pw"), -1) << at;
+        EXPECT_EQ(ErrorText(LastErrorCode()).rfind("Wrong password or damaged file", 0), 0u)
+            << at << ": " << ErrorText(LastErrorCode());
+        EXPECT_TRUE(ReadFile(dir / "f") == spoiled) << at;
+    }
 }
