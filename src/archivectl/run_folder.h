@@ -12,8 +12,10 @@ inline constexpr const char* kRunFolderPrefix = ".corvzip-";
 class PrivateRunFolder {
 public:
     // Makes a fresh folder of mode 0700 inside `parent` for a run on `archive` (which
-    // may be empty: a run that replaces no archive) and publishes it in the shared run
-    // state. Path() is empty when it could not be made.
+    // may be empty: a run that replaces no archive), held by this run until its end,
+    // and publishes it in the shared run state. Path() is empty when it could not be
+    // made. Folders there of runs that were killed go first, unless their archive is
+    // missing.
     PrivateRunFolder(const QString& parent, const QString& archive);
     // Removes the folder with everything in it, except while an archive that existed
     // at the start is missing: then its files may be all that is left of it.
@@ -33,6 +35,7 @@ public:
 private:
     QString path_, archive_;
     bool archiveExisted_ = false;
+    int lock_ = -1;
 };
 
 // Flushes `result` to disk and renames it over `archive`, with the old archive's mode

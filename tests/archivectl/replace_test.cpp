@@ -4,6 +4,7 @@
 #include "destinations.h"
 #include "network_mount.h"
 #include "qt_print.h"
+#include "run_folder.h"
 #include "run_state.h"
 #include "small_disk.h"
 
@@ -14,6 +15,8 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -229,4 +232,32 @@ TEST_F(Replace, TheRunFolderIsOfferedForCleanUpOnlyOnceZipHasEnded) {
     EXPECT_EQ(seen.first(), "running ") << "no clean-up while zip writes";
     EXPECT_EQ(seen.last(), "ended " + Q(dir / "out")) << "the run's own folder, beside the archive";
     EXPECT_EQ(CorvZip::RunFolder(), "") << "nothing between runs";
+}
+
+TEST_F(Replace, TheFolderOfAKilledRunGoesWithTheNextRunOnly) {
+    QDir().mkpath(Q(dir / "src"));
+    WriteFile(dir / "src/a.txt", "a");
+    WriteFile(dir / "src/b.txt", "b");
+    ASSERT_EQ(Zip(dir / "src", "a.txt", dir / "out", "-6"), 0);
+    const PrivateRunFolder running(Q(dir / "out"), Q(dir / "out/t.zip"));   // a run in progress elsewhere
+    // Runs killed half-way: one on an archive that is gone since, one on this archive.
+    for (const char* archive : {"gone.zip", "t.zip"}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            PrivateRunFolder run(Q(dir / "out"), Q(dir / ("out/" + std::string(archive))));
+            WriteFile((run.Path() + "/new.zip").toStdString(), "half");
+            ::_exit(0);   // as after kill -9: nothing cleaned
+        }
+        ASSERT_GT(::waitpid(child, nullptr, 0), 0);
+    }
+    ASSERT_EQ(RunFolders(dir / "out").size(), 3);
+
+    EXPECT_EQ(Zip(dir / "src", "b.txt", dir / "out", "-6"), 0);
+    QStringList left = RunFolders(dir / "out");
+    EXPECT_EQ(left.size(), 2) << "the running one and the one whose archive is missing";
+    EXPECT_TRUE(left.contains(QFileInfo(running.Path()).fileName()));
+    left.removeAll(QFileInfo(running.Path()).fileName());
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(testing_support::ReadFile(dir / ("out/" + left[0].toStdString() + "/owner")), "gone.zip");
+    EXPECT_EQ(Members(dir / "out/t.zip"), (QStringList{"a.txt", "b.txt"}));
 }
