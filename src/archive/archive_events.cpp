@@ -8,7 +8,7 @@
 
 namespace archive {
 
-QString ArchiveResultText(int code) {
+QString ArchiveResultText(int code, const QString& controlText) {
     static const std::map<int, const char*> texts = {
         {0, "0. Normal end"},
         {2, "2. Unexpected end of zip file"},
@@ -37,12 +37,20 @@ QString ArchiveResultText(int code) {
         {27, "27. Invalid zip file to be created"},
     };
     const auto found = texts.find(code);
-    return found == texts.end() ? QString("99. Operation cancelled") : QString(found->second);
+    if (found != texts.end()) return found->second;
+    // The control's text for a cancel, and for any code it has no text of its own for.
+    const QString text = controlText.trimmed();
+    constexpr int kCancelled = 259, kUnzipWarnings = 1;
+    if (code == kCancelled || code == kUnzipWarnings || text.isEmpty() || text == "Operation canceled by the user")
+        return "99. Operation cancelled";
+    return QString::number(code) + ". " + text;
 }
 
 void DeleteZipTemporaryFiles() {
-    QDir work(CorvZip::WorkFolder());
-    for (const QString& name : work.entryList({"zi*"}, QDir::Files | QDir::Hidden)) work.remove(name);
+    const QString run = CorvZip::RunFolder();
+    if (run.isEmpty()) return;
+    QDir folder(run);
+    for (const QString& name : folder.entryList({"zi*"}, QDir::Files | QDir::Hidden)) folder.remove(name);
 }
 
 void RunArchiveCall(shell::AppContext& context, QChar kind, const std::function<void()>& call) {
@@ -60,11 +68,15 @@ ArchiveEvents::ArchiveEvents(CorvZip& control, shell::AppContext& context,
         QApplication::processEvents();
         for (QWidget* window : QApplication::topLevelWidgets()) window->update();
     });
-    connect(&control, &CorvZip::Errorcode, this, [this](int& code, QString&) { Result(code); });
+    connect(&control, &CorvZip::Errorcode, this, [this](int& code, QString& text) { Result(code, text); });
+    // A failure that stopped the call before any program ran comes only as a system error.
+    connect(&control, &CorvZip::SystemErrorCode, this, [this](int& code, QString& text) {
+        if (code != 0) Result(code, text);
+    });
 }
 
-void ArchiveEvents::Result(int code) {
-    const QString text = ArchiveResultText(code);
+void ArchiveEvents::Result(int code, const QString& controlText) {
+    const QString text = ArchiveResultText(code, controlText);
     context_.ErrorMessage = text;
     if (showResult_) showResult_(context_.OperationKind, text);
     if (text != kNormalEnd) {

@@ -13,11 +13,14 @@
 
 namespace archive {
 
-// "0. Normal end", "12. Nothing to do", ...; "99. Operation cancelled" for the rest.
-QString ArchiveResultText(int code);
+// "0. Normal end", "12. Nothing to do", ...; past that table a failure shows the
+// control's own text for its code ("28. This version will not write ..."), and only a
+// cancel, UnZip's warnings and codes the control has no text for show
+// "99. Operation cancelled".
+QString ArchiveResultText(int code, const QString& controlText);
 inline const QString kNormalEnd = "0. Normal end";
-// Zip's leftover temporary files ("zi*"), kept in the control's private work folder:
-// only those are removed, never a file in the user's folders.
+// Zip's leftover temporary files ("zi*") of the run in progress, in the control's
+// private folder of that run: never a file in the user's folders, nor another run's.
 void DeleteZipTemporaryFiles();
 // One call of the archive control for a tab: the operation kind set, the busy pointer
 // shown while it runs.
@@ -32,7 +35,7 @@ public:
                   QObject* parent);
 
 private:
-    void Result(int code);
+    void Result(int code, const QString& controlText);
 
     shell::AppContext& context_;
     std::function<void(QChar, const QString&)> showResult_;

@@ -75,7 +75,6 @@ ZipOutcome ZipRunner::Run(const ZipJob& job) {
         progress_->SetLines(label, "", "");
         ZipSingleFiles(singles, options.Level, target, job.ArchiveName);
     }
-    DeleteZipTemporaryFiles();
     progress_.reset();
     if (context_.ErrorMessage != kNormalEnd) return outcome;
     if (settings.ReadSetting("Settings", "Zok", "0") == "0") return outcome;
@@ -106,7 +105,6 @@ void ZipRunner::ZipSingleFiles(const QStringList& files, const QString& level, c
     }
     Compress("Compressing: Selected files(" + QString::number(files.size()) + ")", scratch + "/", "*.*", target, name,
              SingleFileSwitches(level));
-    DeleteZipTemporaryFiles();
     stamina::DxKillDirectory(Std(scratch));
 }
 

@@ -6,6 +6,7 @@
 #include "destinations.h"
 #include "error_codes.h"
 #include "progress.h"
+#include "run_folder.h"
 #include "run_state.h"
 
 #include <QApplication>
@@ -183,7 +184,11 @@ void CorvZip::DeleteHelpFile() {
     }
 }
 
-QString CorvZip::WorkFolder() { return corvzip::WorkFolder(); }
+QString CorvZip::RunFolder() {
+    // Not while zip runs: its temporary files are the new archive in the making.
+    const PrivateRunFolder* run = Shared().Run;
+    return run && Shared().Child <= 0 && run->MayClean() ? run->Path() : QString();
+}
 
 void CorvZip::ReadProperties(const QVariantMap& bag) {
     setCPUBoost(static_cast<ProcessorUsage>(bag.value("CPUUsage", 2).toInt()));

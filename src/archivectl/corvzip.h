@@ -72,9 +72,11 @@ public:
     void Help();
     void SearchHelp();
     void DeleteHelpFile();
-    // The private folder where zip keeps its temporary files ("zi*"): the only place
-    // a host's clean-up of them may touch.
-    static QString WorkFolder();
+    // The private folder of the run in progress, beside its archive, where zip keeps
+    // its temporary files ("zi*") and writes the new archive: the only place a host's
+    // clean-up of them may touch. Empty between runs, while zip runs, and while an
+    // archive that was there at the start is missing.
+    static QString RunFolder();
 
     // The two persisted properties, as the host form stores them: "CPUUsage" and
     // "Auto"; default values are left out. Loading also detects the debug mode.

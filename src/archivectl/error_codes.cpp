@@ -39,6 +39,7 @@ QString ErrorcodeText(int code) {
         {33, "The execution is already paused"},
         {34, "Error when trying to resume the execution , the return value isnot valid"},
         {35, "The list file passed isnot valid"},
+        {50, "Disk full"},
     };
     const auto found = table.find(code);
     return found == table.end() ? QString(" Operation canceled by the user ") : QString(found->second);

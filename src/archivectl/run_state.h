@@ -8,11 +8,14 @@
 
 namespace corvzip {
 
+class PrivateRunFolder;
+
 struct RunState {
     bool Busy = false;
     bool Paused = false;
     bool CancelRequested = false;
     pid_t Child = -1;            // the running child, for pause, resume and cancel
+    const PrivateRunFolder* Run = nullptr;   // the private folder of the run in progress
     int ProcessorUsage = 2;      // 1..4, copied from the CPUBoost set or loaded last
     bool DebugMode = false;
     QString DebugBuffer;         // lines ending in CR LF, not yet written

@@ -69,12 +69,4 @@ QStringList ExpandPattern(const QString& pattern, bool recurse, bool system) {
     return names;
 }
 
-QString FreeNumberedName(const QString& folder, const QString& suffix) {
-    for (quint32 n = 1; n != 0; ++n) {
-        const QString name = QString::number(n) + suffix;
-        if (!QFileInfo::exists(folder + "/" + name)) return name;
-    }
-    return {};
-}
-
 }  // namespace corvzip

@@ -28,7 +28,4 @@ bool MatchesPattern(const QString& pattern, const QString& name);
 // with `system`. A plain name that exists is taken as it is.
 QStringList ExpandPattern(const QString& pattern, bool recurse, bool system);
 
-// The first "<n><suffix>" (n = 1, 2, ...) that does not exist in the folder.
-QString FreeNumberedName(const QString& folder, const QString& suffix);
-
 }  // namespace corvzip

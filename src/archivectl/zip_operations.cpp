@@ -5,6 +5,7 @@
 #include "debug_log.h"
 #include "destinations.h"
 #include "error_codes.h"
+#include "run_folder.h"
 #include "run_state.h"
 #include "zip_arguments.h"
 #include "zip_listing.h"
@@ -18,6 +19,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <optional>
 
 using namespace corvzip;
 
@@ -55,10 +57,10 @@ QString SpaceLine(const char* which, const QString& path, bool network, int blan
         .arg(QStorageInfo(QFileInfo(path).absolutePath()).bytesAvailable());
 }
 
-// Names for zip's standard input, in a file of the private work folder.
+// Names for zip's standard input, in a file of the run's private folder.
 class NamesFile {
 public:
-    explicit NamesFile(const QStringList& names) : file_(WorkFolder() + "/namesXXXXXX.lst") {
+    NamesFile(const QStringList& names, const QString& folder) : file_(folder + "/namesXXXXXX.lst") {
         if (!file_.open()) throw Interrupted{75, "Path/File access error: " + file_.fileName()};
         for (const QString& name : names) file_.write(name.toLocal8Bit() + '\n');
         file_.flush();
@@ -69,38 +71,54 @@ private:
     QTemporaryFile file_;
 };
 
-// "-F"/"-FF": zip writes the mended archive beside the old one, which it replaces
-// (with the old permissions) only after a clean run. "-FF" asks once whether the
-// archive is a single-disk one.
-int FixArchive(const ZipSwitches& switches, const QString& archive) {
-    const QString folder = QFileInfo(archive).absolutePath();
-    const QString mended = folder + "/" + FreeNumberedName(folder, "fix.tmp");
-    const NamesFile answer({"y"});
+// A file that holds members: anything but an archive that is only its end record.
+bool HoldsMembers(const QString& archive) {
+    QFile file(archive);
+    return !file.open(QIODevice::ReadOnly) || file.read(4) != QByteArray("PK\x05\x06", 4);
+}
+
+// "-F"/"-FF": zip writes the mended archive into the run folder; it replaces the old
+// one only after a clean run that kept something, unless the old one held nothing
+// either. "-FF" asks once whether the archive is a single-disk one.
+int FixArchive(const ZipSwitches& switches, const QString& archive, const PrivateRunFolder& run) {
+    const NamesFile answer({"y"}, run.Path());
     QStringList argv{CORVZIP_ZIP_PROGRAM, switches.FixHarder ? "-FF" : "-F"};
-    argv << switches.Passed << "-b" << WorkFolder() << archive << "--out" << mended;
-    const int code = RunInfoZip(argv, answer.Path(), kFixTimeoutMs);
-    if (code == 0 && QFileInfo::exists(mended)) {
-        QFile::setPermissions(mended, QFile::permissions(archive));
-        if (::rename(QFile::encodeName(mended).constData(), QFile::encodeName(archive).constData()) == 0) return code;
+    argv << switches.Passed << "-b" << run.Path() << archive << "--out" << run.Result();
+    int code = RunInfoZip(argv, answer.Path(), kFixTimeoutMs);
+    if (code == 0 && !HoldsMembers(run.Result()) && HoldsMembers(archive)) {
+        Log("Nothing could be recovered , the archive is left as it was");
+        code = 3;
     }
-    QFile::remove(mended);
-    return code;
+    return run.Commit(code);
 }
 
-// One run of zip for one file argument.
-int RunZip(const ZipSwitches& switches, const QString& archive, const QString& files) {
-    if (switches.Fix || switches.FixHarder) return FixArchive(switches, archive);
+// The run folders of other runs beside an archive in the source folder hold no one's files.
+QStringList OutsideRunFolders(QStringList names) {
+    names.removeIf([](const QString& name) {
+        return name.startsWith(kRunFolderPrefix) || name.contains(QString("/") + kRunFolderPrefix);
+    });
+    return names;
+}
+
+// Zip never replaces the archive itself: it reads the old one and writes the new one
+// into the run folder, or makes a new archive there.
+QStringList ZipFileArguments(const QString& archive, const PrivateRunFolder& run) {
+    if (QFileInfo::exists(archive)) return {"--out", run.Result(), archive};
+    return {run.Result()};
+}
+
+// One run of zip for one file argument; only a clean run's result is put in place.
+int RunZip(const ZipSwitches& switches, const QString& archive, const QString& files, const PrivateRunFolder& run) {
+    if (switches.Fix || switches.FixHarder) return FixArchive(switches, archive, run);
     QStringList argv{CORVZIP_ZIP_PROGRAM};
-    argv << switches.Passed << "-b" << WorkFolder();
+    argv << switches.Passed << "-b" << run.Path();
     // Members to delete are named as they are; files are found by the control.
-    if (switches.Delete) return RunInfoZip(argv << archive << files);
-    const NamesFile names(ExpandPattern(files, switches.Recurse, switches.System));
-    return RunInfoZip(argv << "-@" << archive, names.Path());
-}
-
-void DeleteWorkFiles(const QStringList& patterns) {
-    QDir work(WorkFolder());
-    for (const QString& name : work.entryList(patterns, QDir::Files | QDir::Hidden)) work.remove(name);
+    if (switches.Delete) return run.Commit(RunInfoZip(argv << ZipFileArguments(archive, run) << files));
+    const QStringList found = OutsideRunFolders(ExpandPattern(files, switches.Recurse, switches.System));
+    const NamesFile names(found, run.Path());
+    // Given an archive to copy, zip would copy it rather than say it has nothing to do.
+    argv << "-@" << (found.isEmpty() ? QStringList{run.Result()} : ZipFileArguments(archive, run));
+    return run.Commit(RunInfoZip(argv, names.Path()));
 }
 
 // The end of a call whose program ran: its exit code, 100, Finished, the folder back.
@@ -198,17 +216,18 @@ bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString
             emit CreatingDir();
         }
         if (!CorvZipInternals::InstallInfoZip(*this, CORVZIP_ZIP_PROGRAM, CORVZIP_UNZIP_PROGRAM)) return refuse(0);
-        const QString archive = destination.chopped(1) + "/" + DestinationFile;
+        const QString archive = QFileInfo(destination.chopped(1) + "/" + DestinationFile).absoluteFilePath();
         Log("Directory used in the compression : " + source);
         WriteDebugLog();
+        // A network destination is handled like a local one: the run folder is beside
+        // the archive there too.
+        const PrivateRunFolder run(QFileInfo(archive).absolutePath(), archive);
+        if (run.Path().isEmpty()) throw Interrupted{75, "Path/File access error: " + destination};
         EnterFolder(source);
-        // A network destination gets the archive from a private copy made here.
-        const QString target =
-            destinationNetwork ? WorkFolder() + "/" + FreeNumberedName(WorkFolder(), "temp.tmp") : archive;
         const ZipSwitches switches = ParseZipSwitches(Options);
         int code = 0;
         if (listFile.isEmpty()) {
-            code = RunZip(switches, target, FilesToCompress);
+            code = RunZip(switches, archive, FilesToCompress, run);
         } else {
             QFile list(listFile);
             if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) throw Interrupted{53, "File not found: " + listFile};
@@ -221,15 +240,10 @@ bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString
                     EnterFolder(line.left(slash + 1));
                     line = line.mid(slash + 1);
                 }
-                code = RunZip(switches, target, line);
+                code = RunZip(switches, archive, line, run);
             }
         }
         if (code == -1) return refuse(22);
-        if (destinationNetwork) {
-            QFile::remove(archive);
-            QFile::copy(target, archive);
-            DeleteWorkFiles({"*.tmp", "zi*"});
-        }
         return Complete(*this, code, initial,
                         {"Initial Dir restored : " + initial, "Finish of the compression routine " + DebugTime(), ""});
     } catch (const Interrupted& failure) {
@@ -288,16 +302,18 @@ bool CorvZip::ZipUncompress(const QString& ZipFileToUncompress, const QString& Z
         if (!CorvZipInternals::InstallInfoZip(*this, CORVZIP_ZIP_PROGRAM, CORVZIP_UNZIP_PROGRAM)) return refuse(0);
         EnterFolder(destination);
         QString archive = ZipFileToUncompress;
-        const bool networkCopy = sourceNetwork && destinationNetwork;
-        if (networkCopy) {
-            archive = WorkFolder() + "/" + FreeNumberedName(WorkFolder(), "temp2.tmp");
-            if (!QFile::copy(ZipFileToUncompress, archive)) throw Interrupted{75, "Path/File access error: " + archive};
+        // From one network folder to another, unzip reads a private copy in the work folder.
+        std::optional<PrivateRunFolder> staging;
+        if (sourceNetwork && destinationNetwork) {
+            staging.emplace(WorkFolder(), QString());
+            archive = staging->Path() + "/staged.zip";
+            if (staging->Path().isEmpty() || !QFile::copy(ZipFileToUncompress, archive))
+                throw Interrupted{75, "Path/File access error: " + archive};
         }
         QStringList argv{CORVZIP_UNZIP_PROGRAM};
         argv << SplitOptions(Options) << archive;
         if (!ZipEntriesToUncompress.isEmpty()) argv << ZipEntriesToUncompress;
         const int code = RunInfoZip(argv);
-        if (networkCopy) DeleteWorkFiles({"*.tmp"});
         if (code == -1) return refuse(25);
         return Complete(*this, code, initial, {"The decompression routine is finished " + DebugTime()});
     } catch (const Interrupted& failure) {

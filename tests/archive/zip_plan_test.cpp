@@ -71,12 +71,27 @@ TEST(ZipPlan, HistoryLines) {
 }
 
 TEST(ArchiveResults, TextsOfTheCodes) {
+    // The control's texts as its events carry them.
+    const QString cancelled = " Operation canceled by the user ";
     struct Case {
         int Code;
+        QString Control;
         const char* Text;
-    } cases[] = {{0, "0. Normal end"}, {12, "12. Nothing to do"}, {16, "16. Bad parameter argument(Check options)"},
-                 {22, "22. Unable to find Czip32.dll"}, {27, "27. Invalid zip file to be created"},
-                 {1, "99. Operation cancelled"}, {6, "99. Operation cancelled"}, {17, "99. Operation cancelled"},
-                 {28, "99. Operation cancelled"}, {259, "99. Operation cancelled"}};
-    for (const Case& c : cases) EXPECT_EQ(ArchiveResultText(c.Code), c.Text) << c.Code;
+    } cases[] = {{0, " Normal; no errors or warnings detected.", "0. Normal end"},
+                 {12, " CorvZip has nothing to do", "12. Nothing to do"},
+                 {16, " Bad parameters arguments", "16. Bad parameter argument(Check options)"},
+                 {22, "", "22. Unable to find Czip32.dll"},
+                 {27, " Invalid zip file to be created", "27. Invalid zip file to be created"},
+                 {1, " Normal; no errors or warnings detected , but the Zip file is being used by another process",
+                  "99. Operation cancelled"},
+                 {6, cancelled, "99. Operation cancelled"},
+                 {17, cancelled, "99. Operation cancelled"},
+                 {259, cancelled, "99. Operation cancelled"},
+                 {82, "", "99. Operation cancelled"},
+                 {28, " This version will not write directly to removable or remote disks to avoid problems ",
+                  "28. This version will not write directly to removable or remote disks to avoid problems"},
+                 {35, "The list file passed isnot valid", "35. The list file passed isnot valid"},
+                 {50, "Disk full", "50. Disk full"},
+                 {75, "Path/File access error: /net/a.zip", "75. Path/File access error: /net/a.zip"}};
+    for (const Case& c : cases) EXPECT_EQ(ArchiveResultText(c.Code, c.Control), c.Text) << c.Code;
 }
