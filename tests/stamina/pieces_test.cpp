@@ -307,10 +307,19 @@ TEST(Pieces, KilledJoinLeavesTheOldTargetAndOnlyAMarkedPartialFile) {
     char got = 0;
     const bool stalled = ::read(ready[0], &got, 1) == 1;
     ::close(ready[0]);
+    // A second join of the same name while the first one runs leaves the first's file alone.
+    WriteFile(dir / "other.bin", "a second run's result");
+    ASSERT_EQ(SplitAll(dir / "other.bin", dir / "other", kPiece), 1);
+    const int second = MergePiece(nullptr, false, 1, dir / "out/movie.mkv", dir / "other");
+    const std::vector<std::string> during = Names(dir / "out");
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(stalled) << "the child ended with " << WEXITSTATUS(status);
+    ASSERT_EQ(second, 0) << LastError();
+    EXPECT_EQ(during.size(), 2u) << "the running join's partial file stays";
+    EXPECT_EQ(ReadFile(dir / "out/movie.mkv"), "a second run's result");
+    WriteFile(dir / "out/movie.mkv", old);
 
     EXPECT_EQ(ReadFile(dir / "out/movie.mkv"), old);
     const std::vector<std::string> left = Names(dir / "out");
