@@ -493,6 +493,19 @@ TEST(Pieces, NeverOverwritesTheSourceOrAPiece) {
     EXPECT_FALSE(IsPieceOfSet(dir / "x.001", dir / "y", 3));
 }
 
+TEST(Pieces, AFolderUnderTheTargetNameIsRefusedAndKept) {
+    TempDir dir;
+    WriteFile(dir / "a.dat", testing_support::RandomBytes(2600, 18));
+    ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", kPiece), 3);
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0700), 0);
+    WriteFile(dir / "out/keep", "inside");
+    EXPECT_EQ(MergeAll(dir / "a", dir / "out", 3), -1);
+    EXPECT_EQ(LastErrorCode(), kIsAFolder) << LastError();
+    EXPECT_EQ(LastErrorFile(), dir / "out");
+    EXPECT_EQ(ReadFile(dir / "out/keep"), "inside");
+    EXPECT_TRUE(PartialsOf(dir.Path(), "out").empty()) << "a failed rename leaves no partial file";
+}
+
 TEST(Pieces, ReplacesAnExistingPieceAndTarget) {
     TempDir dir;
     WriteFile(dir / "a.dat", "new content");
