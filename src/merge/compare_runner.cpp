@@ -34,7 +34,7 @@ CompareOutcome CompareRunner::Run(const QString& original, const QString& piece)
     stamina::SplitHeader header{};
     if (!ReadSplitHeader(piece, header)) {
         status_("Invalid Vantrel merge file");
-        dialogs_.ShowError("Invalid Vantrel merge file");
+        dialogs_.ShowError(shell::NamingFile(piece, "Invalid Vantrel merge file"));
         return outcome;
     }
     SetJoin set;
@@ -49,7 +49,7 @@ CompareOutcome CompareRunner::Run(const QString& original, const QString& piece)
         dialogs_.ShowError("Diskette not ready");
         [[fallthrough]];
     case FirstPiece::Invalid:
-        dialogs_.ShowError("Invalid Vantrel header (Split file)");
+        dialogs_.ShowError(shell::NamingFile(set.Base + ".001", "Invalid Vantrel header (Split file)"));
         return outcome;
     }
     // A compare leaves no temporary file behind, whichever way it ends.

@@ -44,7 +44,7 @@ CompareTab::CompareTab(shell::frmVantrel& window) : window_(window), context_(wi
                 window_.Windows().OpenFile("Vantrel - Browse for the split files to compare.", "Vantrel files (*.001)|*.001");
             if (chosen.isEmpty()) return;
             txtCompareMergeFiles->setText(chosen);
-            if (!IsSplitPiece(chosen)) window_.Windows().ShowError("Invalid Vantrel merge file");
+            if (!IsSplitPiece(chosen)) window_.Windows().ShowError(shell::NamingFile(chosen, "Invalid Vantrel merge file"));
         });
     txtCompareResults = shell::MakeField(this, "txtCompareResults", {}, true);
     cmdCompare = shell::MakeButton(this, " &Compare", "cmdCompare", "Start the file compare operation",

@@ -137,7 +137,8 @@ void frmMerge::Start() {
     QListWidgetItem* first = lstFiles->currentItem();
     if (!first || first->text() != expected) return refuse("File name mismatch should be " + expected);
     if (!headerValid_ || lblPosition->text() != request_.ExpectedSequence)
-        return refuse("Sequence number mismatch should be " + request_.ExpectedSequence);
+        return refuse(shell::NamingFile(request_.Root + first->text(),
+                                        "Sequence number mismatch should be " + request_.ExpectedSequence));
     stamina::DriveRecord drive;
     if (stamina::DxDriveInfo(request_.Root.toStdString(), drive) != 0) return refuse(kNotReady);
     answer_.Serial = platform::SerialNumberEx(drive.SerialNumber);

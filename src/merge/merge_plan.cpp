@@ -3,6 +3,8 @@
 #include "crc_text.h"
 #include "formats.h"
 
+#include <cstring>
+
 namespace merge {
 bool ReadSplitHeader(const QString& path, stamina::SplitHeader& header) {
     return stamina::DxSplitHeader(path.toStdString(), header) == 0;
@@ -22,7 +24,19 @@ QString PiecePosition(const stamina::SplitHeader& header) {
 }
 
 QString OriginalName(const stamina::SplitHeader& header) {
-    return QString::fromStdString(stamina::TrimSpaces(std::string(header.OriginalName, sizeof header.OriginalName)));
+    // A file name ends at its first NUL: nothing after one can be part of it.
+    const std::string field(header.OriginalName, ::strnlen(header.OriginalName, sizeof header.OriginalName));
+    return QString::fromStdString(stamina::TrimSpaces(field));
+}
+
+QString TargetNameOf(const stamina::SplitHeader& header) {
+    const QString name = OriginalName(header);
+    const QString last = name.mid(name.lastIndexOf('/') + 1);
+    return IsPlainFileName(last) ? last : QString();
+}
+
+bool IsPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
 }
 
 QString HeaderDateLong(const stamina::SplitHeader& header) {

@@ -25,6 +25,11 @@ bool IsValidHeaderDate(double date);
 QString PiecePosition(const stamina::SplitHeader& header);
 // The original name without its padding.
 QString OriginalName(const stamina::SplitHeader& header);
+// The name to rebuild the file under: the last component of the original name,
+// since a header is outside input; empty for a name that is empty, "." or "..".
+QString TargetNameOf(const stamina::SplitHeader& header);
+// A name typed or taken for the target that stays inside the target folder.
+bool IsPlainFileName(const QString& name);
 // Long date and long time (Header window), or "<Unknown>".
 QString HeaderDateLong(const stamina::SplitHeader& header);
 // The general date form (Merge and Verify windows), or "<Unknown>".

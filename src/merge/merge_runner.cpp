@@ -5,7 +5,6 @@
 #include "startup.h"
 #include "stamina.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace merge {
@@ -35,7 +34,7 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     stamina::SplitHeader header{};
     if (!ReadSplitHeader(job.PiecePath, header)) {
         status_("Invalid Vantrel merge file");
-        dialogs_.ShowError("Invalid Vantrel merge file");
+        dialogs_.ShowError(shell::NamingFile(job.PiecePath, "Invalid Vantrel merge file"));
         return outcome;
     }
     if (stamina::DisketteCapacity(Std(folder)) >= 101) {
@@ -43,8 +42,15 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
         return outcome;
     }
     const QString target = folder + job.TargetName;
-    if (job.TargetName.isEmpty()) {
+    // The name may come from a piece's header: it must not lead out of the folder.
+    if (!IsPlainFileName(job.TargetName)) {
         dialogs_.ShowError("Target file name invalid");
+        return outcome;
+    }
+    const QString base = MergeBasePath(job.PiecePath);
+    // Checked before the replace question: a yes must never cost one of the pieces.
+    if (stamina::IsPieceOfSet(Std(target), Std(base), header.PieceCount)) {
+        dialogs_.ShowError(shell::NamingFile(target, QString::fromStdString(stamina::ErrorText(stamina::kTargetIsPiece))));
         return outcome;
     }
     outcome.Crc32Text = platform::GetCrc32Text(job.PiecePath);
@@ -66,8 +72,7 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
         }
         const int64_t crc = stamina::DxFileCRC32(Std(target));
         AddReplacedBlock(lines, target, existing.Size, stamp, static_cast<uint32_t>(crc < 0 ? 0 : crc));
-        // Exactly this file: a name with wildcard characters must not widen the delete.
-        QFile::remove(target);
+        // The join replaces the old file only once the rebuilt one is complete and checked.
     }
 
     status_("");
@@ -76,7 +81,7 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
         IsDisketteFlow(shell::DriveKindInTable(context_.DriveTable, QFileInfo(job.PiecePath).absolutePath()));
     outcome.DirectFlow = !set.DisketteFlow;
     set.RestoreDate = context_.Settings->ReadSetting("Settings", "DateTime", "1") == "1";
-    set.Base = MergeBasePath(job.PiecePath);
+    set.Base = base;
     set.Target = target;
     set.Lines = &lines;
     switch (ReadPieceCount(set.Base, set.DisketteFlow, set.Count)) {
@@ -87,7 +92,7 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     case FirstPiece::Invalid:
         // The selected piece read well a moment ago; never report such a set as merged.
         status_("Invalid Vantrel merge file");
-        dialogs_.ShowError("Invalid Vantrel merge file");
+        dialogs_.ShowError(shell::NamingFile(set.Base + ".001", "Invalid Vantrel merge file"));
         return outcome;
     }
     if (PieceLoops(dialogs_, status_, diskette_).Run(set) != JoinEnd::Joined) {

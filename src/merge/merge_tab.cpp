@@ -186,7 +186,7 @@ void MergeTab::ShowHeader() {
         return;
     }
     Lab6->setText(QString::number(header.PieceCount));
-    txtFileNameMerge->setText(OriginalName(header));
+    txtFileNameMerge->setText(TargetNameOf(header));
     window_.SetStatus("");
 }
 

@@ -23,6 +23,14 @@ PieceLoops::PieceLoops(shell::Dialogs& dialogs, std::function<void(const QString
     : dialogs_(dialogs), status_(std::move(status)), diskette_(std::move(diskette)) {}
 
 JoinEnd PieceLoops::Run(const SetJoin& set) {
+    const JoinEnd end = JoinAll(set);
+    progress_.reset();
+    // The partial file of a join that ends here is removed.
+    if (end != JoinEnd::Joined) stamina::AbandonMerge(set.Target.toStdString());
+    return end;
+}
+
+JoinEnd PieceLoops::JoinAll(const SetJoin& set) {
     auto record = [&set](const QString& line) {
         if (set.Lines) set.Lines->Add(line);
     };
@@ -32,10 +40,7 @@ JoinEnd PieceLoops::Run(const SetJoin& set) {
             if (set.StatusInDirectFlow) status_(reading);
             record(" " + reading);
             const JoinEnd end = JoinPiece(set, piece);
-            if (end != JoinEnd::Joined) {
-                progress_.reset();
-                return end;
-            }
+            if (end != JoinEnd::Joined) return end;
             continue;
         }
         // The pieces' own folder stands for the diskette: a removable disk may keep
@@ -62,7 +67,6 @@ JoinEnd PieceLoops::Run(const SetJoin& set) {
         }
         record(shell::kSpacer);
     }
-    progress_.reset();
     return JoinEnd::Joined;
 }
 

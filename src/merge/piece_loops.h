@@ -44,10 +44,12 @@ class PieceLoops {
 public:
     PieceLoops(shell::Dialogs& dialogs, std::function<void(const QString&)> status, MergePrompt diskette);
     // Joins pieces 1 to Count; a failure other than an abort is shown in the error
-    // window. The diskette flow asks again for a piece that failed.
+    // window. The diskette flow asks again for a piece that failed. The target takes
+    // the rebuilt file only when every piece joined; otherwise it stays as it was.
     JoinEnd Run(const SetJoin& set);
 
 private:
+    JoinEnd JoinAll(const SetJoin& set);
     JoinEnd JoinPiece(const SetJoin& set, int piece);
 
     shell::Dialogs& dialogs_;

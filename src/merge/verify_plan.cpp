@@ -8,7 +8,8 @@ namespace {
 
 QString Row(const QStringList& cells) { return cells.join('\t'); }
 
-const QString kNotAPiece = Row({"Error", " ", " ", "Not a Vantrels file header"});
+const QString kNoHeader = "Not a Vantrels file header";
+const QString kNotAPiece = Row({"Error", " ", " ", kNoHeader});
 
 // Up to and including the last '.'; empty when there is none.
 QString UpToDot(const QString& text) {
@@ -50,7 +51,8 @@ QStringList VerifyRows(const QString& path, const QString& name, bool onDiskette
             stamina::SplitHeader header{};
             if (!ReadSplitHeader(piece, header)) {
                 ++errors;
-                rows << kNotAPiece;
+                // The row names the piece, as the rows of the other problems do.
+                rows << Row({shown, " ", " ", kNoHeader});
                 continue;
             }
             const QString date = HeaderDateGeneral(header), original = OriginalName(header);

@@ -92,10 +92,13 @@ frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, 
     return *window;
 }
 
+QString NamingFile(const QString& path, const QString& text) { return path + ": " + text; }
+
 bool ReportStaminaFailure(Dialogs& dialogs) {
     const QString text = QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode()));
     if (text.compare("Operation aborted", Qt::CaseInsensitive) == 0) return true;
-    dialogs.ShowError(text);
+    const QString file = QString::fromStdString(stamina::LastErrorFile());
+    dialogs.ShowError(file.isEmpty() ? text : NamingFile(file, text));
     return false;
 }
 

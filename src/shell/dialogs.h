@@ -77,8 +77,10 @@ QString WriteHistoryFile(AppContext& context, Dialogs& dialogs, HistoryLines& li
 frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, const QString& from, const QString& to,
                              const QString& date);
 
-// After a failed piece write or join: shows the library's error text, except for a
-// cancel by the user. True when it was such a cancel.
+// A refusal that says which file it is about: "path: text".
+QString NamingFile(const QString& path, const QString& text);
+// After a failed piece write or join: shows the library's error text, naming the
+// file it concerns, except for a cancel by the user. True when it was such a cancel.
 bool ReportStaminaFailure(Dialogs& dialogs);
 
 }  // namespace shell

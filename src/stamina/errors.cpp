@@ -7,6 +7,7 @@ namespace stamina {
 namespace {
 
 thread_local int lastError = kOk;
+thread_local std::string lastErrorFile;
 
 const char* KnownText(int code) {
     switch (code) {
@@ -71,6 +72,8 @@ int CodeForErrno(int err) {
 
 int LastErrorCode() { return lastError; }
 
+std::string LastErrorFile() { return lastErrorFile; }
+
 std::string ErrorText(int code) {
     if (const char* text = KnownText(code)) return text;
     if (code > kSystemErrorBase) return std::string("System error: ") + std::strerror(code - kSystemErrorBase) + ".";
@@ -86,7 +89,12 @@ int Fail(int code) {
 
 int FailErrno(int err) { return Fail(err == 0 ? kReadFailed : CodeForErrno(err)); }
 
-void ClearError() { lastError = kOk; }
+void SetErrorFile(const std::string& path) { lastErrorFile = path; }
+
+void ClearError() {
+    lastError = kOk;
+    lastErrorFile.clear();
+}
 
 }  // namespace detail
 }  // namespace stamina

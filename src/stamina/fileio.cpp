@@ -124,6 +124,13 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path) {
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
+std::string CutAtCharacter(const std::string& text, size_t size) {
+    if (text.size() <= size) return text;
+    size_t cut = size;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
 bool IsReadOnlyForUser(uint32_t uid, uint32_t gid, uint32_t mode) {
     static const uid_t euid = ::geteuid();
     static const std::vector<gid_t> groups = [] {

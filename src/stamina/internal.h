@@ -17,6 +17,8 @@ namespace stamina::detail {
 int Fail(int code);
 // Record the failure that errno describes and return -1.
 int FailErrno(int err);
+// Record the file the last failure concerns, for LastErrorFile.
+void SetErrorFile(const std::string& path);
 void ClearError();
 
 // An owned file descriptor.
@@ -63,9 +65,41 @@ void FillEntry(const struct statx& st, const std::string& name, FileEntry& out);
 
 // The folder part (with its trailing "/") and the name part of a pattern or path.
 std::pair<std::string, std::string> SplitFolder(const std::string& path);
+// The text cut to at most `size` bytes at a UTF-8 character boundary.
+std::string CutAtCharacter(const std::string& text, size_t size);
 
 // Whether the process may not write to a file of this owner and mode.
 bool IsReadOnlyForUser(uint32_t uid, uint32_t gid, uint32_t mode);
+
+// A new file beside a final path, under a hidden name marked as unfinished
+// (".name.vtrl-partial-XXXXXX"), that takes the final name only when Commit
+// succeeds. Until then the final path keeps whatever it held; a writer killed
+// half-way leaves only the marked file, which the next Create for the same name
+// removes.
+class PartialFile {
+public:
+    PartialFile() = default;
+    ~PartialFile() { Discard(); }
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+
+    // 0, or the code to fail with (negative: an errno value).
+    int Create(const std::string& finalPath);
+    int Get() const { return fd_.Get(); }
+    const std::string& Path() const { return path_; }
+    // Whether the partial name still holds this very file.
+    bool StillThere() const;
+    // Flushes, closes and renames over the final path (a link there is replaced, not
+    // followed). 0, or the code to fail with; the partial file is gone either way.
+    int Commit();
+    void Discard();
+
+private:
+    Fd fd_;
+    std::string path_, final_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+};
 
 }  // namespace stamina::detail
 

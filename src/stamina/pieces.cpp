@@ -60,13 +60,7 @@ int64_t PiecesFor(int64_t size, int64_t perPiece) {
 }
 
 // The name cut to the field at a UTF-8 character boundary.
-std::string HeaderName(const std::string& path) {
-    std::string name = SplitFolder(path).second;
-    if (name.size() <= kNameSize) return name;
-    size_t cut = kNameSize;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    return name.substr(0, cut);
-}
+std::string HeaderName(const std::string& path) { return CutAtCharacter(SplitFolder(path).second, kNameSize); }
 
 void Encode(const PieceHeader& h, unsigned char* raw) {
     std::memset(raw, 0, kPieceHeaderSize);
@@ -129,29 +123,35 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int OpenErrorCode(int err) {
+// The code for a file that could not be created (negative: an errno value).
+int CreateError(int code) {
     // A missing folder on the way to a new file is the folder's fault, not the file's.
-    return err == ENOENT ? ENOTDIR : err;
+    return code == -ENOENT ? -ENOTDIR : code;
 }
 
 // Negative codes carry an errno value.
 int FailWith(int code) { return code < 0 ? FailErrno(-code) : Fail(code); }
 
-bool NeedsSync(const std::string& path) {
-    // Removable and network targets are unplugged or unmounted right after a piece.
-    char kind = DriveKindOf(path);
-    return kind == '0' || kind == '1' || kind == '2' || kind == '4';
-}
-
-// Join state per target: which set is being rebuilt and how far it has come.
+// Join state per target: which set is being rebuilt, how far it has come, and the
+// partial file it goes into.
 struct MergeSession {
     PieceHeader First;
     int Joined = 0;
-    dev_t Device = 0;
-    ino_t Inode = 0;
+    PartialFile Out;
 };
 std::mutex sessionMutex;
-std::map<std::string, MergeSession> sessions;
+std::map<std::string, std::shared_ptr<MergeSession>> sessions;
+
+std::shared_ptr<MergeSession> SessionFor(const std::string& target) {
+    std::lock_guard lock(sessionMutex);
+    auto it = sessions.find(target);
+    return it == sessions.end() ? nullptr : it->second;
+}
+
+// Failures of writing belong to the target; the others to the piece being read.
+bool IsWriteFailure(int code) {
+    return code == -ENOSPC || code == -EDQUOT || code == -EFBIG || code == -EROFS;
+}
 
 }  // namespace
 
@@ -217,30 +217,26 @@ int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int pie
     const FileIdentity id = IdentityOf(st);
     const bool haveWhole = CachedCrc(id, h.WholeCrc);
 
-    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!out) return FailErrno(OpenErrorCode(errno));
-    // An unfinished piece has no valid header yet; remove it rather than leave it.
-    auto fail = [&](int code) {
-        out.Reset();
-        ::unlink(target.c_str());
-        return FailWith(code);
-    };
+    // The piece is written under a partial name and renamed into place when it is
+    // complete: a link planted at the piece's name is replaced, never followed.
+    PartialFile out;
+    if (int code = out.Create(target); code != 0) return FailWith(CreateError(code));
 
     ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     // Without a cached value the whole file is read once here for its CRC-32; the
     // piece's own bytes count through their copy.
     Progress progress(callback, haveWhole ? h.DataLength : size);
-    if (!progress.Report(0)) return fail(kOperationAborted);
+    if (!progress.Report(0)) return Fail(kOperationAborted);
     uint32_t before = 0, data = 0, after = 0;
     int64_t done = 0;
     const int64_t dataEnd = h.DataOffset + h.DataLength;
     int code = haveWhole ? 0 : RangeCrc(in.Get(), 0, h.DataOffset, progress, done, before);
     if (code == 0) code = CopyAndSum(in.Get(), h.DataOffset, h.DataLength, out.Get(), kPieceHeaderSize, progress, done, data);
     if (code == 0 && !haveWhole) code = RangeCrc(in.Get(), dataEnd, size, progress, done, after);
-    if (code != 0) return fail(code);
+    if (code != 0) return FailWith(code);
 
     struct stat now {};
-    if (::fstat(in.Get(), &now) != 0 || !(IdentityOf(now) == id)) return fail(kFileChanged);
+    if (::fstat(in.Get(), &now) != 0 || !(IdentityOf(now) == id)) return Fail(kFileChanged);
     if (!haveWhole) {
         h.WholeCrc = CombineCrc(CombineCrc(before, data, h.DataLength), after, size - dataEnd);
         StoreCrc(id, h.WholeCrc);
@@ -249,21 +245,19 @@ int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int pie
 
     unsigned char raw[kPieceHeaderSize];
     Encode(h, raw);
-    if (!WriteAt(out.Get(), raw, sizeof raw, 0)) return fail(-errno);
-    if (NeedsSync(target) && ::fdatasync(out.Get()) != 0) return fail(-errno);
-    if (out.Close() != 0) {
-        int err = errno;
-        ::unlink(target.c_str());
-        return FailErrno(err);
-    }
-    return 0;
+    if (!WriteAt(out.Get(), raw, sizeof raw, 0)) return FailErrno(errno);
+    code = out.Commit();
+    return code == 0 ? 0 : FailWith(code);
 }
 
-int MergePiece(const ProgressCallback& callback, bool restoreDate, int piece,
-               const std::string& target, const std::string& base) {
-    ClearError();
-    if (piece < 1 || piece > kMaxPieces) return Fail(kPieceOutOfRange);
+namespace {
+
+// One piece into the target's partial file; `subject` ends as the file a failure
+// concerns.
+int JoinPiece(const ProgressCallback& callback, bool restoreDate, int piece, const std::string& target,
+              const std::string& base, std::string& subject) {
     const std::string path = base + PieceExtension(piece);
+    subject = path;
     struct stat pst {};
     Fd in = OpenForRead(path, pst);
     if (!in) return -1;
@@ -273,78 +267,99 @@ int MergePiece(const ProgressCallback& callback, bool restoreDate, int piece,
     if (pst.st_size != kPieceHeaderSize + h.DataLength)
         return Fail(pst.st_size < kPieceHeaderSize + h.DataLength ? kPieceTruncated : kPieceDamaged);
 
-    MergeSession session;
-    {
-        std::lock_guard lock(sessionMutex);
-        auto it = sessions.find(target);
-        if (piece == 1) {
-            session.First = h;
-        } else {
-            if (it == sessions.end()) return Fail(kPieceOutOfOrder);
-            session = it->second;
-            if (!session.First.SameSet(h)) return Fail(kPieceFromAnotherSet);
-            if (piece > session.Joined + 1) return Fail(kPieceOutOfOrder);
-        }
-    }
-
-    struct stat tst {};
-    const bool targetExists = ::stat(target.c_str(), &tst) == 0;
-    if (targetExists && piece == 1) {
-        // Rebuilding over one of the set's own pieces would destroy it.
-        for (int i = 1; i <= h.Record.PieceCount; ++i) {
-            struct stat other {};
-            if (::stat((base + PieceExtension(i)).c_str(), &other) == 0 && SameFile(other, tst))
-                return Fail(kTargetIsPiece);
-        }
-    }
-
-    Fd out;
+    std::shared_ptr<MergeSession> session = SessionFor(target);
     if (piece == 1) {
-        out = Fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!out) return FailErrno(OpenErrorCode(errno));
-        struct stat created {};
-        if (::fstat(out.Get(), &created) != 0) return FailErrno(errno);
-        session.Device = created.st_dev;
-        session.Inode = created.st_ino;
+        subject = target;
+        // Rebuilding over one of the set's own pieces would destroy it.
+        if (IsPieceOfSet(target, base, h.Record.PieceCount)) return Fail(kTargetIsPiece);
+        AbandonMerge(target);
+        session = std::make_shared<MergeSession>();
+        session->First = h;
+        if (int code = session->Out.Create(target); code != 0) return FailWith(CreateError(code));
+        std::lock_guard lock(sessionMutex);
+        sessions[target] = session;
     } else {
-        if (!targetExists || tst.st_dev != session.Device || tst.st_ino != session.Inode ||
-            tst.st_size < h.DataOffset)
+        if (!session) return Fail(kPieceOutOfOrder);
+        if (!session->First.SameSet(h)) return Fail(kPieceFromAnotherSet);
+        if (piece > session->Joined + 1) return Fail(kPieceOutOfOrder);
+        subject = target;
+        struct stat tst {};
+        if (!session->Out.StillThere() || ::fstat(session->Out.Get(), &tst) != 0 || tst.st_size < h.DataOffset)
             return Fail(kTargetChanged);
-        out = Fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-        if (!out) return FailErrno(errno);
     }
+
+    const int out = session->Out.Get();
     // Everything past this piece's offset goes, so a retried piece starts clean.
-    if (::ftruncate(out.Get(), h.DataOffset) != 0) return FailErrno(errno);
+    if (::ftruncate(out, h.DataOffset) != 0) return FailErrno(errno);
+    subject = path;
     auto fail = [&](int code) {
-        if (::ftruncate(out.Get(), h.DataOffset) != 0) { /* the error being reported matters more */ }
+        if (::ftruncate(out, h.DataOffset) != 0) { /* the error being reported matters more */ }
+        if (IsWriteFailure(code)) subject = target;
         return FailWith(code);
     };
 
     ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    Progress progress(callback, h.DataLength);
+    const bool last = piece == h.Record.PieceCount;
+    // The last piece also reads the whole rebuilt file back for its CRC-32.
+    Progress progress(callback, h.DataLength + (last ? h.OriginalSize : 0));
     if (!progress.Report(0)) return fail(kOperationAborted);
     uint32_t data = 0;
     int64_t done = 0;
-    int code = CopyAndSum(in.Get(), kPieceHeaderSize, h.DataLength, out.Get(), h.DataOffset, progress, done, data);
+    int code = CopyAndSum(in.Get(), kPieceHeaderSize, h.DataLength, out, h.DataOffset, progress, done, data);
     if (code != 0) return fail(code);
     if (data != h.DataCrc) return fail(kPieceDamaged);
+    if (!last) {
+        session->Joined = piece;
+        return 0;
+    }
 
-    const bool last = piece == h.Record.PieceCount;
+    subject = target;
+    uint32_t whole = 0;
+    code = RangeCrc(out, 0, h.OriginalSize, progress, done, whole);
+    if (code != 0) return fail(code);
+    if (whole != h.WholeCrc) return fail(kRebuiltFileMismatch);
     int64_t seconds = 0, nanoseconds = 0;
-    if (last && restoreDate && FromOleDate(h.Record.OriginalDate, seconds, nanoseconds)) {
+    if (restoreDate && FromOleDate(h.Record.OriginalDate, seconds, nanoseconds)) {
         struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
-        if (::futimens(out.Get(), times) != 0) return FailErrno(errno);
+        if (::futimens(out, times) != 0) return fail(-errno);
     }
-    if (out.Close() != 0) return FailErrno(errno);
+    code = session->Out.Commit();
+    AbandonMerge(target);
+    return code == 0 ? 0 : FailWith(code);
+}
 
-    std::lock_guard lock(sessionMutex);
-    if (last) {
-        sessions.erase(target);
-    } else {
-        session.Joined = piece;
-        sessions[target] = session;
+}  // namespace
+
+bool IsPieceOfSet(const std::string& path, const std::string& base, int count) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return false;
+    for (int i = 1; i <= count; ++i) {
+        struct stat piece {};
+        if (::stat((base + PieceExtension(i)).c_str(), &piece) == 0 && SameFile(piece, target)) return true;
     }
-    return 0;
+    return false;
+}
+
+void AbandonMerge(const std::string& target) {
+    std::shared_ptr<MergeSession> session;
+    {
+        std::lock_guard lock(sessionMutex);
+        auto it = sessions.find(target);
+        if (it == sessions.end()) return;
+        session = std::move(it->second);
+        sessions.erase(it);
+    }
+    session->Out.Discard();
+}
+
+int MergePiece(const ProgressCallback& callback, bool restoreDate, int piece,
+               const std::string& target, const std::string& base) {
+    ClearError();
+    if (piece < 1 || piece > kMaxPieces) return Fail(kPieceOutOfRange);
+    std::string subject;
+    const int result = JoinPiece(callback, restoreDate, piece, target, base, subject);
+    if (result != 0) SetErrorFile(subject);
+    return result;
 }
 
 }  // namespace stamina

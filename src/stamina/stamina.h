@@ -78,12 +78,22 @@ enum ErrorCode : int {
 
 int LastErrorCode();
 std::string ErrorText(int code);
+// The file the last failure concerns (the piece that was refused, the target that
+// could not be written), or empty when the operation names none.
+std::string LastErrorFile();
 
 // Pieces. A piece is a 512-byte header followed by its share of the original.
 int  WriteSplitPiece(const ProgressCallback&, int64_t pieceSize, int piece,
                      const std::string& source, const std::string& targetBase);
+// Pieces 1 to n in order rebuild the target. The join goes into a hidden partial
+// file beside the target, which replaces the target only after the last piece and
+// the whole-file CRC-32 check passed; until then an existing target stays as it was.
+// A failed piece can be joined again; AbandonMerge ends a join that will not go on.
 int  MergePiece(const ProgressCallback&, bool restoreDate, int piece,
                 const std::string& target, const std::string& base);
+void AbandonMerge(const std::string& target);
+// Whether path is, or is a link to, one of the pieces 1 to count of base.
+bool IsPieceOfSet(const std::string& path, const std::string& base, int count);
 int  CountSplitPieces(int64_t pieceSize, const std::string& path);
 int  DxSplitHeader(const std::string& path, SplitHeader& out);   // 0 = valid
 std::string PieceExtension(int piece);                             // ".001", ".012", ".1000"

@@ -73,7 +73,7 @@ TEST_F(Comparing, APieceOfAnotherSetIsNeverReportedEqual) {
     // The join itself refuses the stranger, which ends the compare with its reason.
     EXPECT_FALSE(outcome.Compared);
     EXPECT_EQ(outcome.Result, "");
-    EXPECT_EQ(dialogs.Errors, QStringList{"The split piece belongs to another split set."});
+    EXPECT_EQ(dialogs.Errors, QStringList{Q(dir / "movie.002") + ": The split piece belongs to another split set."});
 }
 
 TEST_F(Comparing, RefusalsInOrder) {
@@ -86,9 +86,9 @@ TEST_F(Comparing, RefusalsInOrder) {
         {Q(dir / "movie.mkv"), "", "Select the files to compare"},
         {Q(dir / "gone.mkv"), Q(dir / "movie.002"), "File not found (Original)"},
         {Q(dir / "movie.mkv"), Q(dir / "gone.001"), "File not found (Split file)"},
-        {Q(dir / "movie.mkv"), Q(dir / "junk.001"), "Invalid Vantrel merge file"},
+        {Q(dir / "movie.mkv"), Q(dir / "junk.001"), Q(dir / "junk.001") + ": Invalid Vantrel merge file"},
         // The set is rebuilt from its first piece, which is gone.
-        {Q(dir / "movie.mkv"), Q(dir / "movie.002"), "Invalid Vantrel header (Split file)"},
+        {Q(dir / "movie.mkv"), Q(dir / "movie.002"), Q(dir / "movie.001") + ": Invalid Vantrel header (Split file)"},
     };
     for (const Case& c : cases) {
         dialogs.Errors.clear();
@@ -116,4 +116,6 @@ TEST_F(Comparing, RemovableSourceAsksForEachDiskAndCancelEndsQuietly) {
     });
     EXPECT_FALSE(cancelled.Compared);
     EXPECT_TRUE(dialogs.Errors.isEmpty()) << "no message for a cancel";
+    EXPECT_TRUE(QDir(context.StartupFolder + "/Temp").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "no partial file of the cancelled join stays";
 }

@@ -53,7 +53,7 @@ TEST_F(CompareTabWindow, BrowsingActivationAndReset) {
     EXPECT_EQ(Text("txtNameCompare"), Q(dir / "start/Zip/movie.mkv"));
     EXPECT_FALSE(Text("txtTypeCompare").isEmpty());
     Find<QPushButton>("cmdBrowseCompare001")->click();
-    EXPECT_EQ(dialogs.Errors, QStringList{"Invalid Vantrel merge file"});
+    EXPECT_EQ(dialogs.Errors, QStringList{Q(dir / "start/Zip/junk.001") + ": Invalid Vantrel merge file"});
     EXPECT_EQ(Text("txtCompareMergeFiles"), Q(dir / "start/Zip/junk.001")) << "the path stays";
     Find<QPushButton>("cmdBrowseCompare001")->click();
     EXPECT_EQ(dialogs.Opened, (QStringList{"Vantrel - Browse for the original file to compare. All Files (*.*)|*.*",

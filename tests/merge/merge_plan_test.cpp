@@ -45,6 +45,23 @@ TEST(MergePlan, PositionAndPaddedName) {
     EXPECT_EQ(OriginalName(h), "report final.doc");
 }
 
+TEST(MergePlan, TargetNameIsTheLastComponentOfTheHeadersName) {
+    const struct {
+        const char* Stored;
+        QString Target;
+    } cases[] = {{"movie.mkv", "movie.mkv"},          {"../../escaped.txt", "escaped.txt"},
+                 {"/etc/passwd", "passwd"},           {"..", ""},
+                 {".", ""},                           {"dir/..", ""},
+                 {"dir/", ""},                        {"", ""},
+                 {"  -rf  ", "-rf"},                  {"a\\b", "a\\b"}};
+    for (const auto& c : cases) EXPECT_EQ(TargetNameOf(Header(37470.5, c.Stored)), c.Target) << c.Stored;
+    // A NUL ends the name: what follows it is no part of it.
+    stamina::SplitHeader h = Header(37470.5, "a");
+    std::memcpy(h.OriginalName + 2, "/../../x", 8);
+    EXPECT_EQ(OriginalName(h), "a");
+    EXPECT_EQ(TargetNameOf(h), "a");
+}
+
 TEST(MergePlan, ReadsRealPiecesOnly) {
     testing_support::TempDir dir;
     testing_support::WriteFile(dir / "a.dat", std::string(3000, 'a'));

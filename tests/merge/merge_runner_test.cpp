@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,8 +43,18 @@ protected:
         job.CountText = "3";
     }
     MergeOutcome Run(MergePrompt prompt = {}) {
-        MergeRunner runner(context, dialogs, [this](const QString& text) { statuses << text; }, std::move(prompt));
+        MergeRunner runner(
+            context, dialogs,
+            [this](const QString& text) {
+                statuses << text;
+                if (onStatus) onStatus(text);
+            },
+            std::move(prompt));
         return runner.Run(job);
+    }
+    // What the target folder holds, hidden files included.
+    QStringList OutFolder() {
+        return QDir(Q(dir / "out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
     QString Target() { return Q(dir / "out/movie.mkv"); }
     struct stat StatOf(const QString& path) {
@@ -57,6 +69,7 @@ protected:
     MergeJob job;
     std::string data;
     QStringList statuses;
+    std::function<void(const QString&)> onStatus;
 };
 
 }  // namespace
@@ -107,23 +120,92 @@ TEST_F(Merging, DamagedPieceEndsAsCancelledWithItsError) {
     WriteFile(dir / "pieces/movie.002", piece);
     MergeOutcome outcome = Run();
     EXPECT_FALSE(outcome.Completed);
-    EXPECT_EQ(dialogs.Errors, QStringList{QString::fromStdString(stamina::ErrorText(stamina::kPieceDamaged))});
+    EXPECT_EQ(dialogs.Errors, QStringList{Q(dir / "pieces/movie.002") + ": " +
+                                          QString::fromStdString(stamina::ErrorText(stamina::kPieceDamaged))})
+        << "the refusal names the piece";
     EXPECT_EQ(statuses.last(), "Merge cancelled.");
     EXPECT_FALSE(statuses.contains("Merge completed."));
     EXPECT_TRUE(dialogs.NotesAsked.isEmpty());
-    EXPECT_EQ(StatOf(Target()).st_size, 1000) << "what was joined stays";
+    EXPECT_TRUE(OutFolder().isEmpty()) << "no part of a rebuilt file stays: " << OutFolder().join(", ").toStdString();
 }
+
+struct Interruption {
+    const char* Label;
+    bool Removable;
+    // Arranges for the merge to stop in its last piece.
+    void (*Arrange)(const std::string& dir, std::function<void(const QString&)>& onStatus);
+};
+
+class MergeStopped : public Merging, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(MergeStopped, InItsLastPieceKeepsTheOldTargetByteIdentical) {
+    const Interruption& c = GetParam();
+    context.Settings->WriteSetting("Settings", "Mok", "1");
+    job.ReplaceWarning = true;
+    if (c.Removable) context.DriveTable = {{"/", '3'}, {Q(dir / "pieces/"), '2'}};
+    const std::string old = testing_support::RandomBytes(4000, 21);
+    WriteFile(Target().toStdString(), old);
+    c.Arrange(dir.Path(), onStatus);
+    MergeOutcome outcome = Run([](const DisketteRequest& r) {
+        if (r.ExpectedSequence == "3 of 3") return DisketteAnswer{};
+        return DisketteAnswer{"O", "0A0B-0C0D", "BACKUP", r.ExpectedSequence, "8/2/02", "movie.mkv"};
+    });
+    EXPECT_FALSE(outcome.Completed);
+    EXPECT_EQ(dialogs.Asked, QStringList{Target()});
+    EXPECT_TRUE(ReadFile(Target().toStdString()) == old);
+    EXPECT_EQ(OutFolder(), QStringList{"movie.mkv"});
+    EXPECT_EQ(statuses.last(), "Merge cancelled.");
+    EXPECT_TRUE(dialogs.NotesAsked.isEmpty()) << "no history for a merge that did not complete";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Merging, MergeStopped,
+    ::testing::Values(
+        Interruption{"DamagedLastPiece", false,
+                     [](const std::string& d, std::function<void(const QString&)>&) {
+                         std::string piece = ReadFile(d + "/pieces/movie.003");
+                         piece[600] = static_cast<char>(piece[600] ^ 1);
+                         WriteFile(d + "/pieces/movie.003", piece);
+                     }},
+        Interruption{"CancelInTheProgressWindow", false,
+                     [](const std::string&, std::function<void(const QString&)>& onStatus) {
+                         onStatus = [](const QString& text) {
+                             if (text != "Reading file 3 of 3") return;
+                             for (QWidget* w : QApplication::topLevelWidgets())
+                                 if (w->objectName() == "frmAVI") w->findChild<QPushButton*>("cmdCancel")->click();
+                         };
+                     }},
+        Interruption{"CancelledDiskWindow", true, [](const std::string&, std::function<void(const QString&)>&) {}}),
+    [](const auto& info) { return std::string(info.param.Label); });
 
 TEST_F(Merging, ChecksBeforeAnythingIsJoined) {
     job.PiecePath = Q(dir / "movie.mkv");
     Run();
-    EXPECT_EQ(dialogs.Errors.last(), "Invalid Vantrel merge file");
+    EXPECT_EQ(dialogs.Errors.last(), Q(dir / "movie.mkv") + ": Invalid Vantrel merge file");
     EXPECT_EQ(statuses.last(), "Invalid Vantrel merge file");
     job.PiecePath = Q(dir / "pieces/movie.001");
-    job.TargetName = "";
-    Run();
-    EXPECT_EQ(dialogs.Errors.last(), "Target file name invalid");
+    // Names that are no plain name in the target folder.
+    for (const QString& name : QStringList{"", ".", "..", "../movie.mkv", "sub/movie.mkv"}) {
+        dialogs.Errors.clear();
+        job.TargetName = name;
+        Run();
+        EXPECT_EQ(dialogs.Errors, QStringList{"Target file name invalid"}) << name.toStdString();
+    }
     EXPECT_FALSE(QFile::exists(Target()));
+    EXPECT_FALSE(QFile::exists(Q(dir / "movie.mkv.001")));
+    EXPECT_TRUE(OutFolder().isEmpty());
+}
+
+TEST_F(Merging, APieceOfTheSetAsTargetIsRefusedBeforeTheQuestion) {
+    const std::string first = ReadFile(dir / "pieces/movie.001");
+    job.TargetFolder = Q(dir / "pieces");
+    job.TargetName = "movie.001";
+    job.ReplaceWarning = true;
+    EXPECT_FALSE(Run().Completed);
+    EXPECT_TRUE(dialogs.Asked.isEmpty());
+    EXPECT_EQ(dialogs.Errors, QStringList{Q(dir / "pieces/movie.001") + ": " +
+                                          QString::fromStdString(stamina::ErrorText(stamina::kTargetIsPiece))});
+    EXPECT_TRUE(ReadFile(dir / "pieces/movie.001") == first);
 }
 
 TEST_F(Merging, RemovableSourceAsksForEachDiskette) {

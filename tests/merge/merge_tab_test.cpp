@@ -1,3 +1,4 @@
+#include "forged_piece.h"
 #include "qt_print.h"
 #include "stamina.h"
 #include "tab_window.h"
@@ -6,6 +7,8 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSettings>
+
+#include <vector>
 
 using namespace testing_support;
 
@@ -110,8 +113,71 @@ TEST_F(MergeTabWindow, PieceWithoutHeaderIsShownAndRefused) {
     QString message;
     ExpectError(message);
     Find<QPushButton>("cmdMerge")->click();
-    EXPECT_EQ(message, "Invalid Vantrel merge file");
+    EXPECT_EQ(message, Q(dir / "start/Zip/junk.001") + ": Invalid Vantrel merge file") << "the refusal names the piece";
     EXPECT_FALSE(QFile::exists(Q(dir / "out/junk")));
+}
+
+TEST_F(MergeTabWindow, ForgedHeaderNameNeverLeadsOutOfTheTargetFolder) {
+    QDir().mkpath(Q(dir / "deep/er/out"));
+    window->Context().Settings->WriteSetting("Settings", "SameM", "0");
+    struct Case {
+        std::string Forged;
+        QString Shown;
+    };
+    const std::vector<Case> cases = {
+        {"../../escaped.txt", "escaped.txt"}, {dir / "abs-escaped.txt", "abs-escaped.txt"}, {"..", ""},
+        {"sub/.", ""}, {"name/", ""}, {std::string("a\0/../../x", 10), "a"}};
+    for (const Case& c : cases) {
+        const std::string& forged = c.Forged;
+        SCOPED_TRACE(forged);
+        SplitIntoThree();
+        for (int i = 1; i <= 3; ++i)
+            ForgeHeaderName(dir / ("start/Zip/movie" + stamina::PieceExtension(i)), forged);
+        SelectFirstPiece();
+        merge->findChild<QLineEdit*>("txtPathMerge")->setText(Q(dir / "deep/er/out/"));
+        EXPECT_EQ(Text("txtFileNameMerge"), c.Shown);
+        QString message;
+        if (c.Shown.isEmpty()) ExpectError(message);
+        Find<QPushButton>("cmdMerge")->click();
+        if (c.Shown.isEmpty()) {
+            EXPECT_EQ(message, "Target file name invalid");
+            EXPECT_TRUE(QDir(Q(dir / "deep/er/out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        } else {
+            EXPECT_EQ(Status(), "Merge completed.");
+            EXPECT_EQ(testing_support::ReadFile(dir / "deep/er/out/" + c.Shown.toStdString()), data);
+            QFile::remove(Q(dir / "deep/er/out/") + c.Shown);
+        }
+        EXPECT_FALSE(QFile::exists(Q(dir / "abs-escaped.txt")));
+        EXPECT_EQ(QDir(Q(dir / "deep")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"er"});
+        EXPECT_EQ(QDir(Q(dir / "deep/er")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"out"});
+    }
+}
+
+TEST_F(MergeTabWindow, TheSetsOwnFirstPieceAsTargetIsRefusedBeforeAnythingIsDeleted) {
+    SplitIntoThree();
+    SelectFirstPiece();
+    const std::string first = testing_support::ReadFile(dir / "start/Zip/movie.001");
+    Find<QCheckBox>("SSCheck1Merge")->click();   // the pieces' own folder
+    merge->findChild<QLineEdit*>("txtFileNameMerge")->setText("movie.001");
+    bool asked = false;
+    QString message;
+    OnNextModal([&](QWidget* window) {
+        // The replace question would come first; a refusal is the only window wanted.
+        asked = window->findChild<QPushButton*>("cmdNo") != nullptr;
+        if (asked) window->findChild<QPushButton*>("cmdDelete")->click();
+        else {
+            message = window->findChild<QLabel*>("lblMessage")->text();
+            window->findChild<QPushButton*>("cmdExit")->click();
+        }
+    });
+    Find<QPushButton>("cmdMerge")->click();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(message, Q(dir / "start/Zip/movie.001") + ": " +
+                           QString::fromStdString(stamina::ErrorText(stamina::kTargetIsPiece)));
+    EXPECT_EQ(testing_support::ReadFile(dir / "start/Zip/movie.001"), first);
+    EXPECT_NE(Status(), "Merge completed.");
 }
 
 TEST_F(MergeTabWindow, SelectForMergeAndTheFolderButtons) {
@@ -222,7 +288,7 @@ TEST_F(MergeFromRemovableDisk, AsksForEachDiskAndRefusesTheWrongOne) {
     Find<QPushButton>("cmdMerge")->click();
     EXPECT_EQ(prompts, (QStringList{"Insert diskette 1 of 3", "Insert diskette 2 of 3", "Insert diskette 3 of 3"}));
     EXPECT_EQ(errors, (QStringList{"File name mismatch should be movie.002", "File name mismatch should be movie.002",
-                                   "Sequence number mismatch should be 2 of 3"}));
+                                   Q(dir / "stick/movie.002") + ": Sequence number mismatch should be 2 of 3"}));
     EXPECT_EQ(Status(), "Merge completed.");
     EXPECT_EQ(testing_support::ReadFile(dir / "out/movie.mkv"), data);
 }

@@ -75,7 +75,7 @@ TEST(Verify, NameAndDateBothDifferingMarkTwice) {
     const QStringList rows = VerifyRows(Q(dir / "set/movie.001"), "movie.001", false);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[1], "movie.002 * *\t2 of 3\tother.mkv\t" + DateOf(dir / "other/other.002") + "\tFile name mismatch");
-    EXPECT_EQ(rows[2], "Error\t \t \tNot a Vantrels file header");
+    EXPECT_EQ(rows[2], "movie.003\t \t \tNot a Vantrels file header") << "the row names the piece";
     EXPECT_EQ(rows[3], "3 Error(s)\t \t \t ");
 }
 

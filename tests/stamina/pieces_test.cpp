@@ -1,14 +1,20 @@
+#include "forged_piece.h"
+#include "small_disk.h"
 #include "stamina.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -48,6 +54,31 @@ struct stat StatOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st;
+}
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The unfinished files of a join into `name` in `folder`.
+std::vector<std::string> PartialsOf(const std::string& folder, const std::string& name) {
+    std::vector<std::string> found;
+    for (const std::string& entry : Names(folder))
+        if (entry.rfind("." + name + ".vtrl-partial-", 0) == 0) found.push_back(entry);
+    return found;
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 }  // namespace
@@ -214,11 +245,155 @@ TEST(Pieces, CancelThroughTheCallbackAborts) {
     ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "f"), 0);
     EXPECT_EQ(MergePiece(stopHalfway, false, 2, dir / "out", dir / "f"), -1);
     EXPECT_EQ(LastError(), "Operation aborted");
-    EXPECT_EQ(StatOf(dir / "out").st_size, (2 << 20) - 512) << "what was joined before stays";
+    EXPECT_FALSE(FileExists(dir / "out")) << "nothing under the final name before the join is complete";
+    EXPECT_EQ(PartialsOf(dir.Path(), "out").size(), 1u);
     // The same piece can be joined again after the abort.
     ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "f"), 0) << LastError();
     ASSERT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "f"), 0) << LastError();
     EXPECT_TRUE(ReadFile(dir / "out") == data);
+    EXPECT_TRUE(PartialsOf(dir.Path(), "out").empty());
+}
+
+TEST(Pieces, CancelledJoinKeepsTheOldTargetAndLeavesNothingBehind) {
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(4 << 20, 6);
+    WriteFile(dir / "f", data);
+    ASSERT_EQ(SplitAll(dir / "f", dir / "f", 2 << 20), 3);
+    const std::string old = "the good copy from last week";
+    WriteFile(dir / "out", old);
+    auto stopHalfway = [](int percent) { return percent >= 50 ? 1 : 0; };
+    // Cancelled in the last piece, also while the rebuilt file is read back.
+    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "f"), 0);
+    ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "f"), 0);
+    EXPECT_EQ(MergePiece(stopHalfway, false, 3, dir / "out", dir / "f"), -1);
+    EXPECT_EQ(LastError(), "Operation aborted");
+    EXPECT_EQ(ReadFile(dir / "out"), old);
+    AbandonMerge(dir / "out");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"f", "f.001", "f.002", "f.003", "out"}));
+    EXPECT_EQ(ReadFile(dir / "out"), old);
+    // An abandoned join cannot be taken up again half-way.
+    EXPECT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "f"), -1);
+    EXPECT_EQ(LastErrorCode(), kPieceOutOfOrder);
+}
+
+TEST(Pieces, KilledJoinLeavesTheOldTargetAndOnlyAMarkedPartialFile) {
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(3 << 20, 8);
+    WriteFile(dir / "movie.mkv", data);
+    ASSERT_EQ(SplitAll(dir / "movie.mkv", dir / "movie", (1 << 20) + 512), 3);
+    ::mkdir((dir / "out").c_str(), 0700);
+    const std::string old = "the good copy from last week";
+    WriteFile(dir / "out/movie.mkv", old);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Joins up to the middle of the last piece, says so, and waits to be killed.
+        auto stall = [&](int percent) {
+            if (percent == 10) {
+                if (::write(ready[1], "k", 1) != 1) ::_exit(3);
+                for (;;) ::pause();
+            }
+            return 0;
+        };
+        for (int i = 1; i <= 3; ++i)
+            if (MergePiece(i == 3 ? ProgressCallback(stall) : nullptr, false, i, dir / "out/movie.mkv", dir / "movie") != 0)
+                ::_exit(2);
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char got = 0;
+    const bool stalled = ::read(ready[0], &got, 1) == 1;
+    ::close(ready[0]);
+    // A second join of the same name while the first one runs leaves the first's file alone.
+    WriteFile(dir / "other.bin", "a second run's result");
+    ASSERT_EQ(SplitAll(dir / "other.bin", dir / "other", kPiece), 1);
+    const int second = MergePiece(nullptr, false, 1, dir / "out/movie.mkv", dir / "other");
+    const std::vector<std::string> during = Names(dir / "out");
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(stalled) << "the child ended with " << WEXITSTATUS(status);
+    ASSERT_EQ(second, 0) << LastError();
+    EXPECT_EQ(during.size(), 2u) << "the running join's partial file stays";
+    EXPECT_EQ(ReadFile(dir / "out/movie.mkv"), "a second run's result");
+    WriteFile(dir / "out/movie.mkv", old);
+
+    EXPECT_EQ(ReadFile(dir / "out/movie.mkv"), old);
+    const std::vector<std::string> left = Names(dir / "out");
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[1], "movie.mkv");
+    EXPECT_EQ(left[0].rfind(".movie.mkv.vtrl-partial-", 0), 0u) << left[0];
+
+    // The next join of that name clears the dead run's partial file.
+    ASSERT_EQ(MergeAll(dir / "movie", dir / "out/movie.mkv", 3), 0) << LastError();
+    EXPECT_TRUE(ReadFile(dir / "out/movie.mkv") == data);
+    EXPECT_EQ(Names(dir / "out"), std::vector<std::string>{"movie.mkv"});
+}
+
+TEST(Pieces, RebuiltFileFailingTheWholeCrcIsNeverGivenTheTargetName) {
+    TempDir dir;
+    WriteFile(dir / "a.dat", testing_support::RandomBytes(2600, 13));
+    ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", kPiece), 3);
+    // Every piece is sound and of one set, but the set's whole-file CRC-32 is not the
+    // CRC-32 of the pieces' data put together.
+    for (int i = 1; i <= 3; ++i)
+        testing_support::ForgeHeader(dir / ("a" + PieceExtension(i)), testing_support::kHeaderWholeCrcAt, "\x12\x34\x56\x78");
+    WriteFile(dir / "out", "older");
+    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "a"), 0) << LastError();
+    ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "a"), 0) << LastError();
+    EXPECT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "a"), -1);
+    EXPECT_EQ(LastErrorCode(), kRebuiltFileMismatch);
+    EXPECT_EQ(LastErrorFile(), dir / "out");
+    EXPECT_EQ(ReadFile(dir / "out"), "older");
+    AbandonMerge(dir / "out");
+    EXPECT_TRUE(PartialsOf(dir.Path(), "out").empty());
+}
+
+TEST(Pieces, LinksPlantedAtAPieceOrTheTargetAreReplacedNotFollowed) {
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(2600, 14);
+    WriteFile(dir / "a.dat", data);
+    WriteFile(dir / "victim", "must stay");
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "a.002").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "out").c_str()), 0);
+    // Dangling links too: writing through one would create its target.
+    ASSERT_EQ(::symlink((dir / "made-a").c_str(), (dir / "a.003").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "made-b").c_str(), (dir / "out2").c_str()), 0);
+    ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", kPiece), 3) << LastError();
+    ASSERT_EQ(MergeAll(dir / "a", dir / "out", 3), 0) << LastError();
+    ASSERT_EQ(MergeAll(dir / "a", dir / "out2", 3), 0) << LastError();
+    EXPECT_EQ(ReadFile(dir / "victim"), "must stay");
+    EXPECT_FALSE(FileExists(dir / "made-a"));
+    EXPECT_FALSE(FileExists(dir / "made-b"));
+    for (const char* name : {"a.002", "a.003", "out", "out2"}) EXPECT_FALSE(IsLink(dir / name)) << name;
+    EXPECT_TRUE(ReadFile(dir / "out") == data);
+    EXPECT_TRUE(ReadFile(dir / "out2") == data);
+}
+
+TEST(Pieces, OddNamesAreSplitAndJoinedAsThemselves) {
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(2600, 15);
+    WriteFile(dir / "a.dat", data);
+    std::string longest;
+    while (longest.size() < 254) longest += "\xC3\xA9";   // two-byte characters
+    longest += "x";                                       // 255 bytes
+    const std::vector<std::string> names = {"-rf", "*", "?", "[a]", "with blank", "q\"uote's", "new\nline",
+                                            "\xff\xfe", ".hidden", longest};
+    int n = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string folder = dir / std::to_string(++n);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        // Piece names are four bytes longer, so the longest name can only be a target.
+        const std::string base = folder + "/" + (name.size() + 4 <= NAME_MAX ? name : std::string("p"));
+        ASSERT_EQ(SplitAll(dir / "a.dat", base, kPiece), 3) << LastError();
+        ASSERT_EQ(MergeAll(base, folder + "/" + name, 3), 0) << LastError();
+        EXPECT_TRUE(ReadFile(folder + "/" + name) == data);
+        EXPECT_EQ(Names(folder).size(), 4u) << "the pieces and the rebuilt file, nothing else";
+    }
 }
 
 struct RefusalCase {
@@ -242,12 +417,14 @@ TEST_P(MergeRefuses, BadPieceKeepsWhatWasJoinedAndCanBeRetried) {
     ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "a"), 0);
     EXPECT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "a"), -1);
     EXPECT_EQ(LastErrorCode(), c.Code) << LastError();
-    EXPECT_TRUE(ReadFile(dir / "out") == data.substr(0, 1000));
+    EXPECT_EQ(LastErrorFile(), dir / "a.002") << "the refusal names the piece";
+    EXPECT_FALSE(FileExists(dir / "out"));
 
     WriteFile(dir / "a.002", good);
     ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "a"), 0) << LastError();
     ASSERT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "a"), 0) << LastError();
     EXPECT_TRUE(ReadFile(dir / "out") == data);
+    EXPECT_TRUE(PartialsOf(dir.Path(), "out").empty());
 }
 
 void FlipByte(const std::string& path, size_t at) {
@@ -285,10 +462,12 @@ TEST(Pieces, JoiningOutOfOrderIsRefused) {
     ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", kPiece), 3);
     EXPECT_EQ(MergePiece(nullptr, false, 2, dir / "fresh", dir / "a"), -1);
     EXPECT_EQ(LastErrorCode(), kPieceOutOfOrder);
+    EXPECT_EQ(LastErrorFile(), dir / "a.002");
     ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "a"), 0);
     EXPECT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "a"), -1);
     EXPECT_EQ(LastErrorCode(), kPieceOutOfOrder);
-    EXPECT_EQ(StatOf(dir / "out").st_size, 1000);
+    EXPECT_EQ(LastErrorFile(), dir / "a.003");
+    EXPECT_FALSE(FileExists(dir / "out"));
 }
 
 TEST(Pieces, NeverOverwritesTheSourceOrAPiece) {
@@ -304,6 +483,27 @@ TEST(Pieces, NeverOverwritesTheSourceOrAPiece) {
     EXPECT_EQ(MergePiece(nullptr, false, 1, dir / "y.002", dir / "y"), -1);
     EXPECT_EQ(LastErrorCode(), kTargetIsPiece);
     EXPECT_TRUE(ReadFile(dir / "y.002") == piece2);
+    // Nor through another name of a piece.
+    ASSERT_EQ(::link((dir / "y.001").c_str(), (dir / "twin").c_str()), 0);
+    const std::string piece1 = ReadFile(dir / "y.001");
+    EXPECT_EQ(MergePiece(nullptr, false, 1, dir / "twin", dir / "y"), -1);
+    EXPECT_EQ(LastErrorCode(), kTargetIsPiece);
+    EXPECT_TRUE(ReadFile(dir / "y.001") == piece1);
+    EXPECT_TRUE(IsPieceOfSet(dir / "twin", dir / "y", 3));
+    EXPECT_FALSE(IsPieceOfSet(dir / "x.001", dir / "y", 3));
+}
+
+TEST(Pieces, AFolderUnderTheTargetNameIsRefusedAndKept) {
+    TempDir dir;
+    WriteFile(dir / "a.dat", testing_support::RandomBytes(2600, 18));
+    ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", kPiece), 3);
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0700), 0);
+    WriteFile(dir / "out/keep", "inside");
+    EXPECT_EQ(MergeAll(dir / "a", dir / "out", 3), -1);
+    EXPECT_EQ(LastErrorCode(), kIsAFolder) << LastError();
+    EXPECT_EQ(LastErrorFile(), dir / "out");
+    EXPECT_EQ(ReadFile(dir / "out/keep"), "inside");
+    EXPECT_TRUE(PartialsOf(dir.Path(), "out").empty()) << "a failed rename leaves no partial file";
 }
 
 TEST(Pieces, ReplacesAnExistingPieceAndTarget) {
@@ -382,7 +582,26 @@ TEST(Pieces, FullDiskFailsAndLeavesNoPartialResult) {
     EXPECT_FALSE(FileExists(dir / "b.001"));
     EXPECT_EQ(merge, -1);
     EXPECT_EQ(mergeCode, kDiskFull);
-    EXPECT_EQ(StatOf(dir / "out").st_size, 0);
+    EXPECT_FALSE(FileExists(dir / "out"));
+}
+
+TEST(Pieces, JoinOntoAFullDiskKeepsTheOldTarget) {
+    testing_support::SmallDisk disk(1 << 20);
+    if (!disk.Mounted()) GTEST_SKIP() << "no small disk of our own";
+    TempDir dir;
+    WriteFile(dir / "a.dat", testing_support::RandomBytes(900 << 10, 16));
+    ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", (300 << 10) + 512), 3);
+    const std::string old = testing_support::RandomBytes(300 << 10, 17);
+    WriteFile(disk / "a.dat", old);
+    int failed = 0;
+    for (int i = 1; i <= 3 && failed == 0; ++i)
+        if (MergePiece(nullptr, false, i, disk / "a.dat", dir / "a") != 0) failed = i;
+    ASSERT_NE(failed, 0) << "the disk did not fill";
+    EXPECT_EQ(LastErrorCode(), kDiskFull) << LastError();
+    EXPECT_EQ(LastErrorFile(), disk / "a.dat") << "a full disk is the target's, not the piece's";
+    AbandonMerge(disk / "a.dat");
+    EXPECT_TRUE(ReadFile(disk / "a.dat") == old);
+    EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{"a.dat"});
 }
 
 TEST(Crc32, CheckValueAndFailures) {
