@@ -2,6 +2,8 @@
 #include "report_printer.h"
 #include "update_tab.h"
 
+#include "zip_runner.h"
+
 #include "member_actions.h"
 #include "stamina.h"
 #include "window_utils.h"
@@ -167,7 +169,10 @@ void UpdateTab::StartUpdate() {
         const QString label = "Compressing: " + source + files;
         ShowArchiveResult(label);
         progress->SetLines(label, "", "");
+        const LeftOutFiles leftOut(control);
         RunArchiveCall(context_, 'x', [&] { control.ZipCompress(source, files, folder, name, switches); });
+        const QString note = leftOut.Note(context_.ErrorMessage);
+        if (note != context_.ErrorMessage) ShowArchiveResult(note);
     }
     progress.reset();
     ListArchive();

@@ -58,9 +58,9 @@ QString SpaceLine(const char* which, const QString& path, bool network, int blan
 // Names for zip's standard input, in a file of the private work folder.
 class NamesFile {
 public:
-    explicit NamesFile(const QStringList& names) : file_(WorkFolder() + "/namesXXXXXX.lst") {
+    explicit NamesFile(const QList<QByteArray>& names) : file_(WorkFolder() + "/namesXXXXXX.lst") {
         if (!file_.open()) throw Interrupted{75, "Path/File access error: " + file_.fileName()};
-        for (const QString& name : names) file_.write(name.toLocal8Bit() + '\n');
+        for (const QByteArray& name : names) file_.write(name + '\n');
         file_.flush();
     }
     QString Path() const { return file_.fileName(); }
@@ -75,7 +75,7 @@ private:
 int FixArchive(const ZipSwitches& switches, const QString& archive) {
     const QString folder = QFileInfo(archive).absolutePath();
     const QString mended = folder + "/" + FreeNumberedName(folder, "fix.tmp");
-    const NamesFile answer({"y"});
+    const NamesFile answer({QByteArray("y")});
     QStringList argv{CORVZIP_ZIP_PROGRAM, switches.FixHarder ? "-FF" : "-F"};
     argv << switches.Passed << "-b" << WorkFolder() << archive << "--out" << mended;
     const int code = RunInfoZip(argv, answer.Path(), kFixTimeoutMs);
@@ -87,15 +87,25 @@ int FixArchive(const ZipSwitches& switches, const QString& archive) {
     return code;
 }
 
-// One run of zip for one file argument.
-int RunZip(const ZipSwitches& switches, const QString& archive, const QString& files) {
+// One run of zip for one file argument; what the pattern met but zip cannot read
+// as a file is added to `leftOut`.
+int RunZip(const ZipSwitches& switches, const QString& archive, const QString& files, QStringList& leftOut) {
     if (switches.Fix || switches.FixHarder) return FixArchive(switches, archive);
     QStringList argv{CORVZIP_ZIP_PROGRAM};
     argv << switches.Passed << "-b" << WorkFolder();
-    // Members to delete are named as they are; files are found by the control.
-    if (switches.Delete) return RunInfoZip(argv << archive << files);
-    const NamesFile names(ExpandPattern(files, switches.Recurse, switches.System));
-    return RunInfoZip(argv << "-@" << archive, names.Path());
+    // A member to delete is a literal name: never an option, never a pattern.
+    if (switches.Delete) return RunInfoZip(argv << archive << "--" << LiteralMemberPattern(files));
+    const Expansion found = ExpandPattern(files, switches.Recurse, switches.System);
+    leftOut << found.LeftOut;
+    // Zip reads one name a line: a name holding a line break goes on the command line
+    // instead, with zip's wildcards off. With "-MM" a name zip cannot take fails the
+    // run rather than being skipped with a warning.
+    QList<QByteArray> lines, command, broken;
+    for (const QByteArray& name : found.Names) (name.contains('\n') ? broken : lines) << name;
+    for (const QString& a : argv << "-MM" << "-nw" << "-@" << archive) command << QFile::encodeName(a);
+    if (!broken.isEmpty()) command << "--" << broken;
+    const NamesFile names(lines);
+    return RunInfoZipBytes(command, names.Path());
 }
 
 void DeleteWorkFiles(const QStringList& patterns) {
@@ -142,7 +152,8 @@ bool Refuse(CorvZip& control, const QString& initial, const QString& restoredLin
 bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString& FilesToCompress,
                           const QString& DestinationDir, const QString& DestinationFile, const QString& Options) {
     QString listFile;
-    if (FilesToCompress.contains('?')) {
+    // A member to delete may hold a "?" of its own: only files name a list file.
+    if (FilesToCompress.contains('?') && !ParseZipSwitches(Options).Delete) {
         listFile = WithSlash(PathOfTheFilesToCompress) + FilesToCompress.mid(1);
         if (!QFileInfo(listFile).isFile()) {
             // Refused before anything was taken: the busy flag and the folder stay.
@@ -207,8 +218,9 @@ bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString
             destinationNetwork ? WorkFolder() + "/" + FreeNumberedName(WorkFolder(), "temp.tmp") : archive;
         const ZipSwitches switches = ParseZipSwitches(Options);
         int code = 0;
+        QStringList leftOut;
         if (listFile.isEmpty()) {
-            code = RunZip(switches, target, FilesToCompress);
+            code = RunZip(switches, target, FilesToCompress, leftOut);
         } else {
             QFile list(listFile);
             if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) throw Interrupted{53, "File not found: " + listFile};
@@ -221,9 +233,10 @@ bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString
                     EnterFolder(line.left(slash + 1));
                     line = line.mid(slash + 1);
                 }
-                code = RunZip(switches, target, line);
+                code = RunZip(switches, target, line, leftOut);
             }
         }
+        if (!leftOut.isEmpty()) emit FilesLeftOut(leftOut);
         if (code == -1) return refuse(22);
         if (destinationNetwork) {
             QFile::remove(archive);
@@ -293,9 +306,11 @@ bool CorvZip::ZipUncompress(const QString& ZipFileToUncompress, const QString& Z
             archive = WorkFolder() + "/" + FreeNumberedName(WorkFolder(), "temp2.tmp");
             if (!QFile::copy(ZipFileToUncompress, archive)) throw Interrupted{75, "Path/File access error: " + archive};
         }
+        const UnzipSwitches switches = ParseUnzipSwitches(Options);
         QStringList argv{CORVZIP_UNZIP_PROGRAM};
-        argv << SplitOptions(Options) << archive;
-        if (!ZipEntriesToUncompress.isEmpty()) argv << ZipEntriesToUncompress;
+        argv << switches.Passed << archive;
+        if (!ZipEntriesToUncompress.isEmpty())
+            argv << (switches.Literal ? LiteralMemberPattern(ZipEntriesToUncompress) : ZipEntriesToUncompress);
         const int code = RunInfoZip(argv);
         if (networkCopy) DeleteWorkFiles({"*.tmp"});
         if (code == -1) return refuse(25);
