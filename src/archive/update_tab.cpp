@@ -2,12 +2,11 @@
 #include "report_printer.h"
 #include "update_tab.h"
 
-#include "zip_runner.h"
-
 #include "member_actions.h"
 #include "stamina.h"
 #include "window_utils.h"
 #include "zip_plan.h"
+#include "zip_runner.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

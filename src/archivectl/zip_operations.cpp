@@ -100,10 +100,10 @@ int RunZip(const ZipSwitches& switches, const QString& archive, const QString& f
     // Zip reads one name a line: a name holding a line break goes on the command line
     // instead, with zip's wildcards off. With "-MM" a name zip cannot take fails the
     // run rather than being skipped with a warning.
-    QList<QByteArray> lines, command, broken;
-    for (const QByteArray& name : found.Names) (name.contains('\n') ? broken : lines) << name;
+    QList<QByteArray> lines, command, multiline;
+    for (const QByteArray& name : found.Names) (name.contains('\n') ? multiline : lines) << name;
     for (const QString& a : argv << "-MM" << "-nw" << "-@" << archive) command << QFile::encodeName(a);
-    if (!broken.isEmpty()) command << "--" << broken;
+    if (!multiline.isEmpty()) command << "--" << multiline;
     const NamesFile names(lines);
     return RunInfoZipBytes(command, names.Path());
 }

@@ -233,6 +233,7 @@ TEST_F(Operations, SpecialEntriesAreLeftOutAndNamed) {
     QDir().mkpath(Q(dir / "src/sub/deeper"));
     ASSERT_EQ(::mkfifo((dir / "src/sub/deeper/pipe.txt").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo((dir / "src/.dot/pipe.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("..", (dir / "src/sub/up").c_str()), 0);   // a loop the walk must not follow
     QFile::remove(Q(dir / "out/t.zip"));
     ASSERT_TRUE(Compress("*.txt", "-6 -R"));
     EXPECT_TRUE(Events.contains("Errorcode 0")) << Events.join(", ").toStdString();
