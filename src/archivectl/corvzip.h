@@ -93,7 +93,8 @@ signals:
     void Errorcode(int& Errorcode, QString& Errordescription);
     void SystemErrorCode(int& Errorcode, QString& Description);
     // Before the Errorcode of a compression: what its patterns met that zip cannot read
-    // as a file (sockets, FIFOs, devices, broken links, unreadable folders), left out.
+    // as a file (sockets, FIFOs, devices, broken links, unreadable folders), left out;
+    // full paths.
     void FilesLeftOut(QStringList& Names);
     void ZipFileInformation(QString& Filename, int& ZipDay, int& ZipMonth, int& ZipYear, int& ZipHour, int& ZipMinute,
                             int& ZipSecond, QString& ZipCRC32, int& ZipSignature, int& ZipVersion,

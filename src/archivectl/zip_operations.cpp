@@ -96,7 +96,8 @@ int RunZip(const ZipSwitches& switches, const QString& archive, const QString& f
     // A member to delete is a literal name: never an option, never a pattern.
     if (switches.Delete) return RunInfoZip(argv << archive << "--" << LiteralMemberPattern(files));
     const Expansion found = ExpandPattern(files, switches.Recurse, switches.System);
-    leftOut << found.LeftOut;
+    // Named in full: a run may go through several folders.
+    for (const QString& name : found.LeftOut) leftOut << QDir::current().absoluteFilePath(name);
     // Zip reads one name a line: a name holding a line break goes on the command line
     // instead, with zip's wildcards off. With "-MM" a name zip cannot take fails the
     // run rather than being skipped with a warning.

@@ -43,7 +43,8 @@ TEST_F(ZipTabWindow, SpecialEntriesAreNamedAndTheNextFolderStillRuns) {
     Add(archive::FolderEntry(Q(dir / "d1"), false));
     Add(archive::FolderEntry(Q(dir / "d2"), false));
     Start();   // "Include system and hidden files" is on by default
-    EXPECT_EQ(Panel(), "0. Normal end - Left out, not regular files: broken.txt, pipe.txt");
+    EXPECT_EQ(Panel(), "0. Normal end - Left out, not regular files: " + Q(dir / "d1/broken.txt") + ", " +
+                           Q(dir / "d1/pipe.txt"));
     EXPECT_EQ(Members(dir / "out/a.zip"), (QStringList{"a.txt", "e.txt"}));
 }
 

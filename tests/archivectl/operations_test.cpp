@@ -224,7 +224,9 @@ TEST_F(Operations, SpecialEntriesAreLeftOutAndNamed) {
     ASSERT_TRUE(Compress("*.txt", "-6 -S"));
     EXPECT_EQ(Events, (QStringList{"Progress 0", "CreatingDir", "LeftOut", "Errorcode 0", "Progress 100", "Finished",
                                    kNormal}));
-    EXPECT_EQ(leftOut, special);
+    QStringList specialPaths;
+    for (const QString& name : special) specialPaths << Q(dir / "src/") + name;
+    EXPECT_EQ(leftOut, specialPaths);
     EXPECT_EQ(Listed(dir / "out/t.zip"), (QStringList{".hidden.txt", "a.txt", "b.TXT", "link.txt"}))
         << "a link to a file is taken as the file";
 
@@ -237,14 +239,15 @@ TEST_F(Operations, SpecialEntriesAreLeftOutAndNamed) {
     QFile::remove(Q(dir / "out/t.zip"));
     ASSERT_TRUE(Compress("*.txt", "-6 -R"));
     EXPECT_TRUE(Events.contains("Errorcode 0")) << Events.join(", ").toStdString();
-    EXPECT_EQ(leftOut, special + QStringList{"sub/deeper/pipe.txt"});
+    EXPECT_EQ(leftOut, specialPaths + QStringList{Q(dir / "src/sub/deeper/pipe.txt")});
     EXPECT_EQ(Listed(dir / "out/t.zip"), (QStringList{"a.txt", "b.TXT", "link.txt", "sub/c.txt"}));
 }
 
 TEST_F(Operations, NamesWithLineBreaksOrForeignBytesAreZipped) {
     QDir().mkpath(Q(dir / "odd/deep\nfolder"));
     const std::vector<std::string> names{"plain.txt", "two\nlines.txt", "latin\xe9.txt", "both\xff\nnames.txt",
-                                         "-x.txt", "*.txt", "deep\nfolder/in\xfe.txt"};
+                                         "-x.txt", "*.txt", "deep\nfolder/in\xfe.txt", " it's \"quoted\" .txt",
+                                         std::string(251, 'n') + ".txt"};
     for (const std::string& name : names) testing_support::WriteFile(dir / ("odd/" + name), "content of " + name);
     Events.clear();
     ASSERT_TRUE(control->ZipCompress(Q(dir / "odd"), "*.*", Q(dir / "out"), "t.zip", "-6 -R"));
@@ -263,7 +266,7 @@ TEST_F(Operations, MemberNamesAreLiteralForDeleteAndUnzip) {
     // names a pattern would take instead.
     testing_support::WriteFile(dir / "victim.zip", "precious");
     const QStringList odd{"-dplace/inner", "-O" + Q(dir / "victim.zip"), "--help", "-x", "*", "[n]otes.txt",
-                          "x?y.txt", "Report [final].txt", "a[1].txt", "back\\slash"};
+                          "x?y.txt", "Report [final].txt", "a[1].txt", "back\\slash", " it's \"q\" [!a].txt"};
     const QStringList plain{"notes.txt", "a1.txt", "xay.txt", "plain.txt"};
     std::vector<std::string> zip{"zip", "-q", "-nw", dir / "odd.zip", "--"};
     for (const QString& name : odd + plain) {
