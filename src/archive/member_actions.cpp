@@ -82,7 +82,7 @@ QString MemberActions::Extract(const QString& archive, const QString& member) {
     stamina::MakePath((context_.StartupFolder + "/Temp/").toStdString());
     context_.ErrorMessage.clear();
     RunArchiveCall(context_, tab_.Kind, [&] {
-        window_.CorvZip1().ZipUncompress(archive, member, context_.StartupFolder + "/Temp/", "-o");
+        window_.CorvZip1().ZipUncompress(archive, member, context_.StartupFolder + "/Temp/", "-o -nw");
     });
     QApplication::processEvents();
     if (context_.ErrorMessage != kNormalEnd) {

@@ -103,11 +103,11 @@ void UnzipTab::ExtractMember(const QString& member) {
     // A one-shot pattern: the field shows the earlier one again however the run ends.
     const QString kept = txtUnzipFilePattern->text();
     txtUnzipFilePattern->setText(member);
-    StartUnzip();
+    StartUnzip(true);
     txtUnzipFilePattern->setText(kept);
 }
 
-void UnzipTab::StartUnzip() {
+void UnzipTab::StartUnzip(bool literal) {
     const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl);
     if (!run) return;
     const QString archive = txtUnzipFile->text(), target = txtUnzipPath->text(), pattern = txtUnzipFilePattern->text();
@@ -145,8 +145,10 @@ void UnzipTab::StartUnzip() {
 
     // Only this extraction's result decides about its history file.
     context_.ErrorMessage.clear();
-    RunArchiveCall(context_, 'u',
-                   [&] { control.ZipUncompress(archive, UnzipEntries(pattern), target, UnzipSwitchText(options)); });
+    // A member chosen in the grid is its own name, never a pattern.
+    const QString entries = literal ? pattern : UnzipEntries(pattern);
+    const QString switches = UnzipSwitchText(options) + (literal ? " -nw" : "");
+    RunArchiveCall(context_, 'u', [&] { control.ZipUncompress(archive, entries, target, switches); });
     progress.reset();
     if (context_.ErrorMessage != kNormalEnd || settings.ReadSetting("Settings", "Uok", "0") == "0") return;
     QList<QStringList> rows;

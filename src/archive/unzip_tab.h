@@ -30,7 +30,8 @@ public:
     bool PrintReport(QString& pdf) override;
 
 private:
-    void StartUnzip();
+    // `literal`: the pattern field holds one member name chosen in the grid.
+    void StartUnzip(bool literal = false);
     // The grid's Unzip item: this member alone, with the tab's settings.
     void ExtractMember(const QString& member);
 

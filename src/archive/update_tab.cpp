@@ -6,6 +6,7 @@
 #include "stamina.h"
 #include "window_utils.h"
 #include "zip_plan.h"
+#include "zip_runner.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -169,7 +170,10 @@ void UpdateTab::StartUpdate() {
         const QString label = "Compressing: " + source + files;
         ShowArchiveResult(label);
         progress->SetLines(label, "", "");
+        const LeftOutFiles leftOut(control);
         RunArchiveCall(context_, 'x', [&] { control.ZipCompress(source, files, folder, name, switches); });
+        const QString note = leftOut.Note(context_.ErrorMessage);
+        if (note != context_.ErrorMessage) ShowArchiveResult(note);
     }
     progress.reset();
     ListArchive();

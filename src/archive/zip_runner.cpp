@@ -15,6 +15,16 @@ std::string Std(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
+LeftOutFiles::LeftOutFiles(CorvZip& control)
+    : connection_(QObject::connect(&control, &CorvZip::FilesLeftOut, [this](QStringList& names) { names_ << names; })) {}
+
+LeftOutFiles::~LeftOutFiles() { QObject::disconnect(connection_); }
+
+QString LeftOutFiles::Note(const QString& result) const {
+    if (names_.isEmpty()) return result;
+    return result + " - Left out, not regular files: " + names_.join(", ");
+}
+
 ZipRunner::ZipRunner(CorvZip& control, shell::AppContext& context, shell::Dialogs& dialogs,
                      std::function<void(const QString&)> status)
     : control_(control), context_(context), dialogs_(dialogs), status_(std::move(status)) {}
@@ -54,6 +64,7 @@ ZipOutcome ZipRunner::Run(const ZipJob& job) {
     // Only what this run reports decides about its history file.
     context_.ErrorMessage.clear();
     QString switches = ZipSwitchText(options);
+    const LeftOutFiles leftOut(control_);
     QStringList singles;
     bool failed = false;
     for (const QString& entry : job.Entries) {
@@ -76,6 +87,8 @@ ZipOutcome ZipRunner::Run(const ZipJob& job) {
         ZipSingleFiles(singles, options.Level, target, job.ArchiveName);
     }
     progress_.reset();
+    const QString note = leftOut.Note(context_.ErrorMessage);
+    if (note != context_.ErrorMessage) status_(note);
     if (context_.ErrorMessage != kNormalEnd) return outcome;
     if (settings.ReadSetting("Settings", "Zok", "0") == "0") return outcome;
     shell::HistoryLines lines;

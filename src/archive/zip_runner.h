@@ -24,6 +24,21 @@ struct ZipOutcome {
     QString HistoryFile;
 };
 
+// Gathers what the control leaves out of the compressions run while it lives.
+class LeftOutFiles {
+public:
+    explicit LeftOutFiles(CorvZip& control);
+    ~LeftOutFiles();
+    LeftOutFiles(const LeftOutFiles&) = delete;
+    LeftOutFiles& operator=(const LeftOutFiles&) = delete;
+    // The status text after a run: `result`, and the names left out when there were any.
+    QString Note(const QString& result) const;
+
+private:
+    QMetaObject::Connection connection_;
+    QStringList names_;
+};
+
 class ZipRunner {
 public:
     // `status` fills the tab's status panel.

@@ -101,11 +101,16 @@ bool WaitWithEvents(int ms) {
 }  // namespace
 
 int RunInfoZip(const QStringList& argv, const QString& input, int timeoutMs) {
+    QList<QByteArray> args;
+    for (const QString& a : argv) args.push_back(a.toLocal8Bit());
+    return RunInfoZipBytes(args, input, timeoutMs);
+}
+
+int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int timeoutMs) {
     RunState& state = Shared();
     // Everything the child needs is made before the fork: only async-signal-safe
     // calls happen between fork and exec.
-    std::vector<QByteArray> args;
-    for (const QString& a : argv) args.push_back(a.toLocal8Bit());
+    QList<QByteArray> args = argv;
     std::vector<char*> argp;
     for (QByteArray& a : args) argp.push_back(a.data());
     argp.push_back(nullptr);

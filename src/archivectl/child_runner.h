@@ -2,6 +2,8 @@
 // on: priority from the processor usage, pause, resume and cancel from the host.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,9 @@ namespace corvzip {
 // 259 after a cancel or when it outlived `timeoutMs` (0: no limit), or -1 when it
 // could not be started.
 int RunInfoZip(const QStringList& argv, const QString& input = {}, int timeoutMs = 0);
+// The same with the arguments as the file system spells them: names that are not
+// UTF-8 reach the child unchanged.
+int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input = {}, int timeoutMs = 0);
 
 // Whether the running child has ended, without collecting it.
 bool ChildStillActive();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -54,9 +55,11 @@ public:
     bool GetZipInfo(const QString& ZipFile);
     // Runs zip once (or once per line of a "?" list file) with the folder as current
     // directory; true when zip ran to its end, whatever its exit code (Errorcode).
+    // With "-d" the files argument is one member's literal name.
     bool ZipCompress(const QString& PathOfTheFilesToCompress, const QString& FilesToCompress,
                      const QString& DestinationDir, const QString& DestinationFile, const QString& Options);
     // Runs unzip in the destination folder (made when missing); true when it ran to its end.
+    // With "-nw" among the options the entry is one member's literal name, not a pattern.
     bool ZipUncompress(const QString& ZipFileToUncompress, const QString& ZipEntriesToUncompress,
                        const QString& DestinationDir, const QString& Options);
     void About();
@@ -91,6 +94,10 @@ signals:
     void CreatingDir();
     void Errorcode(int& Errorcode, QString& Errordescription);
     void SystemErrorCode(int& Errorcode, QString& Description);
+    // Before the Errorcode of a compression: what its patterns met that zip cannot read
+    // as a file (sockets, FIFOs, devices, broken links, unreadable folders), left out;
+    // full paths.
+    void FilesLeftOut(QStringList& Names);
     void ZipFileInformation(QString& Filename, int& ZipDay, int& ZipMonth, int& ZipYear, int& ZipHour, int& ZipMinute,
                             int& ZipSecond, QString& ZipCRC32, int& ZipSignature, int& ZipVersion,
                             int& ZipCompressedSize, int& ZipUncompressedSize, int& ZipRatio, int& ZipCompressionType);

@@ -1,8 +1,12 @@
 #include "zip_arguments.h"
 
-#include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 namespace corvzip {
 
@@ -21,6 +25,24 @@ ZipSwitches ParseZipSwitches(const QString& options) {
         }
     }
     return s;
+}
+
+UnzipSwitches ParseUnzipSwitches(const QString& options) {
+    UnzipSwitches s;
+    for (const QString& option : SplitOptions(options)) {
+        if (option == "-nw") s.Literal = true;
+        else s.Passed << option;
+    }
+    return s;
+}
+
+QString LiteralMemberPattern(const QString& member) {
+    QString escaped;
+    for (const QChar c : member) {
+        if (c == '*' || c == '?' || c == '[' || c == '\\' || (c == '-' && escaped.isEmpty())) escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
 }
 
 bool MatchesPattern(const QString& pattern, const QString& name) {
@@ -44,29 +66,54 @@ bool MatchesPattern(const QString& pattern, const QString& name) {
     return p == pattern.size();
 }
 
-QStringList ExpandPattern(const QString& pattern, bool recurse, bool system) {
-    const bool wild = pattern.contains('*') || pattern.contains('?');
-    if (!wild && !recurse && QFileInfo(pattern).isFile()) return {pattern};
-    const qsizetype slash = pattern.lastIndexOf('/');
-    const QString base = slash < 0 ? QString() : pattern.left(slash + 1);
-    const QString namePattern = pattern.mid(slash + 1);
-    QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
-    if (system) filters |= QDir::Hidden | QDir::System;
-    QStringList names;
-    const QDir from(base.isEmpty() ? "." : base);
-    QDirIterator it(from.path(), filters, recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!MatchesPattern(namePattern, info.fileName())) continue;
-        const QString below = from.relativeFilePath(info.filePath());
-        // Without "-S" nothing inside a dot folder either; zip reads one name a line.
-        if (!system && (below.startsWith('.') || below.contains("/."))) continue;
-        if (below.contains('\n')) continue;
-        names << base + below;
+namespace {
+
+// Adds what matches in one folder ("" for the current one, else ending in "/"), then
+// in the folders below it when recursing. Links to folders are not followed.
+void Collect(const QByteArray& folder, const QString& namePattern, bool recurse, bool system, Expansion& found) {
+    DIR* listing = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    if (!listing) {
+        if (!folder.isEmpty()) found.LeftOut << QFile::decodeName(folder);
+        return;
     }
-    names.sort();
-    return names;
+    QList<QByteArray> below;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        if (!system && name.startsWith('.')) continue;
+        const QByteArray path = folder + name;
+        struct stat link {}, target {};
+        if (::lstat(path.constData(), &link) != 0) continue;   // gone meanwhile
+        const bool resolves = ::stat(path.constData(), &target) == 0;
+        if (S_ISDIR(link.st_mode)) {
+            if (recurse) below << path + '/';
+            continue;
+        }
+        if (resolves && S_ISDIR(target.st_mode)) continue;
+        if (!MatchesPattern(namePattern, QFile::decodeName(name))) continue;
+        if (resolves && S_ISREG(target.st_mode)) found.Names << path;
+        else found.LeftOut << QFile::decodeName(path);
+    }
+    ::closedir(listing);
+    for (const QByteArray& sub : below) Collect(sub, namePattern, recurse, system, found);
+}
+
+}  // namespace
+
+Expansion ExpandPattern(const QString& pattern, bool recurse, bool system) {
+    Expansion found;
+    const bool wild = pattern.contains('*') || pattern.contains('?');
+    const QByteArray plain = QFile::encodeName(pattern);
+    struct stat st {};
+    if (!wild && !recurse && ::stat(plain.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        found.Names << plain;
+        return found;
+    }
+    const qsizetype slash = pattern.lastIndexOf('/');
+    Collect(QFile::encodeName(pattern.left(slash + 1)), pattern.mid(slash + 1), recurse, system, found);
+    std::sort(found.Names.begin(), found.Names.end());
+    found.LeftOut.sort();
+    return found;
 }
 
 }  // namespace corvzip

@@ -3,6 +3,8 @@
 // control's own expansion of the file pattern, the modes "-d" and "-F"/"-FF".
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,15 +19,32 @@ struct ZipSwitches {
 };
 
 ZipSwitches ParseZipSwitches(const QString& options);
+
+// unzip has no switch for a literal name: "-nw" (zip's "no wildcards") tells the
+// control that the entry is a member name to be escaped, and goes no further.
+struct UnzipSwitches {
+    QStringList Passed;
+    bool Literal = false;
+};
+UnzipSwitches ParseUnzipSwitches(const QString& options);
+// A member name as a zip or unzip pattern that matches only itself: its wildcard
+// characters and backslashes escaped, and a leading "-" too, so it is never an option.
+// (Zip's "-nw" is no help for a member: "?" still matches any character under it.)
+QString LiteralMemberPattern(const QString& member);
 // The options text split on blanks.
 QStringList SplitOptions(const QString& options);
 
 // Whether a name matches a pattern of "*" and "?", ignoring case; "*.*" (and any
 // trailing ".*") also takes names without a dot.
 bool MatchesPattern(const QString& pattern, const QString& name);
-// The files a pattern (or plain name) names below the current folder, as relative
-// paths: in its own folder, or in every folder below when recursing; dot files only
-// with `system`. A plain name that exists is taken as it is.
-QStringList ExpandPattern(const QString& pattern, bool recurse, bool system);
+// What a pattern (or plain name) names below the current folder: in its own folder,
+// or in every folder below when recursing; dot files and dot folders only with
+// `system`. A plain name of a file is taken as it is.
+struct Expansion {
+    QList<QByteArray> Names;   // the files, as relative paths spelled as on disk
+    QStringList LeftOut;       // what zip cannot read as a file: sockets, FIFOs, devices,
+                               // broken links, and folders that cannot be read
+};
+Expansion ExpandPattern(const QString& pattern, bool recurse, bool system);
 
 }  // namespace corvzip

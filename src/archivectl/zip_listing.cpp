@@ -19,6 +19,12 @@ uint16_t U16(const char* p) { return static_cast<uint16_t>(uint8_t(p[0]) | uint8
 uint32_t U32(const char* p) { return uint32_t(U16(p)) | uint32_t(U16(p + 2)) << 16; }
 uint64_t U64(const char* p) { return uint64_t(U32(p)) | uint64_t(U32(p + 4)) << 32; }
 
+// Sizes are never negative: a total past the top of its range stays there.
+int64_t SaturatedSum(int64_t total, int64_t size) {
+    int64_t sum = 0;
+    return __builtin_add_overflow(total, size, &sum) ? INT64_MAX : sum;
+}
+
 struct CentralEntry {
     uint32_t Crc = 0;
     uint64_t Compressed = 0, Uncompressed = 0;
@@ -202,8 +208,8 @@ bool WalkZip(const QString& path, const std::function<void(const ZipMember&)>& m
         m.CompressionType = CompressionType(flags, method);
         if (!m.Name.endsWith('/')) {
             ++walk.Count;
-            walk.CompressedTotal += m.CompressedSize;
-            walk.UncompressedTotal += m.UncompressedSize;
+            walk.CompressedTotal = SaturatedSum(walk.CompressedTotal, m.CompressedSize);
+            walk.UncompressedTotal = SaturatedSum(walk.UncompressedTotal, m.UncompressedSize);
             member(m);
         }
         qint64 next = p + 30 + nameLength + extraLength + m.CompressedSize;

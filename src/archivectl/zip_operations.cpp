@@ -60,9 +60,9 @@ QString SpaceLine(const char* which, const QString& path, bool network, int blan
 // Names for zip's standard input, in a file of the run's private folder.
 class NamesFile {
 public:
-    NamesFile(const QStringList& names, const QString& folder) : file_(folder + "/namesXXXXXX.lst") {
+    NamesFile(const QList<QByteArray>& names, const QString& folder) : file_(folder + "/namesXXXXXX.lst") {
         if (!file_.open()) throw Interrupted{75, "Path/File access error: " + file_.fileName()};
-        for (const QString& name : names) file_.write(name.toLocal8Bit() + '\n');
+        for (const QByteArray& name : names) file_.write(name + '\n');
         file_.flush();
     }
     QString Path() const { return file_.fileName(); }
@@ -81,7 +81,7 @@ bool HoldsMembers(const QString& archive) {
 // one only after a clean run that kept something, unless the old one held nothing
 // either. "-FF" asks once whether the archive is a single-disk one.
 int FixArchive(const ZipSwitches& switches, const QString& archive, const PrivateRunFolder& run) {
-    const NamesFile answer({"y"}, run.Path());
+    const NamesFile answer({QByteArray("y")}, run.Path());
     QStringList argv{CORVZIP_ZIP_PROGRAM, switches.FixHarder ? "-FF" : "-F"};
     argv << switches.Passed << "-b" << run.Path() << archive << "--out" << run.Result();
     int code = RunInfoZip(argv, answer.Path(), kFixTimeoutMs);
@@ -92,14 +92,6 @@ int FixArchive(const ZipSwitches& switches, const QString& archive, const Privat
     return run.Commit(code);
 }
 
-// The run folders of other runs beside an archive in the source folder hold no one's files.
-QStringList OutsideRunFolders(QStringList names) {
-    names.removeIf([](const QString& name) {
-        return name.startsWith(kRunFolderPrefix) || name.contains(QString("/") + kRunFolderPrefix);
-    });
-    return names;
-}
-
 // Zip never replaces the archive itself: it reads the old one and writes the new one
 // into the run folder, or makes a new archive there.
 QStringList ZipFileArguments(const QString& archive, const PrivateRunFolder& run) {
@@ -107,18 +99,39 @@ QStringList ZipFileArguments(const QString& archive, const PrivateRunFolder& run
     return {run.Result()};
 }
 
+// Whether a found name lies in a run folder (this run's or another's beside an archive
+// in the source folder): those hold no one's files.
+bool InRunFolder(const QByteArray& name) {
+    return name.startsWith(kRunFolderPrefix) || name.contains(QByteArray("/") + kRunFolderPrefix);
+}
+
 // One run of zip for one file argument; only a clean run's result is put in place.
-int RunZip(const ZipSwitches& switches, const QString& archive, const QString& files, const PrivateRunFolder& run) {
+// What the pattern met but zip cannot read as a file is added to `leftOut`.
+int RunZip(const ZipSwitches& switches, const QString& archive, const QString& files, const PrivateRunFolder& run,
+           QStringList& leftOut) {
     if (switches.Fix || switches.FixHarder) return FixArchive(switches, archive, run);
     QStringList argv{CORVZIP_ZIP_PROGRAM};
     argv << switches.Passed << "-b" << run.Path();
-    // Members to delete are named as they are; files are found by the control.
-    if (switches.Delete) return run.Commit(RunInfoZip(argv << ZipFileArguments(archive, run) << files));
-    const QStringList found = OutsideRunFolders(ExpandPattern(files, switches.Recurse, switches.System));
-    const NamesFile names(found, run.Path());
+    // A member to delete is a literal name: never an option, never a pattern.
+    if (switches.Delete)
+        return run.Commit(RunInfoZip(argv << ZipFileArguments(archive, run) << "--" << LiteralMemberPattern(files)));
+    const Expansion found = ExpandPattern(files, switches.Recurse, switches.System);
+    // Named in full: a run may go through several folders.
+    for (const QString& name : found.LeftOut) leftOut << QDir::current().absoluteFilePath(name);
+    // Zip reads one name a line: a name holding a line break goes on the command line
+    // instead, with zip's wildcards off. With "-MM" a name zip cannot take fails the
+    // run rather than being skipped with a warning.
+    QList<QByteArray> lines, command, multiline;
+    for (const QByteArray& name : found.Names) {
+        if (!InRunFolder(name)) (name.contains('\n') ? multiline : lines) << name;
+    }
     // Given an archive to copy, zip would copy it rather than say it has nothing to do.
-    argv << "-@" << (found.isEmpty() ? QStringList{run.Result()} : ZipFileArguments(archive, run));
-    return run.Commit(RunInfoZip(argv, names.Path()));
+    const bool nothing = lines.isEmpty() && multiline.isEmpty();
+    argv << "-MM" << "-nw" << "-@" << (nothing ? QStringList{run.Result()} : ZipFileArguments(archive, run));
+    for (const QString& a : argv) command << QFile::encodeName(a);
+    if (!multiline.isEmpty()) command << "--" << multiline;
+    const NamesFile names(lines, run.Path());
+    return run.Commit(RunInfoZipBytes(command, names.Path()));
 }
 
 // The end of a call whose program ran: its exit code, 100, Finished, the folder back.
@@ -160,7 +173,8 @@ bool Refuse(CorvZip& control, const QString& initial, const QString& restoredLin
 bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString& FilesToCompress,
                           const QString& DestinationDir, const QString& DestinationFile, const QString& Options) {
     QString listFile;
-    if (FilesToCompress.contains('?')) {
+    // A member to delete may hold a "?" of its own: only files name a list file.
+    if (FilesToCompress.contains('?') && !ParseZipSwitches(Options).Delete) {
         listFile = WithSlash(PathOfTheFilesToCompress) + FilesToCompress.mid(1);
         if (!QFileInfo(listFile).isFile()) {
             // Refused before anything was taken: the busy flag and the folder stay.
@@ -226,8 +240,9 @@ bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString
         EnterFolder(source);
         const ZipSwitches switches = ParseZipSwitches(Options);
         int code = 0;
+        QStringList leftOut;
         if (listFile.isEmpty()) {
-            code = RunZip(switches, archive, FilesToCompress, run);
+            code = RunZip(switches, archive, FilesToCompress, run, leftOut);
         } else {
             QFile list(listFile);
             if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) throw Interrupted{53, "File not found: " + listFile};
@@ -240,9 +255,10 @@ bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString
                     EnterFolder(line.left(slash + 1));
                     line = line.mid(slash + 1);
                 }
-                code = RunZip(switches, archive, line, run);
+                code = RunZip(switches, archive, line, run, leftOut);
             }
         }
+        if (!leftOut.isEmpty()) emit FilesLeftOut(leftOut);
         if (code == -1) return refuse(22);
         return Complete(*this, code, initial,
                         {"Initial Dir restored : " + initial, "Finish of the compression routine " + DebugTime(), ""});
@@ -310,9 +326,11 @@ bool CorvZip::ZipUncompress(const QString& ZipFileToUncompress, const QString& Z
             if (staging->Path().isEmpty() || !QFile::copy(ZipFileToUncompress, archive))
                 throw Interrupted{75, "Path/File access error: " + archive};
         }
+        const UnzipSwitches switches = ParseUnzipSwitches(Options);
         QStringList argv{CORVZIP_UNZIP_PROGRAM};
-        argv << SplitOptions(Options) << archive;
-        if (!ZipEntriesToUncompress.isEmpty()) argv << ZipEntriesToUncompress;
+        argv << switches.Passed << archive;
+        if (!ZipEntriesToUncompress.isEmpty())
+            argv << (switches.Literal ? LiteralMemberPattern(ZipEntriesToUncompress) : ZipEntriesToUncompress);
         const int code = RunInfoZip(argv);
         if (code == -1) return refuse(25);
         return Complete(*this, code, initial, {"The decompression routine is finished " + DebugTime()});

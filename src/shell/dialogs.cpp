@@ -47,7 +47,14 @@ QString WindowDialogs::OpenFile(const QString& title, const QString& filter, con
 }
 
 QString WindowDialogs::SaveFile(const QString& title, const QString& filter, const QString& folder) {
-    return QFileDialog::getSaveFileName(owner_, title, folder, FileDialogFilter(filter));
+    QFileDialog window(owner_, title, folder, FileDialogFilter(filter));
+    window.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension gets the first filter's before the window
+    // checks for an existing file, so it asks about the file that will be written.
+    const QString first = filter.section('|', 1, 1).section(';', 0, 0), suffix = first.mid(2);
+    if (first.startsWith("*.") && !suffix.isEmpty() && !suffix.contains('*') && !suffix.contains('?'))
+        window.setDefaultSuffix(suffix);
+    return window.exec() == QDialog::Accepted ? window.selectedFiles().value(0) : QString();
 }
 
 QString FileDialogFilter(const QString& pairs) {

@@ -27,6 +27,24 @@ struct Directory {
     uint64_t Entries = 0;
 };
 
+// The 64-bit end record that the locator in front of the end record at `endPos`
+// points to: right before the locator, or (a record with extra data) where the
+// locator's own offset says.
+bool FindEnd64(int fd, int64_t endPos, int64_t& end64Pos) {
+    unsigned char locator[kLocator64Size], signature[4];
+    const int64_t locatorPos = endPos - static_cast<int64_t>(kLocator64Size);
+    if (locatorPos < 0 || !ReadAt(fd, locator, sizeof locator, locatorPos) || Le(locator, 4) != kLocator64Signature)
+        return false;
+    const uint64_t recorded = Le(locator + 8, 8);
+    for (int64_t at : {locatorPos - static_cast<int64_t>(kEnd64Size),
+                       recorded < static_cast<uint64_t>(locatorPos) ? static_cast<int64_t>(recorded) : -1}) {
+        if (at < 0 || !ReadAt(fd, signature, sizeof signature, at) || Le(signature, 4) != kEnd64Signature) continue;
+        end64Pos = at;
+        return true;
+    }
+    return false;
+}
+
 // Finds the central directory through the end record (and its 64-bit form). The
 // directory's position is taken from where it must end, so archives with a prefix
 // (self-extracting ones) read too.
@@ -45,19 +63,20 @@ bool FindDirectory(int fd, int64_t fileSize, Directory& dir) {
         dir.Size = static_cast<int64_t>(Le(e + 12, 4));
         int64_t offset = static_cast<int64_t>(Le(e + 16, 4));
         int64_t recordEnd = endPos;
-        if (dir.Entries == 0xFFFF || dir.Size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
-            unsigned char locator[kLocator64Size], end64[kEnd64Size];
-            if (endPos < static_cast<int64_t>(kLocator64Size) ||
-                !ReadAt(fd, locator, sizeof locator, endPos - static_cast<int64_t>(kLocator64Size)) ||
-                Le(locator, 4) != kLocator64Signature)
-                return false;
-            int64_t end64Pos = endPos - static_cast<int64_t>(kLocator64Size + kEnd64Size);
-            if (end64Pos < 0 || !ReadAt(fd, end64, sizeof end64, end64Pos) || Le(end64, 4) != kEnd64Signature)
-                return false;
+        // Zip writes the 64-bit records whenever it did not know the sizes beforehand
+        // (streamed output), not only when the classic fields overflow: a locator in
+        // front of the end record always holds the real figures.
+        const bool classicFull = dir.Entries == 0xFFFF || dir.Size == 0xFFFFFFFF || offset == 0xFFFFFFFF;
+        int64_t end64Pos = -1;
+        if (FindEnd64(fd, endPos, end64Pos)) {
+            unsigned char end64[kEnd64Size];
+            if (!ReadAt(fd, end64, sizeof end64, end64Pos)) return false;
             dir.Entries = Le(end64 + 32, 8);
             dir.Size = static_cast<int64_t>(Le(end64 + 40, 8));
             offset = static_cast<int64_t>(Le(end64 + 48, 8));
             recordEnd = end64Pos;
+        } else if (classicFull) {
+            return false;
         }
         if (dir.Size < 0 || dir.Size > recordEnd || offset < 0) return false;
         dir.Start = recordEnd - dir.Size;

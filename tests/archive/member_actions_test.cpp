@@ -3,6 +3,7 @@
 #include "member_actions.h"
 #include "qt_print.h"
 
+#include <QDirIterator>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTest>
@@ -38,6 +39,14 @@ protected:
         for (int r = 1; r < grid->Rows(); ++r)
             if (grid->TextMatrix(r, 0) == name) return r;
         return -1;
+    }
+    // The files below a folder, as relative paths.
+    QStringList Files(const std::string& folder) {
+        QStringList files;
+        QDirIterator it(Q(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) files << QDir(Q(folder)).relativeFilePath(it.next());
+        files.sort();
+        return files;
     }
     shell::FlexGrid* grid = nullptr;
 };
@@ -93,6 +102,47 @@ TEST_F(MemberMenu, SortingBySizeAndDeletingEveryMember) {
     }
     EXPECT_EQ(grid->Rows(), 1) << "the last member deleted: the archive lists empty";
     EXPECT_EQ(Find<QLabel>("MSFlexGrid3Files")->text(), "0");
+}
+
+TEST_F(MemberMenu, OddMemberNamesAreUnzippedOpenedAndDeletedAsThemselves) {
+    // Names zip and unzip would read as options or patterns, beside the ordinary
+    // names a pattern would take instead.
+    WriteFile(dir / "victim.zip", "precious");
+    const QStringList odd{"-dplace/inner", "-O" + Q(dir / "victim.zip"), "--help", "*", "[n]otes.txt", "x?y.txt",
+                          "Report [final].txt", "a[1].txt"};
+    const QStringList plain{"notes.txt", "a1.txt", "xay.txt"};
+    std::vector<std::string> zip{"-nw", "--"};
+    for (const QString& name : odd + plain) {
+        QDir(Q(dir / "odd")).mkpath(QFileInfo(name).path());
+        WriteFile(dir / ("odd/" + name.toStdString()), "content of " + name.toStdString());
+        zip.push_back(name.toStdString());
+    }
+    MakeArchive(dir / "odd.zip", dir / "odd", zip);
+    Find<QLineEdit>("txtUnzipFile")->setText(Q(dir / "odd.zip"));
+    Find<QPushButton>("cmdViewUnzipFiles")->click();
+    QStringList left = odd + plain;
+    left.sort();
+    int round = 0;
+    for (const QString& name : odd) {
+        const std::string target = dir / ("target" + std::to_string(++round));
+        Find<QLineEdit>("txtUnzipPath")->setText(Q(target));
+        AnswerNextModal("Continue");
+        Choose(Row(name), 0, "Unzip");
+        EXPECT_EQ(Files(target), QStringList{name}) << "unzip of " << name.toStdString();
+
+        QDir(Q(dir / "start/Temp")).removeRecursively();
+        shell->Calls.clear();
+        AnswerNextModal("Continue");
+        Choose(Row(name), 0, "Open");
+        EXPECT_EQ(shell->Calls, QStringList{"open " + Q(dir / "start/Temp/") + name}) << name.toStdString();
+        EXPECT_EQ(Files(dir / "start/Temp"), QStringList{name}) << "open of " << name.toStdString();
+
+        AnswerNextModal("Continue");
+        Choose(Row(name), 0, "Delete");
+        left.removeOne(name);
+        EXPECT_EQ(Members(dir / "odd.zip"), left) << "delete of " << name.toStdString();
+        EXPECT_EQ(ReadFile(dir / "victim.zip"), "precious");
+    }
 }
 
 TEST_F(MemberMenu, ChecksOfTheArchiveField) {

@@ -214,6 +214,18 @@ TEST_F(UnzipTabWindow, UpdateFromAFolderTreeAndFromASingleFile) {
     EXPECT_TRUE(Column("MSFlexGrid4", 0).contains("b.doc")) << "a single file goes whatever the pattern";
 }
 
+TEST_F(UnzipTabWindow, UpdateNamesTheEntriesItLeavesOut) {
+    Find<QTabWidget>("SSTab1")->setCurrentIndex(shell::frmVantrel::Update);
+    ASSERT_EQ(::mkfifo((dir / "d2/deep/pipe.txt").c_str(), 0644), 0);
+    Find<QLineEdit>("txtRepairZip")->setText(Q(dir / "pack.zip"));
+    Find<QLineEdit>("txtUpdatePath")->setText(Q(dir / "d2/") + "   (Include sub directories)");
+    Find<QLineEdit>("txtUpdateFilePattern")->setText("*.txt");
+    ThroughSummary("cmdStartZipUpdate");
+    EXPECT_EQ(Find<QLabel>("SSPanel22")->text(),
+              "0. Normal end - Left out, not regular files: " + Q(dir / "d2/deep/pipe.txt"));
+    EXPECT_TRUE(Column("MSFlexGrid4", 0).contains("deep/f.txt"));
+}
+
 TEST_F(UnzipTabWindow, FixAndForceFixOfATruncatedArchive) {
     WriteFile(dir / "pack/big1.bin", RandomBytes(60000, 1));
     WriteFile(dir / "pack/big2.bin", RandomBytes(60000, 2));

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -33,6 +36,17 @@ namespace {
 using ZipTabWindow = ArchiveWindow;
 
 }  // namespace
+
+TEST_F(ZipTabWindow, SpecialEntriesAreNamedAndTheNextFolderStillRuns) {
+    ASSERT_EQ(::mkfifo((dir / "d1/pipe.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("gone.txt", (dir / "d1/broken.txt").c_str()), 0);
+    Add(archive::FolderEntry(Q(dir / "d1"), false));
+    Add(archive::FolderEntry(Q(dir / "d2"), false));
+    Start();   // "Include system and hidden files" is on by default
+    EXPECT_EQ(Panel(), "0. Normal end - Left out, not regular files: " + Q(dir / "d1/broken.txt") + ", " +
+                           Q(dir / "d1/pipe.txt"));
+    EXPECT_EQ(Members(dir / "out/a.zip"), (QStringList{"a.txt", "e.txt"}));
+}
 
 TEST_F(ZipTabWindow, TwoFolderEntriesAndOneHistoryFile) {
     window->Context().Settings->WriteSetting("Settings", "Zok", "1");

@@ -38,6 +38,77 @@ std::string LowCrcText() {
     }
 }
 
+// Little-endian fields of a hand-made archive.
+void Put(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+}
+
+// A zip64 archive of three empty stored members whose central directory claims
+// `claimed` uncompressed bytes each, through the zip64 extra field.
+std::string ClaimingZip64Archive(uint64_t claimed) {
+    std::string local, central;
+    for (const char* name : {"a", "b", "c"}) {
+        const uint64_t offset = local.size();
+        Put(local, 0x04034B50, 4);
+        Put(local, 45, 2);
+        Put(local, 0, 2);                 // flags
+        Put(local, 0, 2);                 // stored
+        Put(local, 0, 2);                 // time
+        Put(local, 0x21, 2);              // 1980-01-01
+        Put(local, 0, 4);                 // CRC of nothing
+        Put(local, 0, 4);                 // compressed
+        Put(local, 0xFFFFFFFF, 4);        // uncompressed: see the zip64 field
+        Put(local, 1, 2);
+        Put(local, 0, 2);
+        local += name;
+        Put(central, 0x02014B50, 4);
+        Put(central, 0x031E, 2);
+        Put(central, 45, 2);
+        Put(central, 0, 2);
+        Put(central, 0, 2);
+        Put(central, 0, 2);
+        Put(central, 0x21, 2);
+        Put(central, 0, 4);
+        Put(central, 0, 4);
+        Put(central, 0xFFFFFFFF, 4);
+        Put(central, 1, 2);
+        Put(central, 12, 2);              // extra length
+        Put(central, 0, 2);
+        Put(central, 0, 2);
+        Put(central, 0, 2);
+        Put(central, 0, 4);
+        Put(central, offset, 4);
+        central += name;
+        Put(central, 0x0001, 2);
+        Put(central, 8, 2);
+        Put(central, claimed, 8);
+    }
+    std::string archive = local + central;
+    const uint64_t end64 = archive.size();
+    Put(archive, 0x06064B50, 4);
+    Put(archive, 44, 8);
+    Put(archive, 45, 2);
+    Put(archive, 45, 2);
+    Put(archive, 0, 4);
+    Put(archive, 0, 4);
+    Put(archive, 3, 8);
+    Put(archive, 3, 8);
+    Put(archive, central.size(), 8);
+    Put(archive, local.size(), 8);
+    Put(archive, 0x07064B50, 4);
+    Put(archive, 0, 4);
+    Put(archive, end64, 8);
+    Put(archive, 1, 4);
+    Put(archive, 0x06054B50, 4);
+    Put(archive, 0, 4);
+    Put(archive, 3, 2);
+    Put(archive, 3, 2);
+    Put(archive, central.size(), 4);
+    Put(archive, local.size(), 4);
+    Put(archive, 0, 2);
+    return archive;
+}
+
 std::vector<ZipMember> Walk(const std::string& archive, ZipWalk& walk) {
     std::vector<ZipMember> members;
     EXPECT_TRUE(WalkZip(Q(archive), [&](const ZipMember& m) { members.push_back(m); }, walk));
@@ -173,6 +244,25 @@ TEST_F(Listing, GetZipInfoEventsAndTotals) {
     control->setNumberOfFiles(7);
     EXPECT_FALSE(control->GetZipInfo(Q(dir / "none.zip")));
     EXPECT_EQ(control->NumberOfFiles(), 7) << "kept when the archive is missing";
+}
+
+TEST_F(Listing, TotalsOfHugeClaimsStayAtTheTop) {
+    // Three members of a quarter of the 64-bit range or more overflow a plain sum.
+    for (const uint64_t claimed : {uint64_t{1} << 62, uint64_t{0x7FFFFFFFFFFFFFFF}, ~uint64_t{0}}) {
+        WriteFile(dir / "claims.zip", ClaimingZip64Archive(claimed));
+        ZipWalk walk;
+        EXPECT_EQ(Walk(dir / "claims.zip", walk).size(), 3u);
+        EXPECT_EQ(walk.UncompressedTotal, INT64_MAX) << claimed;
+        EXPECT_EQ(walk.CompressedTotal, 0);
+        ASSERT_TRUE(control->GetZipInfo(Q(dir / "claims.zip")));
+        EXPECT_EQ(control->NumberOfFiles(), 3);
+        EXPECT_EQ(control->TotalUncompressedSize(), INT32_MAX) << "what the tab shows: " << claimed;
+    }
+    // Sizes that fit still add up exactly.
+    WriteFile(dir / "claims.zip", ClaimingZip64Archive(5000000000));
+    ZipWalk walk;
+    Walk(dir / "claims.zip", walk);
+    EXPECT_EQ(walk.UncompressedTotal, 15000000000);
 }
 
 TEST_F(Listing, MutatedArchivesNeverCrashOrHang) {

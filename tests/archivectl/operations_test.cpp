@@ -6,12 +6,20 @@
 #include "run_state.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 using namespace corvzip;
 using testing_support::ControlTest;
@@ -160,6 +168,134 @@ TEST_F(Operations, DeleteAMember) {
     ASSERT_TRUE(control->ZipCompress("", "a.txt", Q(dir / "out"), "t.zip", "-d"));
     EXPECT_TRUE(Events.contains("Errorcode 0"));
     EXPECT_EQ(Listed(dir / "out/t.zip"), QStringList{"b.TXT"});
+}
+
+namespace {
+
+// The files below a folder, as relative paths, dot files included.
+QStringList FilesBelow(const std::string& folder) {
+    QStringList files;
+    QDirIterator it(Q(folder), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(Q(folder)).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// Raw names of an archive as `unzip -Z1` prints them (a line break shows as "^J").
+QList<QByteArray> RawMembers(const std::string& archive, const std::string& folder) {
+    EXPECT_EQ(testing_support::RunProgram({"sh", "-c", "unzip -Z1 '" + archive + "' > names.out"}, folder), 0);
+    QList<QByteArray> names = QByteArray::fromStdString(testing_support::ReadFile(folder + "/names.out")).split('\n');
+    names.removeAll(QByteArray());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Entries zip cannot read as files: a FIFO, a socket, a broken link, a link loop, and
+// a character device where the system lets us make one. Their names, sorted.
+QStringList MakeSpecialEntries(const std::string& folder) {
+    QStringList names{"broken.txt", "fifo.txt", "loop.txt", "socket.txt"};
+    EXPECT_EQ(::mkfifo((folder + "/fifo.txt").c_str(), 0644), 0);
+    EXPECT_EQ(::symlink("nowhere.txt", (folder + "/broken.txt").c_str()), 0);
+    EXPECT_EQ(::symlink("loop.txt", (folder + "/loop.txt").c_str()), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder + "/socket.txt";
+    EXPECT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(listener);
+    if (::mknod((folder + "/device.txt").c_str(), S_IFCHR | 0644, ::makedev(1, 3)) == 0) names << "device.txt";
+    names.sort();
+    return names;
+}
+
+}  // namespace
+
+TEST_F(Operations, SpecialEntriesAreLeftOutAndNamed) {
+    QStringList leftOut;
+    QObject::connect(control.get(), &CorvZip::FilesLeftOut, [&](QStringList& names) {
+        leftOut << names;
+        Add("LeftOut");
+    });
+    QDir().mkpath(Q(dir / "src/sub"));
+    const QStringList special = MakeSpecialEntries(dir / "src");
+    ASSERT_EQ(::symlink("a.txt", (dir / "src/link.txt").c_str()), 0);
+    ASSERT_TRUE(Compress("*.txt", "-6 -S"));
+    EXPECT_EQ(Events, (QStringList{"Progress 0", "CreatingDir", "LeftOut", "Errorcode 0", "Progress 100", "Finished",
+                                   kNormal}));
+    QStringList specialPaths;
+    for (const QString& name : special) specialPaths << Q(dir / "src/") + name;
+    EXPECT_EQ(leftOut, specialPaths);
+    EXPECT_EQ(Listed(dir / "out/t.zip"), (QStringList{".hidden.txt", "a.txt", "b.TXT", "link.txt"}))
+        << "a link to a file is taken as the file";
+
+    // Below the folder too, with their paths; without "-S" a hidden one stays unnamed.
+    leftOut.clear();
+    QDir().mkpath(Q(dir / "src/sub/deeper"));
+    ASSERT_EQ(::mkfifo((dir / "src/sub/deeper/pipe.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((dir / "src/.dot/pipe.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("..", (dir / "src/sub/up").c_str()), 0);   // a loop the walk must not follow
+    QFile::remove(Q(dir / "out/t.zip"));
+    ASSERT_TRUE(Compress("*.txt", "-6 -R"));
+    EXPECT_TRUE(Events.contains("Errorcode 0")) << Events.join(", ").toStdString();
+    EXPECT_EQ(leftOut, specialPaths + QStringList{Q(dir / "src/sub/deeper/pipe.txt")});
+    EXPECT_EQ(Listed(dir / "out/t.zip"), (QStringList{"a.txt", "b.TXT", "link.txt", "sub/c.txt"}));
+}
+
+TEST_F(Operations, NamesWithLineBreaksOrForeignBytesAreZipped) {
+    QDir().mkpath(Q(dir / "odd/deep\nfolder"));
+    const std::vector<std::string> names{"plain.txt", "two\nlines.txt", "latin\xe9.txt", "both\xff\nnames.txt",
+                                         "-x.txt", "*.txt", "deep\nfolder/in\xfe.txt", " it's \"quoted\" .txt",
+                                         std::string(251, 'n') + ".txt"};
+    for (const std::string& name : names) testing_support::WriteFile(dir / ("odd/" + name), "content of " + name);
+    Events.clear();
+    ASSERT_TRUE(control->ZipCompress(Q(dir / "odd"), "*.*", Q(dir / "out"), "t.zip", "-6 -R"));
+    EXPECT_TRUE(Events.contains("Errorcode 0")) << Events.join(", ").toStdString();
+    QList<QByteArray> expected;
+    for (const std::string& name : names) expected << QByteArray::fromStdString(name).replace("\n", "^J");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(RawMembers(dir / "out/t.zip", dir.Path()), expected);
+    // Stored as the bytes they have on disk: the content comes back under the name.
+    ASSERT_EQ(testing_support::RunProgram({"sh", "-c", "unzip -p out/t.zip 'latin\xe9.txt' > back.out"}, dir.Path()), 0);
+    EXPECT_EQ(testing_support::ReadFile(dir / "back.out"), "content of latin\xe9.txt");
+}
+
+TEST_F(Operations, MemberNamesAreLiteralForDeleteAndUnzip) {
+    // Names zip and unzip would read as options or patterns, beside the ordinary
+    // names a pattern would take instead.
+    testing_support::WriteFile(dir / "victim.zip", "precious");
+    const QStringList odd{"-dplace/inner", "-O" + Q(dir / "victim.zip"), "--help", "-x", "*", "[n]otes.txt",
+                          "x?y.txt", "Report [final].txt", "a[1].txt", "back\\slash", " it's \"q\" [!a].txt"};
+    const QStringList plain{"notes.txt", "a1.txt", "xay.txt", "plain.txt"};
+    std::vector<std::string> zip{"zip", "-q", "-nw", dir / "odd.zip", "--"};
+    for (const QString& name : odd + plain) {
+        QDir(Q(dir / "odd")).mkpath(QFileInfo(name).path());
+        testing_support::WriteFile(dir / ("odd/" + name.toStdString()), "content of " + name.toStdString());
+        zip.push_back(name.toStdString());
+    }
+    ASSERT_EQ(testing_support::RunProgram(zip, dir / "odd"), 0);
+    QDir().mkpath(Q(dir / "out"));
+    int round = 0;
+    for (const QString& name : odd) {
+        const std::string into = dir / ("into" + std::to_string(++round));
+        QFile::remove(Q(dir / "out/t.zip"));
+        ASSERT_TRUE(QFile::copy(Q(dir / "odd.zip"), Q(dir / "out/t.zip")));
+        Events.clear();
+        ASSERT_TRUE(control->ZipUncompress(Q(dir / "out/t.zip"), name, Q(into), "-o -nw"));
+        EXPECT_TRUE(Events.contains("Errorcode 0")) << name.toStdString() << ": " << Events.join(", ").toStdString();
+        EXPECT_EQ(FilesBelow(into), QStringList{name}) << "unzip of " << name.toStdString();
+        EXPECT_EQ(testing_support::ReadFile(into + "/" + name.toStdString()), "content of " + name.toStdString());
+
+        Events.clear();
+        ASSERT_TRUE(control->ZipCompress("", name, Q(dir / "out"), "t.zip", "-d"));
+        EXPECT_TRUE(Events.contains("Errorcode 0")) << name.toStdString() << ": " << Events.join(", ").toStdString();
+        QStringList left = odd + plain;
+        left.removeOne(name);
+        left.sort();
+        EXPECT_EQ(Listed(dir / "out/t.zip"), left) << "delete of " << name.toStdString();
+        EXPECT_EQ(testing_support::ReadFile(dir / "victim.zip"), "precious") << name.toStdString();
+    }
 }
 
 TEST_F(Operations, FixAndForceFixOfATruncatedArchive) {

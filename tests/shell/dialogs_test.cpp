@@ -142,3 +142,29 @@ TEST(SharedWindows, FileDialogFilters) {
     };
     for (const Case& c : cases) EXPECT_EQ(shell::FileDialogFilter(c.Pairs), c.Filter) << c.Pairs;
 }
+
+TEST(SharedWindows, SaveWindowAsksBeforeReplacingTheFileItWillWrite) {
+    testing_support::TempDir dir;
+    testing_support::WriteFile(dir / "weekly.txt", "the old set");
+    AppContext context;
+    WindowDialogs dialogs(context, nullptr);
+    // "weekly" is written as weekly.txt: the window asks about that file.
+    for (const QString answer : {"No", "Yes"}) {
+        QString question;
+        OnNextModal([&](QWidget* chooser) {
+            OnNextModal([&, chooser](QWidget* box) {
+                question = box->findChild<QLabel*>("qt_msgbox_label")->text();
+                testing_support::Press(box, answer);
+                if (answer == "No") OnNextModal([chooser](QWidget*) { QMetaObject::invokeMethod(chooser, "reject"); });
+            });
+            testing_support::ChooseInFileWindow(chooser, "weekly");
+        });
+        const QString chosen = dialogs.SaveFile("Vantrel - Save backup set", "Text Files (*.txt)|*.txt", Q(dir.Path()));
+        EXPECT_TRUE(question.contains("weekly.txt already exists")) << question.toStdString();
+        EXPECT_EQ(chosen, answer == "Yes" ? Q(dir / "weekly.txt") : QString());
+    }
+    // A new name gets the suffix without a question.
+    OnNextModal([](QWidget* chooser) { testing_support::ChooseInFileWindow(chooser, "monthly"); });
+    EXPECT_EQ(dialogs.SaveFile("Vantrel - Save backup set", "Text Files (*.txt)|*.txt", Q(dir.Path())),
+              Q(dir / "monthly.txt"));
+}

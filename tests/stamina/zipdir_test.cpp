@@ -101,3 +101,25 @@ TEST(ZipDir, ArchiveWithAPrefixAndEmptyArchive) {
     EXPECT_TRUE(IsZipArchive(archive));
     EXPECT_EQ(DxReadZipDir(archive, members, 100), 0);
 }
+
+TEST(ZipDir, StreamedArchivesAreReadThroughTheir64BitRecords) {
+    TempDir dir;
+    // Zip reading a pipe cannot know the size beforehand: it writes the 64-bit end
+    // records while the classic fields still hold ordinary figures.
+    ASSERT_EQ(RunProgram({"sh", "-c", "printf 'streamed data' | zip -q - - > streamed.zip"}, dir.Path()), 0);
+    ASSERT_NE(ReadFile(dir / "streamed.zip").find("PK\x06\x07"), std::string::npos) << "a zip64 locator";
+    WriteFile(dir / "setup.exe", std::string(3000, 'M') + ReadFile(dir / "streamed.zip"));
+    for (const char* name : {"streamed.zip", "setup.exe"}) {
+        EXPECT_TRUE(IsZipArchive(dir / name)) << name;
+        std::vector<FileEntry> members;
+        ASSERT_EQ(DxReadZipDir(dir / name, members, 10), 1) << name << ": " << ErrorText(LastErrorCode());
+        EXPECT_EQ(members[0].Second, "-");
+        EXPECT_EQ(members[0].Size, 13);
+    }
+    // A locator whose record is gone is a damaged archive, not a classic one.
+    std::string broken = ReadFile(dir / "streamed.zip");
+    broken[broken.find("PK\x06\x06") + 2] = 'X';
+    WriteFile(dir / "broken.zip", broken);
+    std::vector<FileEntry> members;
+    EXPECT_EQ(DxReadZipDir(dir / "broken.zip", members, 10), -1);
+}
