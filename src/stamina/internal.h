@@ -89,9 +89,10 @@ public:
     const std::string& Path() const { return path_; }
     // Whether the partial name still holds this very file.
     bool StillThere() const;
-    // Flushes, closes and renames over the final path (a link there is replaced, not
-    // followed). 0, or the code to fail with; the partial file is gone either way.
-    int Commit();
+    // Closes (flushed to disk first when `durable`) and renames over the final path (a
+    // link there is replaced, not followed). 0, or the code to fail with; the partial
+    // file is gone either way.
+    int Commit(bool durable = true);
     void Discard();
 
 private:

@@ -90,14 +90,14 @@ bool PartialFile::StillThere() const {
     return !path_.empty() && ::lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
 }
 
-int PartialFile::Commit() {
+int PartialFile::Commit(bool durable) {
     if (!StillThere()) {
         Discard();
         return kTargetChanged;
     }
-    // The data reaches the disk before the name does, so a power cut cannot leave an
-    // empty or half-written file under the final name.
-    if (::fdatasync(fd_.Get()) != 0 || fd_.Close() != 0) {
+    // A durable file's data reaches the disk before its name does, so a power cut
+    // cannot leave an empty or half-written file under the final name.
+    if ((durable && ::fdatasync(fd_.Get()) != 0) || fd_.Close() != 0) {
         int err = errno;
         Discard();
         return -err;

@@ -132,6 +132,14 @@ int CreateError(int code) {
 // Negative codes carry an errno value.
 int FailWith(int code) { return code < 0 ? FailErrno(-code) : Fail(code); }
 
+// A piece checks itself (header and data CRC), so one torn by a power cut is refused
+// by the join; only pieces that are carried away right after (removable and network
+// targets) are flushed before their name is given.
+bool NeedsSync(const std::string& path) {
+    char kind = DriveKindOf(path);
+    return kind == '0' || kind == '1' || kind == '2' || kind == '4';
+}
+
 // Join state per target: which set is being rebuilt, how far it has come, and the
 // partial file it goes into.
 struct MergeSession {
@@ -246,7 +254,7 @@ int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int pie
     unsigned char raw[kPieceHeaderSize];
     Encode(h, raw);
     if (!WriteAt(out.Get(), raw, sizeof raw, 0)) return FailErrno(errno);
-    code = out.Commit();
+    code = out.Commit(NeedsSync(target));
     return code == 0 ? 0 : FailWith(code);
 }
 
