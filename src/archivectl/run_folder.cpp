@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -69,7 +72,8 @@ void SweepKilledRuns(const QString& parent) {
 }  // namespace
 
 PrivateRunFolder::PrivateRunFolder(const QString& parent, const QString& archive)
-    : archive_(archive), archiveExisted_(!archive.isEmpty() && Exists(archive)) {
+    : archive_(archive),
+      archiveExisted_(!archive.isEmpty() && ::stat(QFile::encodeName(archive).constData(), &archiveAtStart_) == 0) {
     SweepKilledRuns(parent);
     QByteArray pattern = QFile::encodeName(parent + "/" + kRunFolderPrefix + "XXXXXX");
     if (!::mkdtemp(pattern.data())) return;
@@ -98,8 +102,22 @@ PrivateRunFolder::~PrivateRunFolder() {
 
 bool PrivateRunFolder::MayClean() const { return !archiveExisted_ || Exists(archive_); }
 
+bool PrivateRunFolder::ArchiveChanged() const {
+    struct stat now {};
+    if (::stat(QFile::encodeName(archive_).constData(), &now) != 0) return false;
+    const struct stat& was = archiveAtStart_;
+    return !archiveExisted_ || now.st_dev != was.st_dev || now.st_ino != was.st_ino || now.st_size != was.st_size ||
+           now.st_mtim.tv_sec != was.st_mtim.tv_sec || now.st_mtim.tv_nsec != was.st_mtim.tv_nsec ||
+           now.st_ctim.tv_sec != was.st_ctim.tv_sec || now.st_ctim.tv_nsec != was.st_ctim.tv_nsec;
+}
+
 int PrivateRunFolder::Commit(int code) const {
     if (code != 0 || !Exists(Result())) return code;
+    if (ArchiveChanged()) {
+        AddDebugLine("The archive was changed by another run in the meantime , it is left as that run made it");
+        WriteDebugLog();
+        return 14;
+    }
     return ReplaceArchive(Result(), archive_) ? code : 14;
 }
 
@@ -108,8 +126,9 @@ bool ReplaceArchive(const QString& result, const QString& archive) {
     const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat old {};
+    const bool replacing = ::stat(to.constData(), &old) == 0;
     bool ready = true;
-    if (::stat(to.constData(), &old) == 0) {
+    if (replacing) {
         // Root may keep the owner too; anyone else keeps the archive as their own.
         (void)!::fchown(fd, old.st_uid, old.st_gid);
         ready = ::fchmod(fd, old.st_mode & 07777) == 0;
@@ -120,7 +139,15 @@ bool ReplaceArchive(const QString& result, const QString& archive) {
     }
     ready = ready && ::fsync(fd) == 0;
     ::close(fd);
-    if (!ready || ::rename(from.constData(), to.constData()) != 0) return false;
+    if (!ready) return false;
+    if (!replacing) {
+        // A new archive never takes the place of one that another run made meanwhile.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0 &&
+            (errno != EINVAL || Exists(archive) || ::rename(from.constData(), to.constData()) != 0))
+            return false;
+    } else if (::rename(from.constData(), to.constData()) != 0) {
+        return false;
+    }
     SyncFolder(QFileInfo(archive).absolutePath());
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+
 namespace corvzip {
 
 // Leading part of every run folder's name; names below such a folder are never zipped.
@@ -27,19 +29,26 @@ public:
     // Where zip writes the new archive.
     QString Result() const { return path_ + "/new.zip"; }
     // After a zip run with exit code `code`: a clean run's result replaces the archive
-    // in one rename. Returns `code`, or 14 when the result could not be put in place.
+    // in one rename. Returns `code`, or 14 when the result could not be put in place or
+    // another run (a second instance) put its own archive there in the meantime: that
+    // one is kept rather than silently replaced by a result that lacks its changes.
     int Commit(int code) const;
     // Whether removing temporary files is safe: not while the archive is missing.
     bool MayClean() const;
 
 private:
+    // Whether the archive is no longer the file this run read (replaced, or made new).
+    bool ArchiveChanged() const;
+
     QString path_, archive_;
     bool archiveExisted_ = false;
+    struct stat archiveAtStart_ {};
     int lock_ = -1;
 };
 
 // Flushes `result` to disk and renames it over `archive`, with the old archive's mode
-// (and owner, where allowed), or 0666 less the umask for a new archive.
+// (and owner, where allowed), or 0666 less the umask for a new archive, which never
+// replaces a file that appeared meanwhile.
 bool ReplaceArchive(const QString& result, const QString& archive);
 
 }  // namespace corvzip

@@ -261,3 +261,36 @@ TEST_F(Replace, TheFolderOfAKilledRunGoesWithTheNextRunOnly) {
     EXPECT_EQ(testing_support::ReadFile(dir / ("out/" + left[0].toStdString() + "/owner")), "gone.zip");
     EXPECT_EQ(Members(dir / "out/t.zip"), (QStringList{"a.txt", "b.txt"}));
 }
+
+// A second instance updating or making the same archive while this run's zip works:
+// whichever archive it put in place is kept, and this run says it failed instead of
+// replacing it with a result that lacks the other run's changes.
+TEST_F(Replace, AnArchivePutInPlaceByAnotherRunMeanwhileIsKept) {
+    QDir().mkpath(Q(dir / "src"));
+    QDir().mkpath(Q(dir / "other"));
+    WriteRandom(dir / "src/a.bin", 64, 7);
+    WriteFile(dir / "other/o.txt", "the other run's member");
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "update of an existing archive" : "a new archive");
+        QFile::remove(Q(dir / "out/t.zip"));
+        if (existed) {
+            ASSERT_EQ(Zip(dir / "other", "o.txt", dir / "out", "-6"), 0);
+        }
+        ASSERT_EQ(testing_support::RunProgram({"zip", "-q", "-j", dir / "theirs.zip", dir / "other/o.txt"}), 0);
+        const QByteArray theirs = Digest(dir / "theirs.zip");
+
+        bool done = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (done || Shared().Child <= 0) return;
+            // What the other instance's own rename does.
+            done = ::rename((dir / "theirs.zip").c_str(), (dir / "out/t.zip").c_str()) == 0;
+        });
+        watch.start(5);
+        EXPECT_EQ(Zip(dir / "src", "a.bin", dir / "out", "-0"), 14);
+        watch.stop();
+        ASSERT_TRUE(done) << "zip ended before the other run's archive was put in place";
+        EXPECT_EQ(Digest(dir / "out/t.zip"), theirs);
+        EXPECT_EQ(RunFolders(dir / "out"), QStringList{});
+    }
+}
