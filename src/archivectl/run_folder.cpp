@@ -72,8 +72,8 @@ void SweepKilledRuns(const QString& parent) {
 }  // namespace
 
 PrivateRunFolder::PrivateRunFolder(const QString& parent, const QString& archive)
-    : archive_(archive),
-      archiveExisted_(!archive.isEmpty() && ::stat(QFile::encodeName(archive).constData(), &archiveAtStart_) == 0) {
+    : archive_(archive) {
+    archiveExisted_ = !archive.isEmpty() && ::stat(QFile::encodeName(archive).constData(), &archiveSeen_) == 0;
     SweepKilledRuns(parent);
     QByteArray pattern = QFile::encodeName(parent + "/" + kRunFolderPrefix + "XXXXXX");
     if (!::mkdtemp(pattern.data())) return;
@@ -105,20 +105,23 @@ bool PrivateRunFolder::MayClean() const { return !archiveExisted_ || Exists(arch
 bool PrivateRunFolder::ArchiveChanged() const {
     struct stat now {};
     if (::stat(QFile::encodeName(archive_).constData(), &now) != 0) return false;
-    const struct stat& was = archiveAtStart_;
+    const struct stat& was = archiveSeen_;
     return !archiveExisted_ || now.st_dev != was.st_dev || now.st_ino != was.st_ino || now.st_size != was.st_size ||
            now.st_mtim.tv_sec != was.st_mtim.tv_sec || now.st_mtim.tv_nsec != was.st_mtim.tv_nsec ||
            now.st_ctim.tv_sec != was.st_ctim.tv_sec || now.st_ctim.tv_nsec != was.st_ctim.tv_nsec;
 }
 
-int PrivateRunFolder::Commit(int code) const {
+int PrivateRunFolder::Commit(int code) {
     if (code != 0 || !Exists(Result())) return code;
     if (ArchiveChanged()) {
         AddDebugLine("The archive was changed by another run in the meantime , it is left as that run made it");
         WriteDebugLog();
         return 14;
     }
-    return ReplaceArchive(Result(), archive_) ? code : 14;
+    if (!ReplaceArchive(Result(), archive_)) return 14;
+    // Several zip runs of one call (a list file) each build on the last one's archive.
+    archiveExisted_ = ::stat(QFile::encodeName(archive_).constData(), &archiveSeen_) == 0;
+    return code;
 }
 
 bool ReplaceArchive(const QString& result, const QString& archive) {

@@ -32,17 +32,18 @@ public:
     // in one rename. Returns `code`, or 14 when the result could not be put in place or
     // another run (a second instance) put its own archive there in the meantime: that
     // one is kept rather than silently replaced by a result that lacks its changes.
-    int Commit(int code) const;
+    int Commit(int code);
     // Whether removing temporary files is safe: not while the archive is missing.
     bool MayClean() const;
 
 private:
-    // Whether the archive is no longer the file this run read (replaced, or made new).
+    // Whether the archive is no longer the file this run last saw (replaced, or made new).
     bool ArchiveChanged() const;
 
     QString path_, archive_;
+    // The archive as this run last saw it: at the start, then as each commit left it.
     bool archiveExisted_ = false;
-    struct stat archiveAtStart_ {};
+    struct stat archiveSeen_ {};
     int lock_ = -1;
 };
 

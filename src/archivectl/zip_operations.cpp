@@ -80,7 +80,7 @@ bool HoldsMembers(const QString& archive) {
 // "-F"/"-FF": zip writes the mended archive into the run folder; it replaces the old
 // one only after a clean run that kept something, unless the old one held nothing
 // either. "-FF" asks once whether the archive is a single-disk one.
-int FixArchive(const ZipSwitches& switches, const QString& archive, const PrivateRunFolder& run) {
+int FixArchive(const ZipSwitches& switches, const QString& archive, PrivateRunFolder& run) {
     const NamesFile answer({QByteArray("y")}, run.Path());
     QStringList argv{CORVZIP_ZIP_PROGRAM, switches.FixHarder ? "-FF" : "-F"};
     argv << switches.Passed << "-b" << run.Path() << archive << "--out" << run.Result();
@@ -107,7 +107,7 @@ bool InRunFolder(const QByteArray& name) {
 
 // One run of zip for one file argument; only a clean run's result is put in place.
 // What the pattern met but zip cannot read as a file is added to `leftOut`.
-int RunZip(const ZipSwitches& switches, const QString& archive, const QString& files, const PrivateRunFolder& run,
+int RunZip(const ZipSwitches& switches, const QString& archive, const QString& files, PrivateRunFolder& run,
            QStringList& leftOut) {
     if (switches.Fix || switches.FixHarder) return FixArchive(switches, archive, run);
     QStringList argv{CORVZIP_ZIP_PROGRAM};
@@ -235,7 +235,7 @@ bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString
         WriteDebugLog();
         // A network destination is handled like a local one: the run folder is beside
         // the archive there too.
-        const PrivateRunFolder run(QFileInfo(archive).absolutePath(), archive);
+        PrivateRunFolder run(QFileInfo(archive).absolutePath(), archive);
         if (run.Path().isEmpty()) throw Interrupted{75, "Path/File access error: " + destination};
         EnterFolder(source);
         const ZipSwitches switches = ParseZipSwitches(Options);
