@@ -129,9 +129,6 @@ int CreateError(int code) {
     return code == -ENOENT ? -ENOTDIR : code;
 }
 
-// Negative codes carry an errno value.
-int FailWith(int code) { return code < 0 ? FailErrno(-code) : Fail(code); }
-
 // Join state per target: which set is being rebuilt, how far it has come, and the
 // partial file it goes into.
 struct MergeSession {
