@@ -113,8 +113,7 @@ bool KillContents(int dirFd, dev_t device) {
 // Copies the open file into a new file beside `to` that takes that name once complete.
 int CopyOpenFile(int in, const struct stat& st, const std::string& to) {
     PartialFile out;
-    // A missing folder on the way is the folder's fault, not the file's.
-    if (int code = out.Create(to, 0600); code != 0) return FailWith(code == -ENOENT ? -ENOTDIR : code);
+    if (int code = out.Create(to, 0600); code != 0) return FailWith(code);
     off_t inOffset = 0;
     bool useRange = true;
     std::vector<unsigned char> buffer;

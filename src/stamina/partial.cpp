@@ -86,7 +86,8 @@ int PartialFile::Create(const std::string& path, mode_t mode) {
     auto [folderPath, name] = SplitFolder(path);
     // The folder is held open, so that the file ends in the folder it started in.
     Fd folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) return -errno;
+    // A missing folder on the way to a new file is the folder's fault, not the file's.
+    if (!folder) return errno == ENOENT ? -ENOTDIR : -errno;
     const std::string prefix = PartialPrefix(name);
     RemoveStale(folder.Get(), prefix);
     Fd fd(::openat(folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
@@ -170,3 +171,27 @@ void PartialFile::Discard() {
 }
 
 }  // namespace stamina::detail
+
+namespace stamina {
+
+int WriteNewFile(const std::string& path, uint32_t mode, const std::function<bool(const AppendBytes&)>& fill) {
+    using namespace detail;
+    ClearError();
+    PartialFile out;
+    if (int code = out.Create(path, static_cast<mode_t>(mode & 07777)); code != 0) return FailWith(code);
+    int64_t offset = 0;
+    int writeError = 0;
+    const AppendBytes append = [&](const void* data, size_t size) {
+        if (!WriteAt(out.Get(), data, size, offset)) {
+            writeError = errno;
+            return false;
+        }
+        offset += static_cast<int64_t>(size);
+        return true;
+    };
+    if (!fill(append)) return writeError != 0 ? FailErrno(writeError) : Fail(kOperationAborted);
+    const int code = out.Commit();
+    return code == 0 ? 0 : FailWith(code);
+}
+
+}  // namespace stamina

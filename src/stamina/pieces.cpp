@@ -123,12 +123,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The code for a file that could not be created (negative: an errno value).
-int CreateError(int code) {
-    // A missing folder on the way to a new file is the folder's fault, not the file's.
-    return code == -ENOENT ? -ENOTDIR : code;
-}
-
 // Join state per target: which set is being rebuilt, how far it has come, and the
 // partial file it goes into.
 struct MergeSession {
@@ -217,7 +211,7 @@ int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int pie
     // The piece is written under a partial name and renamed into place when it is
     // complete: a link planted at the piece's name is replaced, never followed.
     PartialFile out;
-    if (int code = out.Create(target); code != 0) return FailWith(CreateError(code));
+    if (int code = out.Create(target); code != 0) return FailWith(code);
 
     ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     // Without a cached value the whole file is read once here for its CRC-32; the
@@ -272,7 +266,7 @@ int JoinPiece(const ProgressCallback& callback, bool restoreDate, int piece, con
         AbandonMerge(target);
         session = std::make_shared<MergeSession>();
         session->First = h;
-        if (int code = session->Out.Create(target); code != 0) return FailWith(CreateError(code));
+        if (int code = session->Out.Create(target); code != 0) return FailWith(code);
         std::lock_guard lock(sessionMutex);
         sessions[target] = session;
     } else {
