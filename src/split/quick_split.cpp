@@ -2,13 +2,12 @@
 
 #include "formats.h"
 #include "split_plan.h"
+#include "stamina.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
-#include <filesystem>
 #include <tuple>
 
 namespace split {
@@ -29,48 +28,16 @@ int64_t PiecesToWrite(int64_t length, int64_t pieceSize) { return std::max<int64
 // A file name for a shell: single quotes, an embedded one closed and escaped.
 QString ShellQuoted(const QString& text) { return "'" + QString(text).replace("'", "'\\''") + "'"; }
 
-// A new file beside `path`, renamed over it once complete: nothing half-written
-// carries the name, and a link found there is replaced instead of followed. An
-// unfinished file is removed.
-class NewFileBeside {
-public:
-    explicit NewFileBeside(const QString& path) : path_(path) {
-        const QFileInfo final(path);
-        for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
-            // A short share of the name keeps the new name within 255 bytes even in UTF-8.
-            file_.setFileName(final.path() + "/." + final.fileName().left(40) + ".vtrl-" +
-                              QString::number(QRandomGenerator::global()->generate(), 16));
-            // NewOnly creates the file or fails: it never opens a link planted at the name.
-            created_ = file_.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        }
-    }
-    ~NewFileBeside() {
-        file_.close();
-        if (created_ && !committed_) QFile::remove(file_.fileName());
-    }
-    NewFileBeside(const NewFileBeside&) = delete;
-    NewFileBeside& operator=(const NewFileBeside&) = delete;
+// Each file takes its name only once complete: nothing half-written carries the name,
+// and a link found there is replaced instead of followed.
+bool WriteNew(const QString& path, uint32_t mode, const std::function<bool(const stamina::AppendBytes&)>& fill) {
+    return stamina::WriteNewFile(QFile::encodeName(path).toStdString(), mode, fill) == 0;
+}
 
-    QFile* operator->() { return &file_; }
-    bool IsOpen() const { return created_; }
-    bool Commit(QFile::Permissions extra = {}) {
-        if (!file_.isOpen() || !file_.flush()) return false;
-        if (extra && !file_.setPermissions(file_.permissions() | extra)) return false;
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(file_.fileName()).toStdString(),
-                                QFile::encodeName(path_).toStdString(), error);
-        return committed_ = !error;
-    }
-
-private:
-    QString path_;
-    QFile file_;
-    bool created_ = false, committed_ = false;
-};
-
-bool WriteAll(const QString& path, const QByteArray& text, QFile::Permissions extra = {}) {
-    NewFileBeside file(path);
-    return file.IsOpen() && file->write(text) == text.size() && file.Commit(extra);
+bool WriteAll(const QString& path, const QByteArray& text, uint32_t mode = 0666) {
+    return WriteNew(path, mode, [&](const stamina::AppendBytes& append) {
+        return append(text.constData(), static_cast<size_t>(text.size()));
+    });
 }
 
 // The file at `path` is a regular file whose text starts with `start`.
@@ -196,29 +163,29 @@ int QuickSplitFile(const QString& path, const QuickOutputs& outputs, int64_t pie
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     do {
-        NewFileBeside piece(outputs.Pieces[count]);
-        if (!piece.IsOpen()) return 4;
-        for (int64_t left = std::min(pieceSize, length - offset); left > 0;) {
-            const int64_t step = Chunk(left);
-            buffer = source.read(step);
-            if (buffer.size() != step || piece->write(buffer) != step) return 4;
-            left -= step;
-            offset += step;
-            // The progress bar and the window's events, a few times a second.
-            if (progress && sinceProgress.elapsed() >= 15) {
-                progress(static_cast<int>(offset * 100 / length));
-                sinceProgress.restart();
+        auto copyPiece = [&](const stamina::AppendBytes& append) {
+            for (int64_t left = std::min(pieceSize, length - offset); left > 0;) {
+                const int64_t step = Chunk(left);
+                buffer = source.read(step);
+                if (buffer.size() != step || !append(buffer.constData(), static_cast<size_t>(step))) return false;
+                left -= step;
+                offset += step;
+                // The progress bar and the window's events, a few times a second.
+                if (progress && sinceProgress.elapsed() >= 15) {
+                    progress(static_cast<int>(offset * 100 / length));
+                    sinceProgress.restart();
+                }
             }
-        }
-        if (!piece.Commit()) return 4;
+            return true;
+        };
+        if (!WriteNew(outputs.Pieces[count], 0666, copyPiece)) return 4;
         ++count;
     } while (offset < length);
     if (progress) progress(100);
     const QByteArray batch = QuickBatchLines(name, length, count).join("\r\n").toUtf8() + "\r\n";
     if (!WriteAll(outputs.Batch, batch)) return 4;
-    if (!WriteAll(outputs.Script, QuickShellScript(name, length, count).toUtf8(),
-                  QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther))
-        return 4;
+    // The script runs by itself: executable for everyone the umask allows.
+    if (!WriteAll(outputs.Script, QuickShellScript(name, length, count).toUtf8(), 0777)) return 4;
     return 0;
 }
 

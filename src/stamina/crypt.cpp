@@ -5,14 +5,11 @@
 //   first chunk's additional data.
 #include "internal.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sodium.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -135,111 +132,6 @@ int Decrypt(int in, int out, const std::string& password) {
     }
 }
 
-// The result of one run, written beside the original so that the final rename stays
-// on one file system. It has no name while it is written (O_TMPFILE) where the file
-// system allows, so a crash leaves nothing behind; elsewhere it has a hidden name that
-// the next run of the same file removes. The writer holds a lock on it for its whole
-// life, so a run never removes the file of a run still going on.
-class ResultFile {
-public:
-    ResultFile(const Fd& folder, const std::string& name) : folder_(folder), stem_(TempStem(name)) {}
-    ~ResultFile() {
-        if (!temp_.empty()) ::unlinkat(folder_.Get(), temp_.c_str(), 0);
-    }
-    ResultFile(const ResultFile&) = delete;
-    ResultFile& operator=(const ResultFile&) = delete;
-
-    // "." + the name (cut to leave room) + ".vtrl-": the start of every hidden name of a file.
-    static std::string TempStem(const std::string& name) {
-        return "." + name.substr(0, std::min<size_t>(name.size(), 200)) + ".vtrl-";
-    }
-
-    // 0, or an errno value.
-    int Create() {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            Fd fd(::openat(folder_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-            if (!fd) {
-                if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-                std::string name = FreshName();
-                fd = Fd(::openat(folder_.Get(), name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
-                if (!fd && errno == EEXIST) continue;
-                if (!fd) return errno;
-                temp_ = std::move(name);
-            }
-            if (::flock(fd.Get(), LOCK_EX) != 0) return errno;
-            // A clean-up may have taken the new name for a stale one before the lock.
-            struct stat st {};
-            if (::fstat(fd.Get(), &st) != 0) return errno;
-            if (!temp_.empty() && st.st_nlink == 0) {
-                temp_.clear();
-                continue;
-            }
-            fd_ = std::move(fd);
-            return 0;
-        }
-        return EEXIST;
-    }
-
-    int Get() const { return fd_.Get(); }
-
-    // Gives the finished file the name `target` of the folder, replacing that file.
-    // 0, or an errno value.
-    int Replace(const std::string& target) {
-        if (temp_.empty()) {
-            // An unnamed file is linked under a hidden name first: link cannot replace.
-            const std::string procPath = "/proc/self/fd/" + std::to_string(fd_.Get());
-            for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
-                std::string name = FreshName();
-                if (::linkat(fd_.Get(), "", folder_.Get(), name.c_str(), AT_EMPTY_PATH) == 0 ||
-                    ::linkat(AT_FDCWD, procPath.c_str(), folder_.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                    temp_ = std::move(name);
-                else if (errno != EEXIST)
-                    return errno;
-            }
-            if (temp_.empty()) return EEXIST;
-        }
-        if (::renameat(folder_.Get(), temp_.c_str(), folder_.Get(), target.c_str()) != 0) return errno;
-        temp_.clear();
-        ::fsync(folder_.Get());
-        return 0;
-    }
-
-    // Removes the hidden files of earlier runs of `name` that ended without cleaning
-    // up (killed, power lost): own regular files that no live run holds locked.
-    static void RemoveStale(const Fd& folder, const std::string& name) {
-        const std::string stem = TempStem(name);
-        DIR* d = ::fdopendir(::dup(folder.Get()));
-        if (!d) return;
-        while (dirent* e = ::readdir(d)) {
-            const std::string entry = e->d_name;
-            if (entry.size() != stem.size() + 6 || entry.compare(0, stem.size(), stem) != 0) continue;
-            struct stat named {}, opened {};
-            if (::fstatat(folder.Get(), entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
-                named.st_uid != ::geteuid())
-                continue;
-            Fd fd(::openat(folder.Get(), entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            if (!fd || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.Get(), &opened) != 0 ||
-                opened.st_ino != named.st_ino || opened.st_dev != named.st_dev)
-                continue;
-            ::unlinkat(folder.Get(), entry.c_str(), 0);
-        }
-        ::closedir(d);
-    }
-
-private:
-    std::string FreshName() const {
-        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        std::string name = stem_;
-        for (int i = 0; i < 6; ++i) name += kLetters[randombytes_uniform(sizeof kLetters - 1)];
-        return name;
-    }
-
-    const Fd& folder_;
-    std::string stem_;
-    Fd fd_;
-    std::string temp_;   // the hidden name while the file has one
-};
-
 // Replacing needs only the folder's write permission, so a file the user may not
 // write would be rewritten all the same (and another user's would change hands).
 // 0, or the code to fail with (negative: an errno value).
@@ -277,25 +169,22 @@ int CryptFile(const std::string& path, const std::string& password) {
     const bool encrypted = static_cast<size_t>(got) == sizeof magic &&
                            std::memcmp(magic, kMagic, sizeof magic) == 0;
 
-    auto fail = [](int code) { return code < 0 ? FailErrno(-code) : Fail(code); };
-    if (int code = CheckMayRewrite(file, st); code != 0) return fail(code);
+    if (int code = CheckMayRewrite(file, st); code != 0) return FailWith(code);
 
-    // Until the result is complete and on disk, the original is untouched.
-    auto [folderPath, name] = SplitFolder(file);
-    Fd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) return FailErrno(errno);
-    ResultFile::RemoveStale(folder, name);
-    ResultFile out(folder, name);
-    if (int err = out.Create(); err != 0) return FailErrno(err);
+    // Until the result is complete and on disk, the original is untouched. Only the
+    // owner may read the result while it is written: it may be the plain text.
+    PartialFile out;
+    if (int code = out.Create(file, 0600); code != 0) return FailWith(code);
 
     int code = encrypted ? Decrypt(in.Get(), out.Get(), password) : Encrypt(in.Get(), out.Get(), password);
-    if (code != 0) return fail(code);
+    if (code != 0) return FailWith(code);
     struct stat after {};
-    if (::fstat(in.Get(), &after) != 0 || !(IdentityOf(after) == IdentityOf(st))) return fail(kFileChanged);
-    if (::fchmod(out.Get(), st.st_mode & 07777) != 0) return fail(-errno);
+    if (::fstat(in.Get(), &after) != 0 || !(IdentityOf(after) == IdentityOf(st))) return FailWith(kFileChanged);
+    if (::fchmod(out.Get(), st.st_mode & 07777) != 0) return FailWith(-errno);
     if (::fchown(out.Get(), st.st_uid, st.st_gid) != 0) { /* the group is best effort */ }
-    if (::fsync(out.Get()) != 0) return fail(-errno);
-    if (int err = out.Replace(name); err != 0) return fail(-err);
+    // The mode and owner reach the disk with the data.
+    if (::fsync(out.Get()) != 0) return FailWith(-errno);
+    if (int err = out.Commit(); err != 0) return FailWith(err);
     return 0;
 }
 

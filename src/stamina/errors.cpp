@@ -89,6 +89,8 @@ int Fail(int code) {
 
 int FailErrno(int err) { return Fail(err == 0 ? kReadFailed : CodeForErrno(err)); }
 
+int FailWith(int code) { return code < 0 ? FailErrno(-code) : Fail(code); }
+
 void SetErrorFile(const std::string& path) { lastErrorFile = path; }
 
 void ClearError() {

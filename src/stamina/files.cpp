@@ -110,17 +110,10 @@ bool KillContents(int dirFd, dev_t device) {
     return ok;
 }
 
-// Copies the open file into a new hidden file beside `to`, then renames it over `to`.
+// Copies the open file into a new file beside `to` that takes that name once complete.
 int CopyOpenFile(int in, const struct stat& st, const std::string& to) {
-    auto [folder, name] = SplitFolder(to);
-    std::string temp = folder + "." + name.substr(0, std::min<size_t>(name.size(), 200)) + ".vtrl-XXXXXX";
-    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!out) return FailErrno(errno == ENOENT ? ENOTDIR : errno);
-    auto fail = [&](int err) {
-        out.Reset();
-        ::unlink(temp.c_str());
-        return FailErrno(err);
-    };
+    PartialFile out;
+    if (int code = out.Create(to, 0600); code != 0) return FailWith(code);
     off_t inOffset = 0;
     bool useRange = true;
     std::vector<unsigned char> buffer;
@@ -129,22 +122,21 @@ int CopyOpenFile(int in, const struct stat& st, const std::string& to) {
             ssize_t n = ::copy_file_range(in, &inOffset, out.Get(), nullptr,
                                           static_cast<size_t>(st.st_size - inOffset), 0);
             if (n > 0) continue;
-            if (n == 0) return fail(0);   // the source shrank
+            if (n == 0) return FailErrno(0);   // the source shrank
             if (errno == EINTR) continue;
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return fail(errno);
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return FailErrno(errno);
             useRange = false;
             buffer.resize(kStreamBuffer);
         }
         size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(buffer.size()), st.st_size - inOffset));
-        if (!ReadAt(in, buffer.data(), want, inOffset)) return fail(errno);
-        if (!WriteAt(out.Get(), buffer.data(), want, inOffset)) return fail(errno);
+        if (!ReadAt(in, buffer.data(), want, inOffset)) return FailErrno(errno);
+        if (!WriteAt(out.Get(), buffer.data(), want, inOffset)) return FailErrno(errno);
         inOffset += static_cast<off_t>(want);
     }
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::fchmod(out.Get(), st.st_mode & 07777) != 0 || ::futimens(out.Get(), times) != 0) return fail(errno);
-    if (out.Close() != 0) return fail(errno);
-    if (::rename(temp.c_str(), to.c_str()) != 0) return fail(errno);
-    return 0;
+    if (::fchmod(out.Get(), st.st_mode & 07777) != 0 || ::futimens(out.Get(), times) != 0) return FailErrno(errno);
+    const int code = out.Commit();
+    return code == 0 ? 0 : FailWith(code);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ namespace stamina::detail {
 int Fail(int code);
 // Record the failure that errno describes and return -1.
 int FailErrno(int err);
+// Fail for a code that is negative for an errno value.
+int FailWith(int code);
 // Record the file the last failure concerns, for LastErrorFile.
 void SetErrorFile(const std::string& path);
 void ClearError();
@@ -71,11 +73,12 @@ std::string CutAtCharacter(const std::string& text, size_t size);
 // Whether the process may not write to a file of this owner and mode.
 bool IsReadOnlyForUser(uint32_t uid, uint32_t gid, uint32_t mode);
 
-// A new file beside a final path, under a hidden name marked as unfinished
-// (".name.vtrl-partial-XXXXXX"), that takes the final name only when Commit
-// succeeds. Until then the final path keeps whatever it held; a writer killed
-// half-way leaves only the marked file, which the next Create for the same name
-// removes.
+// A new file beside a final path that takes the final name only when Commit
+// succeeds; until then the final path keeps whatever it held. Where the file system
+// allows, the file has no name while it is written, so a writer killed half-way
+// leaves nothing behind. Elsewhere it has a hidden name marked as unfinished
+// (".name.vtrl-partial-XXXXXX"), locked while its writer lives, and the next Create
+// for the same name removes the marked files whose writer died.
 class PartialFile {
 public:
     PartialFile() = default;
@@ -83,11 +86,11 @@ public:
     PartialFile(const PartialFile&) = delete;
     PartialFile& operator=(const PartialFile&) = delete;
 
-    // 0, or the code to fail with (negative: an errno value).
-    int Create(const std::string& finalPath);
+    // 0, or the code to fail with (negative: an errno value). `mode` is the
+    // permission the file is created with, before the umask.
+    int Create(const std::string& finalPath, mode_t mode = 0666);
     int Get() const { return fd_.Get(); }
-    const std::string& Path() const { return path_; }
-    // Whether the partial name still holds this very file.
+    // Whether the file is still the one to commit: no one removed or replaced it.
     bool StillThere() const;
     // Closes (flushed to disk first when `durable`) and renames over the final path (a
     // link there is replaced, not followed). 0, or the code to fail with; the partial
@@ -96,8 +99,11 @@ public:
     void Discard();
 
 private:
-    Fd fd_;
-    std::string path_, final_;
+    // Gives the unnamed file a hidden name, which rename needs. 0 or an errno value.
+    int LinkUnnamed();
+
+    Fd fd_, folder_;
+    std::string name_, final_;   // name_ is empty while the file has no name
     dev_t device_ = 0;
     ino_t inode_ = 0;
 };

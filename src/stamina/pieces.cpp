@@ -123,15 +123,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The code for a file that could not be created (negative: an errno value).
-int CreateError(int code) {
-    // A missing folder on the way to a new file is the folder's fault, not the file's.
-    return code == -ENOENT ? -ENOTDIR : code;
-}
-
-// Negative codes carry an errno value.
-int FailWith(int code) { return code < 0 ? FailErrno(-code) : Fail(code); }
-
 // A piece checks itself (header and data CRC), so one torn by a power cut is refused
 // by the join; only pieces that are carried away right after (removable and network
 // targets) are flushed before their name is given.
@@ -228,7 +219,7 @@ int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int pie
     // The piece is written under a partial name and renamed into place when it is
     // complete: a link planted at the piece's name is replaced, never followed.
     PartialFile out;
-    if (int code = out.Create(target); code != 0) return FailWith(CreateError(code));
+    if (int code = out.Create(target); code != 0) return FailWith(code);
 
     ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     // Without a cached value the whole file is read once here for its CRC-32; the
@@ -283,7 +274,7 @@ int JoinPiece(const ProgressCallback& callback, bool restoreDate, int piece, con
         AbandonMerge(target);
         session = std::make_shared<MergeSession>();
         session->First = h;
-        if (int code = session->Out.Create(target); code != 0) return FailWith(CreateError(code));
+        if (int code = session->Out.Create(target); code != 0) return FailWith(code);
         std::lock_guard lock(sessionMutex);
         sessions[target] = session;
     } else {

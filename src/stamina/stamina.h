@@ -85,9 +85,10 @@ std::string LastErrorFile();
 // Pieces. A piece is a 512-byte header followed by its share of the original.
 int  WriteSplitPiece(const ProgressCallback&, int64_t pieceSize, int piece,
                      const std::string& source, const std::string& targetBase);
-// Pieces 1 to n in order rebuild the target. The join goes into a hidden partial
-// file beside the target, which replaces the target only after the last piece and
-// the whole-file CRC-32 check passed; until then an existing target stays as it was.
+// Pieces 1 to n in order rebuild the target. The join goes into a new file beside
+// the target (unnamed, or hidden and marked as partial), which replaces the target
+// only after the last piece and the whole-file CRC-32 check passed; until then an
+// existing target stays as it was.
 // A failed piece can be joined again; AbandonMerge ends a join that will not go on.
 int  MergePiece(const ProgressCallback&, bool restoreDate, int piece,
                 const std::string& target, const std::string& base);
@@ -118,6 +119,13 @@ int  DxKillDirectory(const std::string& folder);
 int  MakePath(const std::string& folder);
 int  CopyFileTo(const std::string& from, const std::string& to);
 int  TransferFile(const std::string& from, const std::string& to, int flag);
+// Writes a new file at `path`, created with `mode` (before the umask), from `fill`,
+// which appends the content through the function it is given (false when a write
+// failed) and returns false to give up. The file takes the name only once it is
+// complete and on disk, replacing a link found there instead of writing through it;
+// until then, and on failure, the name keeps what it held.
+using AppendBytes = std::function<bool(const void* data, size_t size)>;
+int  WriteNewFile(const std::string& path, uint32_t mode, const std::function<bool(const AppendBytes&)>& fill);
 
 // Drives.
 int  DxDriveInfo(const std::string& root, DriveRecord& out);     // 0 = ok

@@ -1,3 +1,4 @@
+#include "network_mount.h"
 #include "qt_print.h"
 #include "quick_split.h"
 #include "small_disk.h"
@@ -7,6 +8,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 using namespace split;
 using testing_support::ReadFile;
@@ -212,4 +218,75 @@ TEST(QuickSplit, AnotherFileOfTheSameBaseNameGetsItsOwnScript) {
     EXPECT_EQ(outputs.Script, folder + "a (x)_2.sh");
     EXPECT_EQ(outputs.Batch, folder + "a (x)_2.bat");
     EXPECT_EQ(outputs.Foreign, QStringList{folder + "a (x).001"}) << "the piece of the first file is not this set's";
+}
+
+namespace {
+
+// A QuickSplit into `folder` killed half-way through a piece: every file under a
+// final name is complete, nothing but the marked file of the killed piece remains
+// (none where the file system writes it without a name), and the next run clears it.
+void KilledQuickSplitLeavesOnlyCompletePieces(const std::string& folder) {
+    const size_t marked = testing_support::HasUnnamedFiles(folder) ? 0 : 1;
+    const int64_t pieceSize = 8 << 20;
+    const std::string data = testing_support::RandomBytes(3 * pieceSize, 23);
+    WriteFile(folder + "/big.iso", data);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Says so once the first piece is done and another is under way, and waits to be killed.
+        int count = 0;
+        Split(Q(folder + "/big.iso"), Q(folder + "/"), pieceSize, count, [&](int percent) {
+            if (percent > 33 && percent < 100) {
+                if (::write(ready[1], "k", 1) != 1) ::_exit(3);
+                for (;;) ::pause();
+            }
+        });
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char got = 0;
+    const bool stalled = ::read(ready[0], &got, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(stalled) << "the child ended with " << WEXITSTATUS(status);
+
+    QStringList hidden, shown;
+    for (const QString& name : Names(folder)) (name.startsWith(".") ? hidden : shown) << name;
+    // The source and the pieces completed before the kill, each whole.
+    ASSERT_GE(shown.size(), 2);
+    ASSERT_LE(shown.size(), 3);
+    EXPECT_EQ(shown.last(), "big.iso");
+    for (int piece = 1; piece < shown.size(); ++piece) {
+        EXPECT_EQ(shown[piece - 1], QuickPieceName("big", piece));
+        EXPECT_TRUE(ReadFile(folder + "/" + shown[piece - 1].toStdString()) ==
+                    data.substr((piece - 1) * pieceSize, pieceSize)) << piece;
+    }
+    EXPECT_EQ(static_cast<size_t>(hidden.size()), marked) << hidden.join(", ").toStdString();
+    for (const QString& name : hidden)
+        EXPECT_TRUE(name.startsWith("." + QuickPieceName("big", static_cast<int>(shown.size())) + ".vtrl-partial-"))
+            << name.toStdString();
+
+    int count = 0;
+    ASSERT_EQ(Split(Q(folder + "/big.iso"), Q(folder + "/"), pieceSize, count), 0);
+    EXPECT_EQ(Names(folder), (QStringList{"big.001", "big.002", "big.003", "big.bat", "big.iso", "big.sh"}));
+    EXPECT_TRUE(ReadFile(folder + "/big.003") == data.substr(2 * pieceSize));
+}
+
+}  // namespace
+
+TEST(QuickSplit, AKilledRunLeavesOnlyCompletePieces) {
+    TempDir dir;
+    KilledQuickSplitLeavesOnlyCompletePieces(dir.Path());
+}
+
+TEST(QuickSplit, AKilledRunOnANetworkShareLeavesAMarkedFileTheNextRunClears) {
+    TempDir dir;
+    testing_support::NetworkMount share(dir.Path());
+    if (!share.Mounted()) GTEST_SKIP() << "needs root and bindfs for a FUSE mount";
+    if (testing_support::HasUnnamedFiles(share.Path())) GTEST_SKIP() << "this FUSE mount writes unnamed files";
+    KilledQuickSplitLeavesOnlyCompletePieces(share.Path());
 }

@@ -1,3 +1,4 @@
+#include "network_mount.h"
 #include "stamina.h"
 #include "test_files.h"
 
@@ -136,14 +137,14 @@ int64_t LargestOpenFile(pid_t pid, ino_t except) {
     return largest;
 }
 
-}  // namespace
-
-// Killed while the result is being written, in both directions: the original stays
-// as it was and no file with partial content remains under any name.
-TEST(Crypt, KilledMidwayLeavesTheOriginalAndNothingElse) {
+// Killed while the result is being written in `folder`, in both directions: the
+// original stays as it was. Where the file system writes the result without a name
+// nothing else remains; elsewhere only a marked hidden file, which the next run of
+// that file removes.
+void KilledMidwayLeavesTheOriginal(const std::string& folder) {
+    const bool unnamed = testing_support::HasUnnamedFiles(folder);
     for (const bool decrypting : {false, true}) {
-        TempDir dir;
-        const std::string path = dir / "big.bin";
+        const std::string path = folder + "/big.bin";
         {
             std::string block = testing_support::RandomBytes(1 << 20, 8);
             FILE* f = std::fopen(path.c_str(), "wb");
@@ -176,27 +177,60 @@ TEST(Crypt, KilledMidwayLeavesTheOriginalAndNothingElse) {
         ASSERT_TRUE(killed) << "the child finished before it could be stopped";
         EXPECT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(DxFileCRC32(path), crc) << decrypting;
-        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"big.bin"}) << decrypting;
+        std::vector<std::string> left = FolderNames(folder);
+        std::sort(left.begin(), left.end());
+        ASSERT_EQ(left.size(), unnamed ? 1u : 2u) << decrypting;
+        EXPECT_EQ(left.back(), "big.bin");
+        if (!unnamed) {
+            EXPECT_EQ(left[0].rfind(".big.bin.vtrl-partial-", 0), 0u) << left[0];
+            EXPECT_EQ(ModeOf(folder + "/" + left[0]) & 077, 0u) << "only the owner may read an unfinished result";
+            // The next run clears it; a wrong password leaves the original as it was.
+            EXPECT_EQ(CryptFile(path, decrypting ? "wrong" : "pw"), decrypting ? -1 : 0);
+            if (decrypting) {
+                EXPECT_EQ(DxFileCRC32(path), crc);
+            }
+            EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"big.bin"}) << decrypting;
+        }
+        ::unlink(path.c_str());
     }
 }
 
+}  // namespace
+
+TEST(Crypt, KilledMidwayLeavesTheOriginalAndNothingElse) {
+    TempDir dir;
+    KilledMidwayLeavesTheOriginal(dir.Path());
+}
+
+TEST(Crypt, KilledMidwayOnANetworkShareLeavesOnlyAMarkedFileForTheNextRun) {
+    TempDir dir;
+    testing_support::NetworkMount share(dir.Path());
+    if (!share.Mounted()) GTEST_SKIP() << "needs root and bindfs for a FUSE mount";
+    if (testing_support::HasUnnamedFiles(share.Path())) GTEST_SKIP() << "this FUSE mount writes unnamed files";
+    KilledMidwayLeavesTheOriginal(share.Path());
+}
+
 // Where the file system has no unnamed files, a killed run leaves a hidden file: the
-// next run of that file removes it, but never one a live run still holds.
+// next run of that file removes it, but never one a live run still holds, another
+// user's, a link, or a name that only looks alike.
 TEST(Crypt, NextRunRemovesStaleTemporariesOfThatFileOnly) {
     TempDir dir;
     WriteFile(dir / "f", "plain text");
-    const std::vector<std::string> others = {".f.vtrl-abc1234", ".g.vtrl-abc123", ".f.vtrl-abc12", "f.vtrl-abc123"};
+    const std::vector<std::string> others = {".f.vtrl-partial-abc1234", ".g.vtrl-partial-abc123",
+                                             ".f.vtrl-partial-abc12", "f.vtrl-partial-abc123", ".f.vtrl-abc123"};
     for (const std::string& name : others) WriteFile(dir / name, "not ours to remove");
-    WriteFile(dir / ".f.vtrl-Stale1", "partial plaintext of a killed run");
-    ASSERT_EQ(::symlink((dir / "f").c_str(), (dir / ".f.vtrl-Link01").c_str()), 0);
+    WriteFile(dir / ".f.vtrl-partial-Stale1", "partial plaintext of a killed run");
+    WriteFile(dir / ".f.vtrl-partial-Their1", "another user's killed run");
+    ASSERT_EQ(::chown((dir / ".f.vtrl-partial-Their1").c_str(), 1234, 1234), 0);
+    ASSERT_EQ(::symlink((dir / "f").c_str(), (dir / ".f.vtrl-partial-Link01").c_str()), 0);
     // A run still going on in another process holds its file locked.
-    WriteFile(dir / ".f.vtrl-Live01", "a live run's result");
+    WriteFile(dir / ".f.vtrl-partial-Live01", "a live run's result");
     int ready[2], stop[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(stop), 0);
     const pid_t holder = ::fork();
     if (holder == 0) {
-        const int fd = ::open((dir / ".f.vtrl-Live01").c_str(), O_RDWR);
+        const int fd = ::open((dir / ".f.vtrl-partial-Live01").c_str(), O_RDWR);
         const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
         (void)!::write(ready[1], "x", 1);
         char c;
@@ -216,7 +250,8 @@ TEST(Crypt, NextRunRemovesStaleTemporariesOfThatFileOnly) {
     std::vector<std::string> names = FolderNames(dir.Path());
     std::sort(names.begin(), names.end());
     std::vector<std::string> expected = others;
-    for (const char* kept : {".f.vtrl-Live01", ".f.vtrl-Link01", "f"}) expected.emplace_back(kept);
+    for (const char* kept : {".f.vtrl-partial-Live01", ".f.vtrl-partial-Their1", ".f.vtrl-partial-Link01", "f"})
+        expected.emplace_back(kept);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
     EXPECT_EQ(ReadFile(dir / "f").substr(0, 8), "VTRLCRY1");

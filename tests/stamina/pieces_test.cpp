@@ -1,4 +1,5 @@
 #include "forged_piece.h"
+#include "network_mount.h"
 #include "small_disk.h"
 #include "stamina.h"
 #include "test_files.h"
@@ -74,6 +75,19 @@ std::vector<std::string> PartialsOf(const std::string& folder, const std::string
     for (const std::string& entry : Names(folder))
         if (entry.rfind("." + name + ".vtrl-partial-", 0) == 0) found.push_back(entry);
     return found;
+}
+
+// What the folder holds besides the unfinished files of a join into `name`.
+std::vector<std::string> NamesBesidePartials(const std::string& folder, const std::string& name) {
+    std::vector<std::string> names = Names(folder), partials = PartialsOf(folder, name);
+    std::erase_if(names, [&](const std::string& entry) { return std::ranges::count(partials, entry) > 0; });
+    return names;
+}
+
+// How many marked files an unfinished join leaves: none where the file system writes
+// it without a name, else exactly one.
+size_t MarkedFilesWhileUnfinished(const std::string& folder) {
+    return testing_support::HasUnnamedFiles(folder) ? 0 : 1;
 }
 
 bool IsLink(const std::string& path) {
@@ -246,7 +260,8 @@ TEST(Pieces, CancelThroughTheCallbackAborts) {
     EXPECT_EQ(MergePiece(stopHalfway, false, 2, dir / "out", dir / "f"), -1);
     EXPECT_EQ(LastError(), "Operation aborted");
     EXPECT_FALSE(FileExists(dir / "out")) << "nothing under the final name before the join is complete";
-    EXPECT_EQ(PartialsOf(dir.Path(), "out").size(), 1u);
+    EXPECT_EQ(PartialsOf(dir.Path(), "out").size(), MarkedFilesWhileUnfinished(dir.Path()));
+    EXPECT_EQ(NamesBesidePartials(dir.Path(), "out"), (std::vector<std::string>{"f", "f.001", "f.002", "f.003"}));
     // The same piece can be joined again after the abort.
     ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "f"), 0) << LastError();
     ASSERT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "f"), 0) << LastError();
@@ -276,14 +291,18 @@ TEST(Pieces, CancelledJoinKeepsTheOldTargetAndLeavesNothingBehind) {
     EXPECT_EQ(LastErrorCode(), kPieceOutOfOrder);
 }
 
-TEST(Pieces, KilledJoinLeavesTheOldTargetAndOnlyAMarkedPartialFile) {
-    TempDir dir;
+// A join killed half-way in `root`: the old target stays, nothing else but the marked
+// file of the killed run (where the file system gives it a name) remains, a second
+// run at the same time keeps the live run's file, and the next join clears it.
+void KilledJoinLeavesTheOldTarget(const std::string& root) {
+    auto at = [&](const std::string& name) { return root + "/" + name; };
+    const size_t marked = MarkedFilesWhileUnfinished(root);
     const std::string data = testing_support::RandomBytes(3 << 20, 8);
-    WriteFile(dir / "movie.mkv", data);
-    ASSERT_EQ(SplitAll(dir / "movie.mkv", dir / "movie", (1 << 20) + 512), 3);
-    ::mkdir((dir / "out").c_str(), 0700);
+    WriteFile(at("movie.mkv"), data);
+    ASSERT_EQ(SplitAll(at("movie.mkv"), at("movie"), (1 << 20) + 512), 3);
+    ::mkdir(at("out").c_str(), 0700);
     const std::string old = "the good copy from last week";
-    WriteFile(dir / "out/movie.mkv", old);
+    WriteFile(at("out/movie.mkv"), old);
 
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -299,7 +318,7 @@ TEST(Pieces, KilledJoinLeavesTheOldTargetAndOnlyAMarkedPartialFile) {
             return 0;
         };
         for (int i = 1; i <= 3; ++i)
-            if (MergePiece(i == 3 ? ProgressCallback(stall) : nullptr, false, i, dir / "out/movie.mkv", dir / "movie") != 0)
+            if (MergePiece(i == 3 ? ProgressCallback(stall) : nullptr, false, i, at("out/movie.mkv"), at("movie")) != 0)
                 ::_exit(2);
         ::_exit(1);
     }
@@ -308,29 +327,44 @@ TEST(Pieces, KilledJoinLeavesTheOldTargetAndOnlyAMarkedPartialFile) {
     const bool stalled = ::read(ready[0], &got, 1) == 1;
     ::close(ready[0]);
     // A second join of the same name while the first one runs leaves the first's file alone.
-    WriteFile(dir / "other.bin", "a second run's result");
-    ASSERT_EQ(SplitAll(dir / "other.bin", dir / "other", kPiece), 1);
-    const int second = MergePiece(nullptr, false, 1, dir / "out/movie.mkv", dir / "other");
-    const std::vector<std::string> during = Names(dir / "out");
+    WriteFile(at("other.bin"), "a second run's result");
+    ASSERT_EQ(SplitAll(at("other.bin"), at("other"), kPiece), 1);
+    const int second = MergePiece(nullptr, false, 1, at("out/movie.mkv"), at("other"));
+    const std::vector<std::string> during = PartialsOf(at("out"), "movie.mkv");
+    const std::vector<std::string> namesDuring = Names(at("out"));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(stalled) << "the child ended with " << WEXITSTATUS(status);
     ASSERT_EQ(second, 0) << LastError();
-    EXPECT_EQ(during.size(), 2u) << "the running join's partial file stays";
-    EXPECT_EQ(ReadFile(dir / "out/movie.mkv"), "a second run's result");
-    WriteFile(dir / "out/movie.mkv", old);
+    EXPECT_EQ(during.size(), marked) << "the running join's partial file stays";
+    EXPECT_EQ(namesDuring.size(), marked + 1);
+    EXPECT_EQ(ReadFile(at("out/movie.mkv")), "a second run's result");
+    WriteFile(at("out/movie.mkv"), old);
 
-    EXPECT_EQ(ReadFile(dir / "out/movie.mkv"), old);
-    const std::vector<std::string> left = Names(dir / "out");
-    ASSERT_EQ(left.size(), 2u);
-    EXPECT_EQ(left[1], "movie.mkv");
-    EXPECT_EQ(left[0].rfind(".movie.mkv.vtrl-partial-", 0), 0u) << left[0];
+    EXPECT_EQ(ReadFile(at("out/movie.mkv")), old);
+    EXPECT_EQ(NamesBesidePartials(at("out"), "movie.mkv"), std::vector<std::string>{"movie.mkv"});
+    EXPECT_EQ(PartialsOf(at("out"), "movie.mkv"), during) << "only the killed run's marked file is left";
 
     // The next join of that name clears the dead run's partial file.
-    ASSERT_EQ(MergeAll(dir / "movie", dir / "out/movie.mkv", 3), 0) << LastError();
-    EXPECT_TRUE(ReadFile(dir / "out/movie.mkv") == data);
-    EXPECT_EQ(Names(dir / "out"), std::vector<std::string>{"movie.mkv"});
+    ASSERT_EQ(MergeAll(at("movie"), at("out/movie.mkv"), 3), 0) << LastError();
+    EXPECT_TRUE(ReadFile(at("out/movie.mkv")) == data);
+    EXPECT_EQ(Names(at("out")), std::vector<std::string>{"movie.mkv"});
+}
+
+TEST(Pieces, KilledJoinLeavesTheOldTargetAndNothingElse) {
+    TempDir dir;
+    KilledJoinLeavesTheOldTarget(dir.Path());
+}
+
+// On a file system that cannot write a file without a name, the join's file carries
+// a marked hidden name.
+TEST(Pieces, KilledJoinOnANetworkShareLeavesOnlyAMarkedPartialFile) {
+    TempDir dir;
+    testing_support::NetworkMount share(dir.Path());
+    if (!share.Mounted()) GTEST_SKIP() << "needs root and bindfs for a FUSE mount";
+    if (testing_support::HasUnnamedFiles(share.Path())) GTEST_SKIP() << "this FUSE mount writes unnamed files";
+    KilledJoinLeavesTheOldTarget(share.Path());
 }
 
 TEST(Pieces, RebuiltFileFailingTheWholeCrcIsNeverGivenTheTargetName) {

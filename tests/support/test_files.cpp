@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,13 @@ std::string RandomBytes(size_t size, uint32_t seed) {
     std::string out(size, '\0');
     for (char& c : out) c = static_cast<char>(gen() & 0xFF);
     return out;
+}
+
+bool HasUnnamedFiles(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 int RunProgram(const std::vector<std::string>& argv, const std::string& folder) {

@@ -27,6 +27,8 @@ void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 // Deterministic pseudo-random bytes.
 std::string RandomBytes(size_t size, uint32_t seed);
+// Whether the file system of `folder` can create a file without a name (O_TMPFILE).
+bool HasUnnamedFiles(const std::string& folder);
 // Runs a program (argv[0], found on PATH) in a folder and returns its exit code.
 int RunProgram(const std::vector<std::string>& argv, const std::string& folder = {});
 
