@@ -165,14 +165,21 @@ int main(int argc, char* argv[]) {
     for (const auto& e : fs::directory_iterator(theirPieces)) catArgs.push_back(e.path().string());
     std::sort(catArgs.begin() + 1, catArgs.end());
     const std::string joined = (work / "joined").string();
+    auto joinOurs = [&] {
+        for (int i = 1; i <= n; ++i)
+            Check(stamina::MergePiece(nullptr, false, i, joined, (ourPieces / "original").string()) == 0, "join");
+    };
+    auto joinTheirs = [&] { Check(RunTo(catArgs, joined) == 0, "cat pieces"); };
+    auto noTarget = [&] { fs::remove(joined); };
     Report("join the pieces",
-           Race({.Ours = [&] {
-                     for (int i = 1; i <= n; ++i)
-                         Check(stamina::MergePiece(nullptr, false, i, joined, (ourPieces / "original").string()) == 0,
-                               "join");
-                 },
-                 .Theirs = [&] { Check(RunTo(catArgs, joined) == 0, "cat pieces"); }}),
+           Race({.Ours = joinOurs, .Theirs = joinTheirs, .BeforeOurs = noTarget, .BeforeTheirs = noTarget}),
            "cat pieces > file", 1.15);
+    // Over an existing file the join flushes the rebuilt file before it replaces the
+    // old one; cat writes over the old file in place, unflushed.
+    auto oldTarget = [&] { Check(RunTo(catArgs, joined) == 0, "old target"); };
+    Report("  over an existing file",
+           Race({.Ours = joinOurs, .Theirs = joinTheirs, .BeforeOurs = oldTarget, .BeforeTheirs = oldTarget}),
+           "cat pieces > file", 0);
     fs::remove_all(ourPieces);
     fs::remove_all(theirPieces);
     fs::remove(joined);

@@ -123,9 +123,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A piece checks itself (header and data CRC), so one torn by a power cut is refused
-// by the join; only pieces that are carried away right after (removable and network
-// targets) are flushed before their name is given.
+// Whether a file is carried away right after it is written (removable and network
+// drives, or a drive of unknown kind), so it must be on the disk before it has its name.
 bool NeedsSync(const std::string& path) {
     char kind = DriveKindOf(path);
     return kind == '0' || kind == '1' || kind == '2' || kind == '4';
@@ -245,6 +244,8 @@ int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int pie
     unsigned char raw[kPieceHeaderSize];
     Encode(h, raw);
     if (!WriteAt(out.Get(), raw, sizeof raw, 0)) return FailErrno(errno);
+    // A piece checks itself (header and data CRC): one torn by a power cut is refused
+    // by the join, so only pieces that are carried away are flushed first.
     code = out.Commit(NeedsSync(target));
     return code == 0 ? 0 : FailWith(code);
 }
@@ -322,7 +323,12 @@ int JoinPiece(const ProgressCallback& callback, bool restoreDate, int piece, con
         struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
         if (::futimens(out, times) != 0) return fail(-errno);
     }
-    code = session->Out.Commit();
+    // The rebuilt file reaches the disk before it replaces a file (a power cut must not
+    // cost the old copy too) or goes to a drive that is carried away; a new file on a
+    // fixed disk is left to the system's own writing, as any copy is.
+    struct stat existing {};
+    const bool replacing = ::lstat(target.c_str(), &existing) == 0;
+    code = session->Out.Commit(replacing || NeedsSync(target));
     AbandonMerge(target);
     return code == 0 ? 0 : FailWith(code);
 }
