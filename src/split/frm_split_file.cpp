@@ -76,10 +76,7 @@ frmSplitFile::frmSplitFile(const DisketteRequest& request, shell::AppContext& co
         shell_.ShowProperties(request_.DiskettePath + lstFiles->currentItem()->text(), this);
     });
     mnuFile->addSeparator();
-    mnuFile->addAction("&Delete the file", this, [this] {
-        QFile::remove(request_.DiskettePath + lstFiles->currentItem()->text());
-        View();
-    });
+    mnuFile->addAction("&Delete the file", this, [this] { DeleteChosenFile(); });
     mnuFile->addSeparator();
     mnuFile->addAction("Displa&y Vantrel header", this, [this] {
         merge::ShowHeaderWindow(context_, request_.DiskettePath + lstFiles->currentItem()->text(), this);
@@ -184,6 +181,17 @@ void frmSplitFile::DeleteFiles() {
     for (const QString& file : files)
         if (!shell_.MoveToTrashConfirmed(file)) kept << QFileInfo(file).fileName();
     if (!kept.isEmpty()) dialogs_.ShowError("Could not move to the trash: " + kept.join(", "));
+}
+
+void frmSplitFile::DeleteChosenFile() {
+    const QString path = request_.DiskettePath + lstFiles->currentItem()->text();
+    // The pieces are cut from this file: deleting it would lose the original.
+    if (SameFile(path, request_.SourcePath)) {
+        dialogs_.ShowError("The file being split stays: " + QFileInfo(request_.SourcePath).fileName());
+        return;
+    }
+    QFile::remove(path);
+    View();
 }
 
 void frmSplitFile::Format() {

@@ -37,6 +37,8 @@ private:
     void Start();
     // Empties the target folder, except the file being split.
     void DeleteFiles();
+    // The file chosen in the list; never the file being split.
+    void DeleteChosenFile();
     void Format();
     void ListClicked(QListWidgetItem* item);
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -159,6 +160,32 @@ TEST_F(SplitToDisks, DeleteAsksOnAStickAndNeverTakesTheFileBeingSplit) {
     shell->Calls.sort();
     EXPECT_EQ(shell->Calls, (QStringList{"trash " + Q(dir / "stick/-rf *"), "trash " + Q(dir / "stick/notes.txt")}));
     EXPECT_EQ(ReadFile(dir / "stick/movie.mkv"), data);
+}
+
+// The file menu's single delete takes any other file of the folder, never the one
+// being split.
+TEST_F(SplitToDisks, DeleteTheFileNeverTakesTheFileBeingSplit) {
+    WriteFile(dir / "stick/movie.mkv", data);
+    WriteFile(dir / "stick/old.txt", "old");
+    ASSERT_TRUE(tab->SelectFileForSplit(Q(dir / "stick/movie.mkv")));
+    int deletes = 0;
+    OnNextModal([&](QWidget* w) {
+        auto* list = w->findChild<QListWidget*>("lstFiles");
+        for (const char* name : {"old.txt", "movie.mkv"}) {
+            list->setCurrentItem(list->findItems(name, Qt::MatchExactly).value(0));
+            for (QAction* action : w->findChild<QMenu*>()->actions()) {
+                if (action->text() != "&Delete the file") continue;
+                action->trigger();
+                ++deletes;
+            }
+        }
+        Press(w, "cmdCancel");
+    });
+    window->findChild<QPushButton*>("cmdSplit")->click();
+    ASSERT_EQ(deletes, 2);
+    EXPECT_FALSE(QFile::exists(Q(dir / "stick/old.txt")));
+    EXPECT_EQ(ReadFile(dir / "stick/movie.mkv"), data);
+    EXPECT_EQ(dialogs->Errors, QStringList{"The file being split stays: movie.mkv"});
 }
 
 TEST_F(SplitToDisks, DeleteEmptiesARealDisketteWithoutAQuestionButKeepsTheFileBeingSplit) {
