@@ -205,8 +205,7 @@ TEST(Crypt, KilledMidwayLeavesTheOriginalAndNothingElse) {
 TEST(Crypt, KilledMidwayOnANetworkShareLeavesOnlyAMarkedFileForTheNextRun) {
     TempDir dir;
     testing_support::NetworkMount share(dir.Path());
-    if (!share.Mounted()) GTEST_SKIP() << "needs root and bindfs for a FUSE mount";
-    if (testing_support::HasUnnamedFiles(share.Path())) GTEST_SKIP() << "this FUSE mount writes unnamed files";
+    if (const std::string why = share.WhyNoNamedFallback(); !why.empty()) GTEST_SKIP() << why;
     KilledMidwayLeavesTheOriginal(share.Path());
 }
 

@@ -34,4 +34,10 @@ NetworkMount::~NetworkMount() {
     ::rmdir(path_.c_str());
 }
 
+std::string NetworkMount::WhyNoNamedFallback() const {
+    if (!mounted_) return "needs root and bindfs for a FUSE mount";
+    if (HasUnnamedFiles(path_)) return "this FUSE mount writes unnamed files";
+    return {};
+}
+
 }  // namespace testing_support

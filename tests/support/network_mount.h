@@ -16,6 +16,9 @@ public:
     NetworkMount& operator=(const NetworkMount&) = delete;
 
     bool Mounted() const { return mounted_; }
+    // Why the mount cannot show the hidden-name fallback of files written without a
+    // name (not mounted, or the mount has such files after all); "" when it can.
+    std::string WhyNoNamedFallback() const;
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
