@@ -1,7 +1,11 @@
 #include "desktop_entries.h"
 
+#include "terminal_emulator.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -33,10 +37,11 @@ QStringList MimeAppsLists() {
     return lists;
 }
 
-// A value of one group of a desktop-style file ("key=value" lines); null when absent.
-QString GroupValue(const QString& path, const QString& group, const QString& key) {
+// The keys of one group of a desktop-style file ("key=value" lines), values as written.
+QHash<QString, QString> ReadGroup(const QString& path, const QString& group) {
+    QHash<QString, QString> values;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return values;
     QTextStream in(&file);
     bool inGroup = false;
     while (!in.atEnd()) {
@@ -45,21 +50,47 @@ QString GroupValue(const QString& path, const QString& group, const QString& key
             inGroup = line == "[" + group + "]";
         } else if (inGroup) {
             const qsizetype eq = line.indexOf('=');
-            if (eq > 0 && line.left(eq).trimmed() == key) return line.mid(eq + 1).trimmed();
+            const QString key = line.left(eq).trimmed();
+            if (eq > 0 && !values.contains(key)) values.insert(key, line.mid(eq + 1).trimmed());
         }
     }
-    return {};
+    return values;
 }
+
+QString GroupValue(const QString& path, const QString& group, const QString& key) {
+    return ReadGroup(path, group).value(key);
+}
+
+// A string value with the escapes of the desktop entry format undone.
+QString Unescaped(const QString& value) {
+    QString text;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 >= value.size()) {
+            text += value[i];
+            continue;
+        }
+        const QChar next = value[++i];
+        text += next == 's'   ? QChar(' ')
+                : next == 'n' ? QChar('\n')
+                : next == 't' ? QChar('\t')
+                : next == 'r' ? QChar('\r')
+                              : next;
+    }
+    return text;
+}
+
+bool IsTrue(const QString& value) { return value == "true" || value == "1"; }
 
 QStringList GroupValues(const QString& path, const QString& group, const QString& key) {
     return GroupValue(path, group, key).split(';', Qt::SkipEmptyParts);
 }
 
 QString EntryPath(const QString& id) {
+    if (id.isEmpty() || id.contains('/')) return {};
     for (const QString& folder : ApplicationFolders()) {
         // Ids with dashes may stand for sub folders ("kde-foo.desktop" in kde/foo.desktop).
         for (QString candidate = folder + "/" + id;;) {
-            if (QFile::exists(candidate)) return candidate;
+            if (QFileInfo(candidate).isFile()) return candidate;
             const qsizetype dash = candidate.indexOf('-', folder.size() + 1);
             if (dash < 0) break;
             candidate[dash] = '/';
@@ -76,13 +107,33 @@ QStringList MimeTypeAndParents(const QString& mimeType) {
     return types;
 }
 
+// An Exec word with the file for %f and %u, also inside a longer argument
+// ("--file=%f"), other field codes dropped; %% is a percent sign. `placed` tells
+// whether the file went in.
+QString ExpandedWord(const QString& word, const QString& file, const QString& url, bool& placed) {
+    QString arg;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (word[i] != '%' || i + 1 >= word.size()) {
+            arg += word[i];
+            continue;
+        }
+        const QChar code = word[++i];
+        if (code == '%') arg += '%';
+        else if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
+            arg += code.toLower() == 'f' ? file : url;
+            placed = true;
+        }
+    }
+    return arg;
+}
+
 }  // namespace
 
 QStringList ApplicationsFor(const QString& mimeType) {
     QStringList found, removed;
     auto add = [&](const QStringList& ids) {
         for (const QString& id : ids)
-            if (!found.contains(id) && !removed.contains(id) && !EntryPath(id).isEmpty()) found << id;
+            if (!found.contains(id) && !removed.contains(id) && !FindDesktopEntry(id).Id.isEmpty()) found << id;
     };
     for (const QString& type : MimeTypeAndParents(mimeType)) {
         for (const QString& list : MimeAppsLists()) {
@@ -96,16 +147,28 @@ QStringList ApplicationsFor(const QString& mimeType) {
 }
 
 QString DefaultApplication(const QString& mimeType) {
-    const QStringList apps = ApplicationsFor(mimeType);
-    return apps.isEmpty() ? QString() : apps.front();
+    const bool terminal = !TerminalCommand().isEmpty();
+    for (const QString& id : ApplicationsFor(mimeType))
+        if (terminal || !FindDesktopEntry(id).Terminal) return id;
+    return {};
 }
 
 DesktopEntry FindDesktopEntry(const QString& id) {
     const QString path = EntryPath(id);
     if (path.isEmpty()) return {};
-    DesktopEntry result{id, GroupValue(path, "Desktop Entry", "Name"), GroupValue(path, "Desktop Entry", "Exec")};
-    if (result.Name.isEmpty()) result.Name = id;
-    return result;
+    const QHash<QString, QString> keys = ReadGroup(path, "Desktop Entry");
+    // A hidden entry counts as deleted; TryExec names a program that must be installed.
+    if (IsTrue(keys.value("Hidden")) || keys.value("Type", "Application") != "Application") return {};
+    const QString tryExec = Unescaped(keys.value("TryExec"));
+    if (!tryExec.isEmpty() && QStandardPaths::findExecutable(tryExec).isEmpty()) return {};
+    DesktopEntry entry;
+    entry.Id = id;
+    entry.Name = keys.contains("Name") ? Unescaped(keys.value("Name")) : id;
+    entry.Exec = Unescaped(keys.value("Exec"));
+    entry.Icon = Unescaped(keys.value("Icon"));
+    entry.Path = path;
+    entry.Terminal = IsTrue(keys.value("Terminal"));
+    return entry;
 }
 
 QStringList SplitCommand(const QString& command) {
@@ -131,29 +194,25 @@ QStringList SplitCommand(const QString& command) {
     return args;
 }
 
-QStringList ExecArguments(const QString& exec, const QString& file) {
+QStringList ExecArguments(const DesktopEntry& entry, const QString& file) {
+    // An absolute name cannot be taken for an option, whatever its first character.
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     QStringList args;
     bool placed = false;
-    for (const QString& word : SplitCommand(exec)) {
-        if (word == "%f" || word == "%F" || word == "%u" || word == "%U") {
-            args << (word.endsWith('u', Qt::CaseInsensitive) ? QUrl::fromLocalFile(file).toString() : file);
-            placed = true;
+    for (const QString& word : SplitCommand(entry.Exec)) {
+        if (word == "%i") {
+            if (!entry.Icon.isEmpty()) args << "--icon" << entry.Icon;
             continue;
         }
-        QString arg;
-        for (qsizetype i = 0; i < word.size(); ++i) {
-            if (word[i] != '%' || i + 1 >= word.size()) {
-                arg += word[i];
-            } else if (word[i + 1] == '%') {
-                arg += '%';
-                ++i;
-            } else {
-                ++i;   // %i %c %k and the deprecated codes: nothing to put here
-            }
+        if (word == "%c" || word == "%k") {
+            args << (word == "%c" ? entry.Name : entry.Path);
+            continue;
         }
+        const QString arg = ExpandedWord(word, path, url, placed);
         if (!arg.isEmpty()) args << arg;
     }
-    if (!placed && !args.isEmpty()) args << file;
+    if (!placed && !args.isEmpty()) args << path;
     return args;
 }
 

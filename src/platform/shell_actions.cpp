@@ -5,6 +5,7 @@
 #include "desktop_entries.h"
 #include "frm_open_with.h"
 #include "frm_properties.h"
+#include "terminal_emulator.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -26,15 +27,26 @@ QString MimeTypeOf(const QString& path) {
     return mimes.mimeTypeForFile(path).name();
 }
 
+// Detached, and without our standard streams: what the program prints is its own.
 bool Start(const QStringList& args) {
-    return !args.isEmpty() && QProcess::startDetached(args.front(), args.mid(1));
+    if (args.isEmpty()) return false;
+    QProcess process;
+    process.setProgram(args.front());
+    process.setArguments(args.mid(1));
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
 }
 
 }  // namespace
 
 bool LaunchEntry(const QString& entryId, const QString& file) {
     const DesktopEntry entry = FindDesktopEntry(entryId);
-    return !entry.Id.isEmpty() && Start(ExecArguments(entry.Exec, file));
+    if (entry.Id.isEmpty()) return false;
+    const QStringList terminal = entry.Terminal ? TerminalCommand() : QStringList();
+    if (entry.Terminal && terminal.isEmpty()) return false;
+    return Start(terminal + ExecArguments(entry, file));
 }
 
 bool TrashFile(const QString& path) {
@@ -44,9 +56,12 @@ bool TrashFile(const QString& path) {
     return file.moveToTrash() && QFileInfo(file.fileName()).isAbsolute() && file.fileName().contains("/Trash/");
 }
 
-bool DesktopShell::OpenFile(const QString& path) { return LaunchEntry(AssociatedProgram(path), path); }
+bool DesktopShell::OpenFile(const QString& path) { return LaunchEntry(DefaultApplication(MimeTypeOf(path)), path); }
 
-QString DesktopShell::AssociatedProgram(const QString& path) { return DefaultApplication(MimeTypeOf(path)); }
+QString DesktopShell::AssociatedProgram(const QString& path) {
+    const QString id = DefaultApplication(MimeTypeOf(path));
+    return id.isEmpty() ? QString() : FindDesktopEntry(id).Name;
+}
 
 bool DesktopShell::OpenWith(const QString& path, QWidget* owner) {
     frmOpenWith chooser(path, ApplicationsFor(MimeTypeOf(path)), owner);

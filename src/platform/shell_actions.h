@@ -13,7 +13,7 @@ public:
     virtual ~Shell() = default;
     // Opens the file with the program associated with its type.
     virtual bool OpenFile(const QString& path) = 0;
-    // The program associated with the file's type (a desktop entry id), or "" for none.
+    // The name of the program that opens the file's type, or "" for none.
     virtual QString AssociatedProgram(const QString& path) = 0;
     // Lets the user choose a program (or type a command) to open the file with.
     virtual bool OpenWith(const QString& path, QWidget* owner) = 0;
@@ -34,7 +34,8 @@ public:
 };
 
 // The freedesktop.org desktop: mime associations, the FileManager1 D-Bus service,
-// the trash. Programs are started detached with an argument vector.
+// the trash. Programs are started detached with an argument vector; one that needs
+// a terminal runs in the user's terminal emulator.
 class DesktopShell : public Shell {
 public:
     bool OpenFile(const QString& path) override;
@@ -52,7 +53,8 @@ public:
 
 // Moves a file to the user's trash without asking; false when it could not.
 bool TrashFile(const QString& path);
-// Starts a desktop entry's program on a file, detached.
+// Starts a desktop entry's program on a file, detached; in the terminal emulator
+// when the entry asks for a terminal (false when there is none).
 bool LaunchEntry(const QString& entryId, const QString& file);
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "desktop_entries.h"
+#include "fake_desktop.h"
 #include "frm_open_with.h"
 #include "frm_properties.h"
 #include "modal.h"
@@ -27,43 +28,7 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-namespace {
-
-// A desktop of its own: applications in the private data folder, associations in
-// the private config folder, and no system folders to find others in.
-class FakeDesktop : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // The mime database comes from the system's data folders: load it before
-        // they are swapped for empty ones.
-        ASSERT_TRUE(QMimeDatabase().mimeTypeForName("text/x-csrc").inherits("text/plain"));
-        oldDataDirs_ = qgetenv("XDG_DATA_DIRS");
-        oldConfigDirs_ = qgetenv("XDG_CONFIG_DIRS");
-        qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(system_.Path()));
-        qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(system_.Path()));
-        apps_ = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications";
-        QDir().mkpath(apps_);
-        config_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        QDir().mkpath(config_);
-    }
-    void TearDown() override {
-        qputenv("XDG_DATA_DIRS", oldDataDirs_);
-        qputenv("XDG_CONFIG_DIRS", oldConfigDirs_);
-        QDir(apps_).removeRecursively();
-        QFile::remove(config_ + "/mimeapps.list");
-    }
-    void Entry(const QString& id, const QString& name, const QString& exec) {
-        WriteFile((apps_ + "/" + id).toStdString(),
-                  ("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\n").toStdString());
-    }
-    void File(const QString& path, const std::string& text) { WriteFile(path.toStdString(), text); }
-
-    TempDir system_;
-    QByteArray oldDataDirs_, oldConfigDirs_;
-    QString apps_, config_;
-};
-
-}  // namespace
+using testing_support::FakeDesktop;
 
 TEST_F(FakeDesktop, DefaultApplicationFollowsTheAssociations) {
     Entry("editor.desktop", "Editor", "editor --new %F");
@@ -82,9 +47,23 @@ TEST_F(FakeDesktop, DefaultApplicationFollowsTheAssociations) {
     EXPECT_EQ(FindDesktopEntry("viewer.desktop").Name, "Viewer");
     EXPECT_EQ(FindDesktopEntry("missing.desktop").Id, "");
     DesktopShell shell;
-    EXPECT_EQ(shell.AssociatedProgram("/tmp/notes.txt"), "editor.desktop");
+    EXPECT_EQ(shell.AssociatedProgram("/tmp/notes.txt"), "Editor") << "the name a user knows, not the entry's file";
     EXPECT_EQ(shell.AssociatedProgram("/tmp/archive.xyz123"), "");
 }
+
+namespace {
+
+DesktopEntry App(const QString& exec, const QString& icon = "app-icon") {
+    DesktopEntry entry;
+    entry.Id = "app.desktop";
+    entry.Name = "App";
+    entry.Exec = exec;
+    entry.Icon = icon;
+    entry.Path = "/apps/app.desktop";
+    return entry;
+}
+
+}  // namespace
 
 TEST(DesktopEntries, ExecArguments) {
     const QString file = "/tmp/my notes.txt";
@@ -93,33 +72,34 @@ TEST(DesktopEntries, ExecArguments) {
         QStringList Args;
     };
     for (const Case& c : {
-             Case{"gedit %U", {"gedit", "file:///tmp/my notes.txt"}},
+             Case{"gedit %U", {"gedit", "file:///tmp/my%20notes.txt"}},
              Case{"\"/opt/My Editor/ed\" --new %f", {"/opt/My Editor/ed", "--new", file}},
              Case{"vlc", {"vlc", file}},
-             Case{"app %i %c %k %F", {"app", file}},
+             Case{"app %i %c %k %F", {"app", "--icon", "app-icon", "App", "/apps/app.desktop", file}},
              Case{"printf 100%% %f", {"printf", "100%", file}},
              Case{"sh -c \"echo \\\"x\\\"\" %f", {"sh", "-c", "echo \"x\"", file}},
+             Case{"viewer --file=%f --at=%u", {"viewer", "--file=" + file, "--at=file:///tmp/my%20notes.txt"}},
+             Case{"old %d %D %n %N %v %m %f", {"old", file}},
          }) {
-        EXPECT_EQ(ExecArguments(c.Exec, file), c.Args) << c.Exec.toStdString();
+        EXPECT_EQ(ExecArguments(App(c.Exec), file), c.Args)
+            << c.Exec.toStdString();
     }
+    EXPECT_EQ(ExecArguments(App("app %i %f", ""), file), (QStringList{"app", file})) << "no icon";
+    EXPECT_EQ(ExecArguments(App("app %u"), "/tmp/a#b?c%d\ne"),
+              (QStringList{"app", "file:///tmp/a%23b%3Fc%25d%0Ae"}))
+        << "a valid URL whatever the name holds";
     EXPECT_EQ(SplitCommand("kate -n"), (QStringList{"kate", "-n"}));
     EXPECT_EQ(SplitCommand("\"my prog\"  --x \"\""), (QStringList{"my prog", "--x", ""}));
     EXPECT_EQ(SplitCommand("   "), QStringList{});
 }
 
 TEST_F(FakeDesktop, LaunchPassesTheFileAsOneArgument) {
-    TempDir dir;
-    const std::string script = dir / "record.sh";
-    WriteFile(script, "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + (dir / "out") + ".tmp\"\nmv \"" + (dir / "out") +
-                          ".tmp\" \"" + (dir / "out") + "\"\n");
-    ::chmod(script.c_str(), 0755);
-    Entry("recorder.desktop", "Recorder", Q("\"" + script + "\" --open %f"));
+    const QString script = Recorder("record", out_ / "out");
+    Entry("recorder.desktop", "Recorder", "\"" + script + "\" --open %f");
     ASSERT_TRUE(LaunchEntry("recorder.desktop", "/tmp/a file; rm -rf x.txt"));
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFile::exists(Q(dir / "out")) && waited.elapsed() < 5000) QApplication::processEvents();
-    EXPECT_EQ(ReadFile(dir / "out"), "--open|/tmp/a file; rm -rf x.txt|");
+    EXPECT_EQ(Recorded(out_ / "out"), (QStringList{"--open", "/tmp/a file; rm -rf x.txt"}));
     EXPECT_FALSE(LaunchEntry("missing.desktop", "/tmp/x"));
+    EXPECT_FALSE(LaunchEntry("", "/tmp/x")) << "no id names the applications folder itself";
 }
 
 TEST(ShellActions, TrashAfterConfirmation) {
