@@ -1,6 +1,7 @@
 #include "frm_vantrel.h"
 
 #include "frm_about.h"
+#include "frm_guide.h"
 #include "placement.h"
 #include "startup.h"
 #include "window_utils.h"
@@ -68,7 +69,7 @@ frmVantrel::frmVantrel()
     auto viewShipped = [this](const char* name) {
         return [this, name] { shell_->ViewText(ShippedFile(name)); };
     };
-    mnuHelp->addAction("Help Contents", this, [this] { shell_->OpenFile(ShippedFile("Vantrel.html")); });
+    mnuHelp->addAction("Help Contents", this, &frmVantrel::ShowHelpContents);
     mnuHelp->addSeparator();
     mnuHelp->addAction("About Vantrel", this, [this] {
         frmAbout about(this);
@@ -156,6 +157,14 @@ void frmVantrel::SetPage(Tab tab, TabPage* page) {
 void frmVantrel::ShowTab(Tab tab) { SSTab1->setCurrentIndex(tab); }
 
 void frmVantrel::SetStatus(const QString& text) { Lab11->setText(text); }
+
+void frmVantrel::ShowHelpContents() {
+    const QString guide = ShippedFile("Vantrel.html");
+    if (!shell_->AssociatedProgram(guide).isEmpty() && shell_->OpenFile(guide)) return;
+    // No web browser: the guide shows in a window of our own.
+    if (!guide_) guide_ = new frmGuide(this);
+    guide_->Show(guide);
+}
 
 QString frmVantrel::ShippedFile(const QString& name) const { return shell::ShippedFile(context_.StartupFolder, name); }
 

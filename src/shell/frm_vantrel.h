@@ -24,6 +24,8 @@
 
 namespace shell {
 
+class frmGuide;
+
 class frmVantrel : public QWidget {
     Q_OBJECT
 public:
@@ -75,6 +77,7 @@ private:
     void TabSwitched(int index);
     void FocusMainField();
     void ShowHelpMenu();
+    void ShowHelpContents();
     void EndRun();
     void EnableRunControls(bool enable);
 
@@ -92,6 +95,7 @@ private:
     RunCancel runCancel_ = RunCancel::Nothing;
     bool exitAfterRun_ = false;
     QPointer<QWidget> focusBeforeRun_;
+    frmGuide* guide_ = nullptr;
 
     QTabWidget* SSTab1;
     QLabel* Lab11;

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTextBrowser>
 
 using namespace shell;
 using testing_support::RecordingShell;
@@ -128,6 +129,7 @@ TEST_F(MainWindow, HelpMenuOpensTheShippedFiles) {
     QStringList entries;
     for (QAction* a : menu->actions()) entries << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(entries.join('|'), "Help Contents|-|About Vantrel|-|Readme file|-|Uninstall log|-|Dependency log");
+    recorder->Association = "Web Browser";
     for (QAction* a : menu->actions())
         if (a->text() == "Readme file" || a->text() == "Help Contents") a->trigger();
     ASSERT_EQ(recorder->Calls.size(), 2);
@@ -142,6 +144,39 @@ TEST_F(MainWindow, HelpMenuOpensTheShippedFiles) {
     for (QAction* a : menu->actions())
         if (a->text() == "About Vantrel") a->trigger();
     EXPECT_EQ(version, "Version 2.0");
+    EXPECT_EQ(window->findChild<QDialog*>("frmGuide"), nullptr) << "the browser showed the guide";
+}
+
+TEST_F(MainWindow, WithoutABrowserTheGuideShowsInItsOwnWindow) {
+    // The guide and one of its pictures in the start folder, where they are looked up first.
+    QDir().mkpath(Q(dir / "help"));
+    for (const char* name : {"Vantrel.html", "help/main-0-split.png"})
+        testing_support::WriteFile(dir / name, testing_support::ReadFile(std::string(VANTREL_BUILD_SHARE "/") + name));
+    recorder->Association = "";
+    for (QAction* a : window->findChild<QMenu*>("mnuHelp")->actions())
+        if (a->text() == "Help Contents") a->trigger();
+    EXPECT_TRUE(recorder->Calls.isEmpty()) << recorder->Calls.join('|').toStdString();
+    auto* guide = window->findChild<QDialog*>("frmGuide");
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    auto* text = guide->findChild<QTextBrowser*>("txtGuide");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().startsWith("Vantrel 2.0 \u2014 user guide")) << text->toPlainText().left(80).toStdString();
+    const QUrl picture = text->source().resolved(QUrl("help/main-0-split.png"));
+    EXPECT_FALSE(QImage::fromData(text->loadResource(QTextDocument::ImageResource, picture).toByteArray()).isNull());
+
+    emit text->anchorClicked(QUrl("#drives"));
+    EXPECT_EQ(text->source().fragment(), "drives") << "a link within the guide";
+    emit text->anchorClicked(QUrl("https://example.org/"));
+    EXPECT_TRUE(text->source().isLocalFile()) << "a web address leaves the guide shown";
+    EXPECT_TRUE(text->toPlainText().contains("user guide"));
+
+    guide->findChild<QPushButton*>("cmdClose")->click();
+    EXPECT_FALSE(guide->isVisible());
+    for (QAction* a : window->findChild<QMenu*>("mnuHelp")->actions())
+        if (a->text() == "Help Contents") a->trigger();
+    EXPECT_TRUE(guide->isVisible()) << "shown again";
+    EXPECT_EQ(window->findChildren<QDialog*>("frmGuide").size(), 1);
 }
 
 TEST_F(MainWindow, ExitStoresThePlacementWithTheDesignSize) {
