@@ -3,19 +3,32 @@
 #include "run_state.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStorageInfo>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 namespace corvzip {
 namespace {
 
 constexpr qint64 kLogLimit = 65000;
+
+// The user's own folder for the marker and the log: the library's folder is not
+// writable once installed.
+QString StateFolder() {
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // A relative value is to be ignored, as for every XDG base folder.
+    if (state.isEmpty() || !QDir::isAbsolutePath(state)) state = QDir::homePath() + "/.local/state";
+    return state + "/vantrel";
+}
 
 }  // namespace
 
@@ -36,9 +49,14 @@ QString LibraryFolder() {
 
 bool DetectDebugMode() {
     RunState& state = Shared();
-    if (!QFileInfo::exists(state.DebugFolder + "/Corvlnfdebug.txt")) return false;
-    state.DebugMode = true;
-    return true;
+    for (const QString& folder : {state.DebugFolder, StateFolder()}) {
+        if (!QFileInfo::exists(folder + "/Corvlnfdebug.txt")) continue;
+        // The log goes beside the marker that was found.
+        state.DebugFolder = folder;
+        state.DebugMode = true;
+        return true;
+    }
+    return false;
 }
 
 void AddDebugLine(const QString& line) {
@@ -48,10 +66,20 @@ void AddDebugLine(const QString& line) {
 
 void WriteDebugLog() {
     RunState& state = Shared();
-    QFile log(state.DebugFolder + "/Corvlnfdebug.log");
-    if (log.exists() && log.size() > kLogLimit) log.remove();
+    const QByteArray path = QFile::encodeName(state.DebugFolder + "/Corvlnfdebug.log");
+    struct stat old {};
+    if (::lstat(path.constData(), &old) == 0 && S_ISREG(old.st_mode) && old.st_size > kLogLimit)
+        ::unlink(path.constData());
     if (state.DebugBuffer.size() > kLogLimit) state.DebugBuffer.clear();
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) log.write(state.DebugBuffer.toUtf8());
+    // Never through a link planted under the log's name.
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        QFile log;
+        if (log.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+            log.write(state.DebugBuffer.toUtf8());
+        else
+            ::close(fd);
+    }
     state.DebugBuffer.clear();
 }
 
@@ -69,7 +97,7 @@ QStringList DebugHeaderLines(const QString& tempDirectory) {
     lines << "Windows version : " + (::uname(&name) == 0 ? QString("%1  %2 (Build %3)").arg(name.sysname, name.release,
                                                                                            name.version)
                                                          : QString());
-    const QStorageInfo disk(Shared().DebugFolder);
+    const QStorageInfo disk(LibraryFolder());
     lines << "Space in the OCX container disk " + disk.rootPath() + " available : " +
                  QString::number(disk.bytesAvailable()) + " bytes ";
     struct sysinfo memory {};

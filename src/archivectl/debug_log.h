@@ -1,5 +1,7 @@
-// The optional debug log "Corvlnfdebug.log" beside the control library, switched on
-// by the marker "Corvlnfdebug.txt" there.
+// The optional debug log "Corvlnfdebug.log", switched on by the marker
+// "Corvlnfdebug.txt" beside the control library or in the user's state folder
+// ($XDG_STATE_HOME/vantrel, by default ~/.local/state/vantrel); the log is written
+// beside the marker.
 #pragma once
 
 #include <QString>
@@ -9,7 +11,8 @@ namespace corvzip {
 
 // The folder of the library file (of the program, when linked in statically).
 QString LibraryFolder();
-// True, and debug mode on, when the marker exists in the debug folder.
+// True, and debug mode on, when the marker exists in the debug folder (first) or in
+// the user's state folder; the debug folder becomes the marker's folder.
 bool DetectDebugMode();
 // In debug mode, appends a line to the buffer.
 void AddDebugLine(const QString& line);

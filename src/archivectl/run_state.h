@@ -19,7 +19,7 @@ struct RunState {
     int ProcessorUsage = 2;      // 1..4, copied from the CPUBoost set or loaded last
     bool DebugMode = false;
     QString DebugBuffer;         // lines ending in CR LF, not yet written
-    QString DebugFolder;         // where the marker and the log live: the library's folder
+    QString DebugFolder;         // where the log is written: the library's folder, or the marker's
 };
 
 RunState& Shared();

@@ -3,8 +3,15 @@
 #include "debug_log.h"
 #include "modal.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <tuple>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace corvzip;
 using testing_support::ControlTest;
@@ -90,4 +97,83 @@ TEST_F(DebugLog, NoLinesOutsideDebugModeAndTheClosingLines) {
     EXPECT_NE(log.find(" Terminating the OCX "), std::string::npos);
     EXPECT_NE(log.find("\r\n" + std::string(41, '*') + "\r\n\r\n"), std::string::npos);
     EXPECT_EQ(text, "End of the Debug mode , the log file was created in the OCX directory");
+}
+
+namespace {
+
+// The user's state folder in a temporary home, with XDG_STATE_HOME as each case sets it.
+class DebugLogInStateFolder : public DebugLog {
+protected:
+    void SetUp() override {
+        DebugLog::SetUp();
+        for (const char* name : {"HOME", "XDG_STATE_HOME"})
+            saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qputenv("HOME", QByteArray::fromStdString(home.Path()));
+    }
+    void TearDown() override {
+        for (const auto& [name, set, value] : saved_) {
+            if (set) qputenv(name, value);
+            else qunsetenv(name);
+        }
+        DebugLog::TearDown();
+    }
+    testing_support::TempDir home;
+    std::vector<std::tuple<const char*, bool, QByteArray>> saved_;
+};
+
+}  // namespace
+
+TEST_F(DebugLogInStateFolder, MarkerAndLogInTheUsersStateFolder) {
+    struct Case {
+        const char* StateHome;   // null: not set
+        std::string Folder;
+    };
+    for (const Case& c : {Case{"state", home / ".local/state/vantrel"},   // relative: ignored
+                          Case{nullptr, home / ".local/state/vantrel"},
+                          Case{"", home / ".local/state/vantrel"},
+                          Case{"ABS", home / "elsewhere/vantrel"}}) {
+        SCOPED_TRACE(c.StateHome ? c.StateHome : "(unset)");
+        corvzip::Shared() = corvzip::RunState{};
+        corvzip::Shared().DebugFolder = QString::fromStdString(dir.Path());   // the library's folder
+        if (!c.StateHome) qunsetenv("XDG_STATE_HOME");
+        else qputenv("XDG_STATE_HOME", std::string(c.StateHome) == "ABS" ? QByteArray::fromStdString(home / "elsewhere")
+                                                                          : QByteArray(c.StateHome));
+        QDir().mkpath(QString::fromStdString(c.Folder));
+        testing_support::WriteFile(c.Folder + "/Corvlnfdebug.txt", "");
+        QString text;
+        AnswerBox(text);
+        control->ReadProperties({});
+        ASSERT_TRUE(Shared().DebugMode);
+        AddDebugLine("from the state folder");
+        WriteDebugLog();
+        EXPECT_EQ(testing_support::ReadFile(c.Folder + "/Corvlnfdebug.log"), "from the state folder\r\n");
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(dir / "Corvlnfdebug.log"))) << "not beside the library";
+        QDir(QString::fromStdString(c.Folder)).removeRecursively();
+    }
+    Shared().DebugMode = false;
+}
+
+TEST_F(DebugLogInStateFolder, MarkerBesideTheLibraryComesFirst) {
+    qunsetenv("XDG_STATE_HOME");
+    QDir().mkpath(QString::fromStdString(home / ".local/state/vantrel"));
+    testing_support::WriteFile(home / ".local/state/vantrel/Corvlnfdebug.txt", "");
+    testing_support::WriteFile(dir / "Corvlnfdebug.txt", "");
+    QString text;
+    AnswerBox(text);
+    control->ReadProperties({});
+    AddDebugLine("beside the library");
+    WriteDebugLog();
+    EXPECT_EQ(Log(), "beside the library\r\n");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(home / ".local/state/vantrel/Corvlnfdebug.log")));
+    Shared().DebugMode = false;
+}
+
+TEST_F(DebugLog, TheLogIsNeverWrittenThroughALink) {
+    testing_support::WriteFile(dir / "precious.txt", "keep me");
+    ASSERT_EQ(::symlink((dir / "precious.txt").c_str(), (dir / "Corvlnfdebug.log").c_str()), 0);
+    Shared().DebugMode = true;
+    AddDebugLine("debug text");
+    WriteDebugLog();
+    EXPECT_EQ(testing_support::ReadFile(dir / "precious.txt"), "keep me");
+    Shared().DebugMode = false;
 }
