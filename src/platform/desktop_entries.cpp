@@ -11,6 +11,8 @@
 #include <QTextStream>
 #include <QUrl>
 
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -127,6 +129,36 @@ QString ExpandedWord(const QString& word, const QString& file, const QString& ur
     return arg;
 }
 
+struct Word {
+    QString Text;
+    bool Quoted = false;   // some of it was in double quotes
+};
+
+// A command line split into words: blanks separate them, double quotes keep them
+// together, and a backslash in quotes takes the next " ` $ or \ as it is.
+std::vector<Word> SplitWords(const QString& command) {
+    std::vector<Word> words;
+    Word current;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < command.size(); ++i) {
+        const QChar c = command[i];
+        if (quoted && c == '\\' && i + 1 < command.size() && QString("\"`$\\").contains(command[i + 1])) {
+            current.Text += command[++i];
+        } else if (c == '"') {
+            quoted = !quoted;
+            any = current.Quoted = true;
+        } else if (!quoted && c.isSpace()) {
+            if (any || !current.Text.isEmpty()) words.push_back(current);
+            current = {};
+            any = false;
+        } else {
+            current.Text += c;
+        }
+    }
+    if (any || !current.Text.isEmpty()) words.push_back(current);
+    return words;
+}
+
 }  // namespace
 
 QStringList ApplicationsFor(const QString& mimeType) {
@@ -163,7 +195,8 @@ DesktopEntry FindDesktopEntry(const QString& id) {
     if (!tryExec.isEmpty() && QStandardPaths::findExecutable(tryExec).isEmpty()) return {};
     DesktopEntry entry;
     entry.Id = id;
-    entry.Name = keys.contains("Name") ? Unescaped(keys.value("Name")) : id;
+    entry.Name = Unescaped(keys.value("Name"));
+    if (entry.Name.isEmpty()) entry.Name = id;
     entry.Exec = Unescaped(keys.value("Exec"));
     entry.Icon = Unescaped(keys.value("Icon"));
     entry.Path = path;
@@ -173,24 +206,7 @@ DesktopEntry FindDesktopEntry(const QString& id) {
 
 QStringList SplitCommand(const QString& command) {
     QStringList args;
-    QString current;
-    bool quoted = false, any = false;
-    for (qsizetype i = 0; i < command.size(); ++i) {
-        const QChar c = command[i];
-        if (quoted && c == '\\' && i + 1 < command.size() && QString("\"`$\\").contains(command[i + 1])) {
-            current += command[++i];
-        } else if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if (!quoted && c.isSpace()) {
-            if (any || !current.isEmpty()) args << current;
-            current.clear();
-            any = false;
-        } else {
-            current += c;
-        }
-    }
-    if (any || !current.isEmpty()) args << current;
+    for (const Word& w : SplitWords(command)) args << w.Text;
     return args;
 }
 
@@ -200,7 +216,7 @@ QStringList ExecArguments(const DesktopEntry& entry, const QString& file) {
     const QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     QStringList args;
     bool placed = false;
-    for (const QString& word : SplitCommand(entry.Exec)) {
+    for (const auto& [word, quoted] : SplitWords(entry.Exec)) {
         if (word == "%i") {
             if (!entry.Icon.isEmpty()) args << "--icon" << entry.Icon;
             continue;
@@ -209,8 +225,11 @@ QStringList ExecArguments(const DesktopEntry& entry, const QString& file) {
             args << (word == "%c" ? entry.Name : entry.Path);
             continue;
         }
-        const QString arg = ExpandedWord(word, path, url, placed);
-        if (!arg.isEmpty()) args << arg;
+        // No file inside a quoted argument: that may be a command line for a shell
+        // (sh -c "vi %f"), where a name could turn into commands. It goes last instead.
+        bool ignored = false;
+        const QString arg = quoted ? ExpandedWord(word, {}, {}, ignored) : ExpandedWord(word, path, url, placed);
+        if (quoted || !arg.isEmpty()) args << arg;   // "" is an argument; a dropped code is none
     }
     if (!placed && !args.isEmpty()) args << path;
     return args;

@@ -80,6 +80,9 @@ TEST(DesktopEntries, ExecArguments) {
              Case{"sh -c \"echo \\\"x\\\"\" %f", {"sh", "-c", "echo \"x\"", file}},
              Case{"viewer --file=%f --at=%u", {"viewer", "--file=" + file, "--at=file:///tmp/my%20notes.txt"}},
              Case{"old %d %D %n %N %v %m %f", {"old", file}},
+             // A shell line in quotes never gets the name inside it.
+             Case{"sh -c \"vi %f; echo 100%%\"", {"sh", "-c", "vi ; echo 100%", file}},
+             Case{"app --title \"\" %f", {"app", "--title", "", file}},
          }) {
         EXPECT_EQ(ExecArguments(App(c.Exec), file), c.Args)
             << c.Exec.toStdString();
