@@ -16,7 +16,7 @@
 namespace archive {
 UnzipTab::UnzipTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
-    txtUnzipFile = shell::MakeField(this, "txtUnzipFile", "The file to unzip");
+    txtUnzipFile = shell::MakePathField(this, "txtUnzipFile", "The file to unzip");
     cmdBrowseUnzipFile = shell::MakeButton(this, "&Browse", "cmdBrowseUnzipFile", "Browse for the file to unzip", [this] {
         const QString chosen =
             window_.Windows().OpenFile("Vantrel - Browse for zip files to unzip.", "Zip Files (*.zip)|*.zip");
@@ -31,7 +31,7 @@ UnzipTab::UnzipTab(shell::frmVantrel& window) : window_(window), context_(window
     cmdFindPatternUnZip = shell::MakeButton(this, "v", "cmdFindPatternUnZip", "Select previous file pattern(s)");
     cmdViewUnzipFiles = shell::MakeButton(this, "&Contents", "cmdViewUnzipFiles", "View zip contents", [this] { ListArchive(); });
     contents_ = new ArchiveContents("MSFlexGrid3", "", this);
-    txtUnzipPath = shell::MakeField(this, "txtUnzipPath",
+    txtUnzipPath = shell::MakePathField(this, "txtUnzipPath",
                          "Enter the unzip files target directory (If the directory doesn't exist one will be created)");
     cmdBrowseUnzipTarget = shell::MakeButton(this, "Tar&get", "cmdBrowseUnzipTarget",
                                              "Browse for the target directory for the unzip files", [this] {

@@ -26,7 +26,7 @@ bool HasZipExtension(const QString& archive) {
 
 UpdateTab::UpdateTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
-    txtRepairZip = shell::MakeField(this, "txtRepairZip", "Zip archive to update");
+    txtRepairZip = shell::MakePathField(this, "txtRepairZip", "Zip archive to update");
     cmdBrowseRepair = shell::MakeButton(this, "&Bro&wse", "cmdBrowseRepair", "Browse for zip file to update", [this] {
         const QString chosen =
             window_.Windows().OpenFile("Vantrel - Browse for zip files to update.", "Zip Files (*.zip)|*.zip");
@@ -39,7 +39,7 @@ UpdateTab::UpdateTab(shell::frmVantrel& window) : window_(window), context_(wind
     cmdFindUpdateZip = shell::MakeButton(this, "v", "cmdFindUpdateZip", "Select previous zip archives");
     contents_ = new ArchiveContents("MSFlexGrid4", "Click on top row to sort columns - Click file name to delete or view",
                                     this);
-    txtUpdatePath = shell::MakeField(this, "txtUpdatePath", "Enter the file/directory to add/replace in the zip archive");
+    txtUpdatePath = shell::MakePathField(this, "txtUpdatePath", "Enter the file/directory to add/replace in the zip archive");
     auto browseFolder = [this](bool tree) {
         const QString title = tree ? "Please select the (Include sub directories) to update the zip archive"
                                    : "Please select the (Directory only) to update the zip archive";

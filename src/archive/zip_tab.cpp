@@ -29,7 +29,7 @@ ZipTab::ZipTab(shell::frmVantrel& window) : window_(window), context_(window.Con
     cmdBrowseZipClear = shell::MakeButton(this, "Clear", "cmdBrowseZipClear", "Clear all files and directories to zip",
                                           [this] { lstFilesZipFolder->clear(); });
     txtZipFilePattern = shell::MakeField(this, "txtZipFilePattern", "Zip file pattern: ex. *.txt to zip only text files");
-    txtZipPath = shell::MakeField(this, "txtZipPath",
+    txtZipPath = shell::MakePathField(this, "txtZipPath",
                        "Enter the zip file target directory (If the directory doesn't exist one will be created)");
     txtZipName = shell::MakeField(this, "txtZipName", "Enter the zip file name (Example: Myfile.Zip)");
     cmdFindPatternZip = shell::MakeButton(this, "v", "cmdFindPatternZip", "Select previous directory file pattern(s)");

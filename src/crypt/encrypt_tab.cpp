@@ -23,9 +23,7 @@ bool Exists(const QString& path) { return stamina::FileExists(path.toStdString()
 }  // namespace
 
 EncryptTab::EncryptTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
-    txtEncryptFile = new QLineEdit(this);
-    txtEncryptFile->setObjectName("txtEncryptFile");
-    txtEncryptFile->setToolTip("Browse for the file to encrypt or decrypt");
+    txtEncryptFile = shell::MakePathField(this, "txtEncryptFile", "Browse for the file to encrypt or decrypt");
     cmdPatternEncrypt = shell::MakeButton(this, "v", "cmdPatternEncrypt", "Select previous file to encrypt or decrypt");
     cmdBrowseEncrypt = shell::MakeButton(this, "Bro&wse", "cmdBrowseEncrypt", "Browse for the file to encrypt or decrypt",
                                          [this] { Browse(); });

@@ -130,7 +130,7 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
         ClearMergeFields();
     });
     connect(panel_, &shell::FilePanel::DriveNotReady, this, [this](const QString& drive) {
-        window_.Windows().ShowError("Drive " + drive + "\\ " + " is not ready");
+        window_.Windows().ShowError(shell::DriveNotReadyText(drive));
     });
     connect(panel_, &shell::FilePanel::FolderMenuRequested, this, [this](const QPoint& where) {
         shell::FillRecentMenu(*mnuFolders, (*context_.Recent)["FileM"],

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 
@@ -68,7 +69,36 @@ QLineEdit* MakeField(QWidget* owner, const QString& name, const QString& tip, bo
     return box;
 }
 
+QLineEdit* MakePathField(QWidget* owner, const QString& name, const QString& tip) {
+    QLineEdit* field = MakeField(owner, name, tip);
+    TakeHomeShorthand(*field);
+    return field;
+}
+
+void TakeHomeShorthand(QLineEdit& field) {
+    auto expand = [&field] {
+        const QString text = field.text(), expanded = ExpandHome(text);
+        if (expanded == text) return;
+        const int cursor = field.cursorPosition() + static_cast<int>(expanded.size() - text.size());
+        field.setText(expanded);
+        field.setCursorPosition(cursor);
+    };
+    QObject::connect(&field, &QLineEdit::textEdited, &field, [expand](const QString& text) {
+        if (text.startsWith("~/")) expand();
+    });
+    QObject::connect(&field, &QLineEdit::editingFinished, &field, expand);
+}
+
+QString ExpandHome(const QString& path) {
+    if (path != "~" && !path.startsWith("~/")) return path;
+    const QString home = QDir::homePath();
+    if (path == "~") return home;
+    return (home.endsWith('/') ? home.chopped(1) : home) + path.mid(1);
+}
+
 QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + "/"; }
+
+QString DriveNotReadyText(const QString& drive) { return "Drive " + WithSlash(drive) + "  is not ready"; }
 
 void FillCrc32Box(QLineEdit& box, const QString& path) {
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -29,8 +29,21 @@ QPushButton* MakeButton(QWidget* owner, const QString& caption, const QString& n
 // A text field with its object name and tool tip; read-only when asked.
 QLineEdit* MakeField(QWidget* owner, const QString& name, const QString& tip = {}, bool readOnly = false);
 
+// A path field: MakeField whose "~" at the start stands for the home folder.
+QLineEdit* MakePathField(QWidget* owner, const QString& name, const QString& tip = {});
+// Makes a field take "~" at the start of its path as the home folder: "~/" is
+// replaced as it is typed, a lone "~" when the field is left or Return pressed.
+void TakeHomeShorthand(QLineEdit& field);
+// A path with a leading "~" (alone or before "/") made the home folder's path;
+// "~name" and a "~" further on stay as they are.
+QString ExpandHome(const QString& path);
+
 // A folder path with one trailing "/".
 QString WithSlash(const QString& folder);
+
+// The error text for a drive of the drive lists that cannot be read, its root
+// ending in one "/": "Drive /media/x/  is not ready".
+QString DriveNotReadyText(const QString& drive);
 
 // A "Get CRC32 value" button: the box shows the file's CRC32 text, computed under
 // the wait cursor.

@@ -58,7 +58,7 @@ frmSplitFile::frmSplitFile(const DisketteRequest& request, shell::AppContext& co
         DeleteFiles();
         View();
     });
-    cmdExplorer = shell::MakeButton(this, "&Explorer", "cmdExplorer", "Browse diskette in Windows Explorer",
+    cmdExplorer = shell::MakeButton(this, "&Explorer", "cmdExplorer", "Browse diskette in the file manager",
                                     [this] { shell_.OpenFolder(request_.DiskettePath); });
     cmdFormat = shell::MakeButton(this, "&Format", "cmdFormat", "Format diskette", [this] { Format(); });
     cmdDriveInfo = shell::MakeButton(this, "Drive&Info", "cmdDriveInfo", "Display drive information for the diskette", [this] {

@@ -181,7 +181,7 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
         ClearSplitFields();
     });
     connect(panel_, &shell::FilePanel::DriveNotReady, this, [this](const QString& drive) {
-        window_.Windows().ShowError("Drive " + drive + "\\ " + " is not ready");
+        window_.Windows().ShowError(shell::DriveNotReadyText(drive));
     });
     connect(panel_, &shell::FilePanel::FolderMenuRequested, this, [this](const QPoint& where) {
         shell::FillRecentMenu(*mnuFolders, (*context_.Recent)["File"],

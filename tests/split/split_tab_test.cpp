@@ -159,7 +159,7 @@ TEST_F(SplitTabWindow, DriveThatIsNotReady) {
     });
     auto* drives = tab->findChild<QComboBox*>("Drive1");
     emit drives->activated(drives->findText(Q(dir / "unplugged/")));
-    EXPECT_EQ(message, "Drive " + Q(dir / "unplugged/") + "\\  is not ready");
+    EXPECT_EQ(message, "Drive " + Q(dir / "unplugged/") + "  is not ready");
 }
 
 // Splitting again with larger pieces: the status line keeps what became of the old set.
