@@ -92,8 +92,10 @@ void StartupSequence::WatchMountTable(const QString& table, const QString& sysfs
 bool StartupSequence::BuildDrives(const QByteArray& mountTable) {
     std::vector<DriveEntry> table;
     QString diskette;
-    BuildDriveTable(stamina::ParseMountTable(mountTable.toStdString(), sysfs_.toStdString()), QDir::homePath(),
-                    table, diskette);
+    // Mount points are real paths; a home reached through a link is found by its target.
+    const QString home = QDir(QDir::homePath()).canonicalPath();
+    BuildDriveTable(stamina::ParseMountTable(mountTable.toStdString(), sysfs_.toStdString()),
+                    home.isEmpty() ? QDir::homePath() : home, table, diskette);
     context_.DisketteDrive = diskette;
     // The lists need filling again only when what they show changed; the mounts
     // behind them come and go often (containers, sessions).

@@ -1,12 +1,14 @@
 // The drive lists of the real main window over a mount table of a desktop, and a
-// stick plugged in while the program runs.
+// drives that come while the program runs.
 #include "fake_mounts.h"
 #include "frm_vantrel.h"
 #include "main_window.h"
 #include "modal.h"
+#include "network_mount.h"
 #include "own_config.h"
 #include "qt_print.h"
 #include "split_tab.h"
+#include "startup.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +153,23 @@ TEST_F(DriveLists, AStickPluggedInLaterIsListedAndTakesTheRemovableDiskFlow) {
     WriteFile(table, DesktopMountTable(home, ""));
     ASSERT_TRUE(QTest::qWaitFor([&] { return drives->findText(Root(stick)) < 0; }, 10000));
     EXPECT_EQ(VolumeStatisticsDrives(), withStick.mid(0, 6));
+}
+
+// The kernel's own table: a network share mounted while the program runs is listed,
+// counts as a network drive, and goes from the lists when it is unmounted.
+TEST_F(DriveLists, AShareMountedWhileTheProgramRunsOnTheKernelsTable) {
+    window->Startup().WatchMountTable("/proc/self/mountinfo", "/sys");
+    auto* drives = Find<QComboBox>("Drive2");
+    ASSERT_EQ(drives->itemText(0), "/");
+    QDir().mkpath(Q(dir / "share"));
+    QString root;
+    {
+        NetworkMount share(dir / "share");
+        if (!share.Mounted()) GTEST_SKIP() << "needs root and bindfs";
+        root = Root(share.Path());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drives->findText(root) >= 0; }, 10000));
+        EXPECT_EQ(shell::DriveKindInTable(window->Context().DriveTable, root + "movie.001"), '4');
+        EXPECT_GE(Find<QComboBox>("Drive1")->findText(root), 0);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drives->findText(root) < 0; }, 10000));
 }

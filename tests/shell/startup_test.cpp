@@ -145,6 +145,25 @@ TEST(Startup, DeferredStepBuildsTheDriveTableAndTheSplashCloses) {
     EXPECT_EQ(splashes(), 0);
 }
 
+// The home folder reached through a link (/home -> /usr/home) is still the home drive.
+TEST(Startup, TheHomeDriveIsFoundThroughALinkedHome) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "disk/user");
+    std::filesystem::create_directory_symlink(dir / "disk", dir / "home");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(dir / "home/user"));
+    testing_support::MakeFakeSysfs(dir / "sys");
+    WriteFile(dir / "mountinfo", testing_support::DesktopMountTable(dir / "disk", ""));
+    Started app(Q(dir.Path()), Q(dir / "a.ini"));
+    ASSERT_TRUE(app.WaitFor(SIGNAL(DeferredStepDone()), 1000));
+    app.sequence->WatchMountTable(Q(dir / "mountinfo"), Q(dir / "sys"));
+    qputenv("HOME", oldHome);
+    ASSERT_GE(app.context.DriveTable.size(), 2u);
+    EXPECT_EQ(app.context.DriveTable[0].Root, "/");
+    EXPECT_EQ(app.context.DriveTable[1].Root, Q(dir / "disk/"));
+    EXPECT_TRUE(app.context.DriveTable[1].Listed);
+}
+
 TEST(Startup, BrokenSettingsFileStillStartsWithDefaults) {
     TempDir dir;
     const std::string ini = dir / "VTRLCFG.ini";

@@ -159,3 +159,16 @@ TEST(Volumes, PercentFreeIsTheShareOfTheSpaceAUserMayWrite) {
     EXPECT_NEAR(r.FreePerMille / 1000.0, shareOfSize, 0.001);
     EXPECT_EQ(r.UsedPerMille + r.FreePerMille, 1000u);
 }
+
+// Sticks are named by their users: blanks, tabs, newlines and backslashes come
+// escaped in the table, other bytes (not UTF-8 either) as they are.
+TEST(Volumes, AStickNamedByItsUserIsListedUnderItsOwnName) {
+    testing_support::TempDir sys;
+    testing_support::MakeFakeSysfs(sys.Path());
+    const std::string table = std::string("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n") +
+                              "2 1 8:17 / /media/u/-My\\040Stick\\011[1]\\012*?\\134\xff rw - vfat /dev/sdb1 rw\n";
+    auto volumes = ParseMountTable(table, sys.Path());
+    ASSERT_EQ(OrderDrives(volumes, "/root"), 2u);
+    EXPECT_EQ(volumes[1].Root, "/media/u/-My Stick\t[1]\n*?\\\xff/");
+    EXPECT_EQ(volumes[1].Kind, '2');
+}
