@@ -41,8 +41,8 @@ void WriteBackSettings(platform::SettingsStore& store, const QString& startupFol
 // other mounts after them for kind look-ups; at most 32 entries.
 void BuildDriveTable(const std::vector<stamina::Volume>& volumes, const QString& home,
                      std::vector<DriveEntry>& table, QString& disketteDrive);
-// The kind of the listed drive holding a path: the longest root that contains it,
-// the last of equal ones; "2" for a path on no listed drive.
+// The kind of the table's drive holding a path, listed or not: the longest root that
+// contains it, the last of equal ones; "2" for a path on no drive of the table.
 char DriveKindInTable(const std::vector<DriveEntry>& table, const QString& path);
 // The root of the table's drive that holds the path, or "".
 QString DriveRootInTable(const std::vector<DriveEntry>& table, const QString& path);
