@@ -102,7 +102,8 @@ frmDriveInfo::frmDriveInfo(shell::AppContext& context, QWidget* owner)
     setWindowTitle("Volume Statistics");
     Drive1 = new QComboBox(this);
     Drive1->setObjectName("Drive1");
-    for (const shell::DriveEntry& d : context.DriveTable) Drive1->addItem(d.Root);
+    for (const shell::DriveEntry& d : context.DriveTable)
+        if (d.Listed) Drive1->addItem(d.Root);
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight);
     int i = 0;

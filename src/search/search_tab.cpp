@@ -198,10 +198,12 @@ void SearchTab::DrivesKnown() {
     const QString selected = context_.Settings->ReadSetting(kSection, "SelDrives", "All");
     std::vector<std::string> roots;
     for (const shell::DriveEntry& d : context_.DriveTable)
-        if (d.Kind == '3' && roots.size() < 32) roots.push_back(d.Root.toStdString());
+        if (d.Kind == '3' && d.Listed && roots.size() < 32) roots.push_back(d.Root.toStdString());
     stamina::DxSortArray(roots);
     const QStringList chosen = selected.split(',', Qt::SkipEmptyParts);
     const QSignalBlocker quiet(List1);
+    // Filled again when drives come and go: the highlighted drive stays highlighted.
+    const QString current = List1->currentItem() ? List1->currentItem()->text().section("    (", 0, 0) : QString();
     List1->clear();
     for (const std::string& root : roots) {
         stamina::DriveRecord drive;
@@ -212,6 +214,7 @@ void SearchTab::DrivesKnown() {
         for (const QString& c : chosen)
             if (c.section("    (", 0, 0) == QString::fromStdString(root)) on = true;
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        if (QString::fromStdString(root) == current) List1->setCurrentItem(item);
     }
 }
 
@@ -291,10 +294,12 @@ void SearchTab::DriveLoop() {
     int slot = 0;
     if (criteria_.Text && !criteria_.FindText.isEmpty())
         context_.Settings->WriteSetting(kSection, "Option8", criteria_.FindText);
-    for (const shell::DriveEntry& drive : context_.DriveTable) {
+    // A copy: the table is built again when a drive comes or goes during the walks.
+    const std::vector<shell::DriveEntry> drives = context_.DriveTable;
+    for (const shell::DriveEntry& drive : drives) {
         QCoreApplication::processEvents();
         if (context_.AbortRequested) break;
-        if (drive.Kind != '3' || !Selected(drive.Root)) continue;
+        if (drive.Kind != '3' || !drive.Listed || !Selected(drive.Root)) continue;
         if (++slot > kMaxDrives) break;
         drive_ = drive.Root;
         treeDone_ = filterDone_ = false;

@@ -16,6 +16,9 @@ namespace shell {
 struct DriveEntry {
     QString Root;       // mount point ending in "/"
     char Kind = '0';    // DriveKind "0".."6"
+    bool Listed = true; // shown by the drive lists; else there for kind look-ups only
+
+    bool operator==(const DriveEntry&) const = default;
 };
 
 // Which tab's file the file commands act on: the last of Split and Merge selected.
@@ -26,7 +29,8 @@ struct AppContext {
     QString StartupFolder;
     // Preselected by the next folder browser of the split tab and of QuickSplit.
     QString LastBrowseFolder;
-    // Built once at start-up, at most 32 entries.
+    // Built at start-up and again whenever the mount table changes; at most 32
+    // entries, the listed ones first. Never held across a wait for events.
     std::vector<DriveEntry> DriveTable;
     // The last kind-"1" root of the table, or empty.
     QString DisketteDrive;

@@ -50,7 +50,10 @@ bool FilePanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FilePanel::SetDrives(const std::vector<DriveEntry>& drives) {
-    drives_ = drives;
+    // The table's other entries are there for kind look-ups only.
+    drives_.clear();
+    for (const DriveEntry& d : drives)
+        if (d.Listed) drives_.push_back(d);
     const QSignalBlocker quiet(drive_);
     drive_->clear();
     for (const DriveEntry& d : drives_) drive_->addItem(d.Root);

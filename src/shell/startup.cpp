@@ -82,14 +82,15 @@ void WriteBackSettings(platform::SettingsStore& store, const QString& startupFol
     store.Sync();
 }
 
-void BuildDriveTable(const std::vector<stamina::Volume>& volumes, std::vector<DriveEntry>& table,
-                     QString& disketteDrive) {
+void BuildDriveTable(const std::vector<stamina::Volume>& volumes, const QString& home,
+                     std::vector<DriveEntry>& table, QString& disketteDrive) {
+    std::vector<stamina::Volume> ordered = volumes;
+    const size_t listed = stamina::OrderDrives(ordered, Std(home));
     table.clear();
     disketteDrive.clear();
-    for (const stamina::Volume& v : volumes) {
-        if (table.size() >= 32) break;
-        table.push_back({QString::fromStdString(v.Root), v.Kind});
-        if (v.Kind == '1') disketteDrive = table.back().Root;
+    for (size_t i = 0; i < ordered.size() && table.size() < 32; ++i) {
+        table.push_back({QString::fromStdString(ordered[i].Root), ordered[i].Kind, i < listed});
+        if (ordered[i].Kind == '1') disketteDrive = table.back().Root;
     }
 }
 

@@ -36,11 +36,13 @@ std::vector<SettingDefault> SettingsTable(const QString& startupFolder);
 // after the first start every key is in the store.
 void WriteBackSettings(platform::SettingsStore& store, const QString& startupFolder);
 
-// The drive table of a mount list (at most 32 entries) and its last kind-"1" root.
-void BuildDriveTable(const std::vector<stamina::Volume>& volumes, std::vector<DriveEntry>& table,
-                     QString& disketteDrive);
-// The kind of the listed drive holding a path: the longest root that contains it,
-// the last of equal ones; "2" for a path on no listed drive.
+// The drive table of a mount list and its last kind-"1" root: the drives a user
+// stores files on first and listed ("/" first, then the home folder's drive), the
+// other mounts after them for kind look-ups; at most 32 entries.
+void BuildDriveTable(const std::vector<stamina::Volume>& volumes, const QString& home,
+                     std::vector<DriveEntry>& table, QString& disketteDrive);
+// The kind of the table's drive holding a path, listed or not: the longest root that
+// contains it, the last of equal ones; "2" for a path on no drive of the table.
 char DriveKindInTable(const std::vector<DriveEntry>& table, const QString& path);
 // The root of the table's drive that holds the path, or "".
 QString DriveRootInTable(const std::vector<DriveEntry>& table, const QString& path);

@@ -1,12 +1,16 @@
 #include "startup_sequence.h"
 
 #include "frm_splash.h"
+#include "mount_watcher.h"
 #include "placement.h"
 #include "startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
+
+#include <algorithm>
+#include <iterator>
 
 namespace shell {
 namespace {
@@ -55,8 +59,7 @@ void StartupSequence::DeferredStep() {
     Run(hooks_.FillArchiveTabs);
     Run(hooks_.SetGridLayouts);
     Run(hooks_.ApplySearchOptions);
-    BuildDriveTable(stamina::MountedVolumes(), context_.DriveTable, context_.DisketteDrive);
-    Run(hooks_.FillSearchDriveList);
+    WatchMountTable("/proc/self/mountinfo", "/sys");
     if (!context_.DisketteDrive.isEmpty()) {
         const QString text = DisketteStatusText(
             context_.DisketteDrive, stamina::DisketteCapacity(context_.DisketteDrive.toStdString()));
@@ -73,6 +76,37 @@ void StartupSequence::DeferredStep() {
         window_.repaint();
         emit SplashClosed();
     });
+}
+
+void StartupSequence::WatchMountTable(const QString& table, const QString& sysfs) {
+    delete mounts_;
+    sysfs_ = sysfs;
+    mounts_ = new MountWatcher(table, this);
+    connect(mounts_, &MountWatcher::Changed, this, [this](const QByteArray& text) {
+        if (BuildDrives(text)) Run(hooks_.FillSearchDriveList);
+    });
+    BuildDrives(mounts_->Text());
+    Run(hooks_.FillSearchDriveList);
+}
+
+bool StartupSequence::BuildDrives(const QByteArray& mountTable) {
+    std::vector<DriveEntry> table;
+    QString diskette;
+    // Mount points are real paths; a home reached through a link is found by its target.
+    const QString home = QDir(QDir::homePath()).canonicalPath();
+    BuildDriveTable(stamina::ParseMountTable(mountTable.toStdString(), sysfs_.toStdString()),
+                    home.isEmpty() ? QDir::homePath() : home, table, diskette);
+    context_.DisketteDrive = diskette;
+    // The lists need filling again only when what they show changed; the mounts
+    // behind them come and go often (containers, sessions).
+    auto listed = [](const std::vector<DriveEntry>& drives) {
+        std::vector<DriveEntry> shown;
+        std::copy_if(drives.begin(), drives.end(), std::back_inserter(shown), [](const DriveEntry& d) { return d.Listed; });
+        return shown;
+    };
+    const bool listsChange = listed(table) != listed(context_.DriveTable);
+    context_.DriveTable = std::move(table);
+    return listsChange;
 }
 
 void StartupSequence::Unload(const ShutdownHooks& hooks) {

@@ -14,6 +14,7 @@
 namespace shell {
 
 class frmSplash;
+class MountWatcher;
 
 struct StartupHooks {
     // While the main window loads.
@@ -29,7 +30,7 @@ struct StartupHooks {
     std::function<void()> FillArchiveTabs;
     std::function<void()> SetGridLayouts;
     std::function<void()> ApplySearchOptions;
-    std::function<void()> FillSearchDriveList;    // after DriveTable is built
+    std::function<void()> FillSearchDriveList;    // after DriveTable is built, and rebuilt
     std::function<void(const QString&)> ShowStatus;
     std::function<void()> FillRecentMenus;       // after the lists are loaded
     std::function<void()> FillLogsTab;           // after the history index is loaded
@@ -53,6 +54,10 @@ public:
     void Load();
     // The steps run when the main window unloads.
     void Unload(const ShutdownHooks& hooks);
+    // Builds the drive table from a mount table file (block devices looked up under
+    // `sysfs`) and builds it and the drive lists again whenever the file changes.
+    // The deferred step watches the kernel's table.
+    void WatchMountTable(const QString& table, const QString& sysfs);
 
 signals:
     void DeferredStepDone();
@@ -60,11 +65,15 @@ signals:
 
 private:
     void DeferredStep();
+    // True when the listed drives changed.
+    bool BuildDrives(const QByteArray& mountTable);
 
     QWidget& window_;
     AppContext& context_;
     StartupHooks hooks_;
     QPointer<frmSplash> splash_;
+    QPointer<MountWatcher> mounts_;
+    QString sysfs_;
 };
 
 }  // namespace shell

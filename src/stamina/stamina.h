@@ -58,6 +58,7 @@ struct Volume {                 // one mount of the mount table
     std::string Device, FileSystemType;
     char Kind = '0';            // DriveKind '0'..'6'
     uint32_t Major = 0, Minor = 0;
+    std::string FsRoot = "/";   // the folder of its file system the mount shows
 };
 
 using ProgressCallback = std::function<int(int percent)>;   // nonzero return aborts
@@ -134,6 +135,12 @@ std::vector<Volume> MountedVolumes();
 // The mounts of a mount table text (/proc/self/mountinfo form), pseudo file systems
 // left out; block devices are looked up under `sysfs` to tell removable ones.
 std::vector<Volume> ParseMountTable(const std::string& text, const std::string& sysfs = "/sys");
+// Keeps one mount per mount point (the last: it hides the ones below) and puts the
+// drives a user stores files on first: "/", the home folder's drive, then removable,
+// optical and network drives and real disks in mount order, each once. The others
+// (memory file systems, images, bind mounts, overlays) follow for kind look-ups.
+// Returns the number of storage drives.
+size_t OrderDrives(std::vector<Volume>& volumes, const std::string& home);
 char DriveKindOf(const std::string& path);                       // '0'..'6'
 
 // Background walks. The walker thread fills the table and calls Notify with 1 every

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -154,7 +155,65 @@ void BlockDevice(const Volume& v, uint32_t& major, uint32_t& minor) {
     }
 }
 
+bool IsImage(const Volume& v) {
+    return v.Major == 7 || v.Device.rfind("/dev/loop", 0) == 0 || v.FileSystemType == "squashfs" ||
+           v.FileSystemType == "erofs";
+}
+
+// A drive a user stores files on, "/" and home aside. A bind mount shows a folder of a
+// file system that is listed already; btrfs shows its subvolumes that way too.
+bool IsStorage(const Volume& v) {
+    switch (v.Kind) {
+    case '1': case '2': case '4': case '5': return !IsImage(v);
+    case '3':
+        return !IsImage(v) && v.Device.rfind("/dev/", 0) == 0 && (v.FsRoot == "/" || v.FileSystemType == "btrfs");
+    default: return false;
+    }
+}
+
+// What makes two mounts the same drive: the device, and for a network share the
+// exported folder as well (one server's shares may share a device number).
+std::string DriveKey(const Volume& v) {
+    std::string key = std::to_string(v.Major) + ":" + std::to_string(v.Minor);
+    return v.Kind == '4' ? key + v.FsRoot : key;
+}
+
 }  // namespace
+
+size_t OrderDrives(std::vector<Volume>& volumes, const std::string& home) {
+    std::map<std::string, size_t> last;
+    for (size_t i = 0; i < volumes.size(); ++i) last[volumes[i].Root] = i;
+    std::vector<const Volume*> mounts;
+    for (size_t i = 0; i < volumes.size(); ++i)
+        if (last[volumes[i].Root] == i) mounts.push_back(&volumes[i]);
+
+    const std::string homeFolder = home.empty() || home.back() == '/' ? home : home + "/";
+    const Volume* root = nullptr;
+    const Volume* homeDrive = nullptr;
+    for (const Volume* v : mounts) {
+        if (v->Root == "/") root = v;
+        if (!homeFolder.empty() && homeFolder.rfind(v->Root, 0) == 0 && v->Root != "/" &&
+            (!homeDrive || v->Root.size() > homeDrive->Root.size()))
+            homeDrive = v;
+    }
+    std::vector<Volume> storage, rest;
+    std::set<std::string> seen;
+    auto take = [&](const Volume& v) {
+        storage.push_back(v);
+        seen.insert(DriveKey(v));
+    };
+    if (root) take(*root);
+    if (homeDrive) take(*homeDrive);
+    for (const Volume* v : mounts) {
+        if (v == root || v == homeDrive) continue;
+        if (IsStorage(*v) && !seen.count(DriveKey(*v))) take(*v);
+        else rest.push_back(*v);
+    }
+    const size_t count = storage.size();
+    storage.insert(storage.end(), rest.begin(), rest.end());
+    volumes = std::move(storage);
+    return count;
+}
 
 std::vector<Volume> ParseMountTable(const std::string& text, const std::string& sysfs) {
     std::vector<Volume> volumes;
@@ -170,6 +229,7 @@ std::vector<Volume> ParseMountTable(const std::string& text, const std::string& 
         if (type.empty() || kPseudo.count(type)) continue;
         Volume v;
         v.Root = Unescape(mountPoint);
+        v.FsRoot = Unescape(root);
         if (v.Root.rfind("/snap/", 0) == 0 && type == "squashfs") continue;   // package images
         if (v.Root.back() != '/') v.Root += '/';
         v.Device = Unescape(source);
@@ -251,10 +311,11 @@ int DxDriveInfo(const std::string& root, DriveRecord& out) {
     if (kPosixAcls.count(type)) flags |= kFsPersistentAcls;
     out.FileSystemFlags = flags;
 
+    // Free space and its share are both what the user may still write: the blocks
+    // kept for root count as used.
     if (out.TotalBytes > 0) {
-        int64_t used = out.TotalBytes - static_cast<int64_t>(vfs.f_bfree) * static_cast<int64_t>(vfs.f_frsize);
-        out.UsedPerMille = static_cast<uint32_t>(used * 1000 / out.TotalBytes);
-        out.FreePerMille = 1000 - out.UsedPerMille;
+        out.FreePerMille = static_cast<uint32_t>(static_cast<long double>(out.FreeBytes) * 1000 / out.TotalBytes);
+        out.UsedPerMille = 1000 - out.FreePerMille;
     }
     return 0;
 }

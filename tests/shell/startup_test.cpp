@@ -1,3 +1,4 @@
+#include "fake_mounts.h"
 #include "frm_splash.h"
 #include "qt_print.h"
 #include "startup.h"
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 
 #include <filesystem>
+#include <tuple>
 
 using namespace shell;
 using testing_support::ReadFile;
@@ -143,6 +145,25 @@ TEST(Startup, DeferredStepBuildsTheDriveTableAndTheSplashCloses) {
     EXPECT_EQ(splashes(), 0);
 }
 
+// The home folder reached through a link (/home -> /usr/home) is still the home drive.
+TEST(Startup, TheHomeDriveIsFoundThroughALinkedHome) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "disk/user");
+    std::filesystem::create_directory_symlink(dir / "disk", dir / "home");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(dir / "home/user"));
+    testing_support::MakeFakeSysfs(dir / "sys");
+    WriteFile(dir / "mountinfo", testing_support::DesktopMountTable(dir / "disk", ""));
+    Started app(Q(dir.Path()), Q(dir / "a.ini"));
+    ASSERT_TRUE(app.WaitFor(SIGNAL(DeferredStepDone()), 1000));
+    app.sequence->WatchMountTable(Q(dir / "mountinfo"), Q(dir / "sys"));
+    qputenv("HOME", oldHome);
+    ASSERT_GE(app.context.DriveTable.size(), 2u);
+    EXPECT_EQ(app.context.DriveTable[0].Root, "/");
+    EXPECT_EQ(app.context.DriveTable[1].Root, Q(dir / "disk/"));
+    EXPECT_TRUE(app.context.DriveTable[1].Listed);
+}
+
 TEST(Startup, BrokenSettingsFileStillStartsWithDefaults) {
     TempDir dir;
     const std::string ini = dir / "VTRLCFG.ini";
@@ -171,12 +192,14 @@ TEST(DriveTable, KindsFromAMountListAndTheLastDisketteDrive) {
 
     std::vector<DriveEntry> drives;
     QString diskette;
-    BuildDriveTable(stamina::ParseMountTable(table, sys.Path()), drives, diskette);
-    std::vector<std::pair<QString, char>> got;
-    for (const DriveEntry& d : drives) got.emplace_back(d.Root, d.Kind);
-    EXPECT_EQ(got, (std::vector<std::pair<QString, char>>{{"/", '3'}, {"/run/user/1000/", '6'}, {"/srv/nfs/", '4'},
-                                                          {"/media/user/STICK/", '2'}, {"/mnt/floppy0/", '1'},
-                                                          {"/mnt/floppy1/", '1'}, {"/media/cdrom/", '5'}}));
+    BuildDriveTable(stamina::ParseMountTable(table, sys.Path()), "/root", drives, diskette);
+    std::vector<std::tuple<QString, char, bool>> got;
+    for (const DriveEntry& d : drives) got.emplace_back(d.Root, d.Kind, d.Listed);
+    // The session's tmpfs is no drive to store files on: it comes last, unlisted.
+    EXPECT_EQ(got, (std::vector<std::tuple<QString, char, bool>>{
+                       {"/", '3', true}, {"/srv/nfs/", '4', true}, {"/media/user/STICK/", '2', true},
+                       {"/mnt/floppy0/", '1', true}, {"/mnt/floppy1/", '1', true}, {"/media/cdrom/", '5', true},
+                       {"/run/user/1000/", '6', false}}));
     EXPECT_EQ(diskette, "/mnt/floppy1/");
 }
 
@@ -185,9 +208,63 @@ TEST(DriveTable, AtMostThirtyTwoEntries) {
     for (size_t i = 0; i < many.size(); ++i) many[i] = {"/m" + std::to_string(i) + "/", "", "ext4", '3'};
     std::vector<DriveEntry> drives;
     QString diskette;
-    BuildDriveTable(many, drives, diskette);
+    BuildDriveTable(many, "/root", drives, diskette);
     EXPECT_EQ(drives.size(), 32u);
     EXPECT_TRUE(diskette.isEmpty());
+}
+
+// Containers and images fill the mount table long before a stick comes: the table
+// still holds "/", home and the stick, and kind look-ups find the stick.
+TEST(DriveTable, ManyMountsBeforeTheStickLeaveTheDrivesInTheTable) {
+    std::string table = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 8:2 / /home rw - ext4 /dev/sda2 rw\n";
+    for (int i = 0; i < 40; ++i)
+        table += std::to_string(10 + i) + " 1 0:" + std::to_string(100 + i) + " / /var/lib/docker/overlay2/c" +
+                 std::to_string(i) + "/merged rw - overlay overlay rw\n";
+    for (int i = 0; i < 20; ++i)
+        table += std::to_string(60 + i) + " 1 7:" + std::to_string(i) + " / /mnt/img" + std::to_string(i) +
+                 " rw - ext4 /dev/loop" + std::to_string(i) + " rw\n";
+    table += "90 1 8:17 / /media/user/STICK rw - vfat /dev/sdb1 rw\n";
+    TempDir sys;
+    testing_support::MakeFakeSysfs(sys.Path());
+    std::vector<DriveEntry> drives;
+    QString diskette;
+    BuildDriveTable(stamina::ParseMountTable(table, sys.Path()), "/home/user", drives, diskette);
+    ASSERT_EQ(drives.size(), 32u);
+    std::vector<std::tuple<QString, char, bool>> first;
+    for (size_t i = 0; i < 4; ++i) first.emplace_back(drives[i].Root, drives[i].Kind, drives[i].Listed);
+    EXPECT_EQ(first, (std::vector<std::tuple<QString, char, bool>>{{"/", '3', true},
+                                                                   {"/home/", '3', true},
+                                                                   {"/media/user/STICK/", '2', true},
+                                                                   {"/var/lib/docker/overlay2/c0/merged/", '3', false}}));
+    EXPECT_EQ(DriveKindInTable(drives, "/media/user/STICK/movie.001"), '2');
+    EXPECT_EQ(DriveKindInTable(drives, "/home/user/movie.mkv"), '3');
+}
+
+// Only the lists leave mounts out: the kind of every path is that of its own mount,
+// so a file in /dev/shm or a tmpfs /tmp never counts as being on a removable drive.
+TEST(DriveTable, KindLookUpsSeeTheMountsTheListsLeaveOut) {
+    TempDir sys;
+    testing_support::MakeFakeSysfs(sys.Path());
+    std::vector<DriveEntry> drives;
+    QString diskette;
+    BuildDriveTable(stamina::ParseMountTable(testing_support::DesktopMountTable("/home", "/media/user/STICK"), sys.Path()),
+                    "/home/user", drives, diskette);
+    QStringList listed;
+    for (const DriveEntry& d : drives)
+        if (d.Listed) listed << d.Root;
+    EXPECT_EQ(listed, (QStringList{"/", "/home/", "/boot/efi/", "/data/", "/mnt/share/", "/media/cdrom/",
+                                   "/media/user/STICK/"}));
+    const std::pair<const char*, char> cases[] = {
+        {"/dev/shm/movie.001", '6'},          {"/tmp/vantrel-x/movie.001", '6'},
+        {"/run/user/1000/movie.001", '6'},    {"/sys/fs/cgroup/x", '6'},
+        {"/var/log/x", '3'},                  {"/srv/music/a.flac", '3'},
+        {"/var/lib/docker/overlay2/abc/merged/x", '3'},
+        {"/media/user/STICK/movie.001", '2'}, {"/mnt/photos/a.jpg", '2'},
+        {"/mnt/stick-again/movie.002", '2'},  {"/mnt/share/movie.001", '4'},
+        {"/mnt/iso/a", '5'},                  {"/home/user/movie.mkv", '3'},
+        {"/usr/bin/zip", '3'},
+    };
+    for (const auto& [path, kind] : cases) EXPECT_EQ(DriveKindInTable(drives, path), kind) << path;
 }
 
 TEST(DriveTable, DisketteStatusText) {

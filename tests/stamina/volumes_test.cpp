@@ -1,3 +1,5 @@
+#include "fake_mounts.h"
+#include "reserved_disk.h"
 #include "stamina.h"
 #include "test_files.h"
 
@@ -103,4 +105,70 @@ TEST(Volumes, MountTableIsParsedAndClassified) {
                        {"/srv/share/", '4'}, {"/mnt/cd/", '5'}, {"/run/user/1000/", '6'},
                        {"/home/user/remote/", '4'}, {"/weird/", '0'}, {"/media/user/USB/", '2'},
                        {"/media/user/SDCARD/", '2'}, {"/data/", '3'}}));
+}
+
+// What the drive lists show comes first, "/" ahead of everything, each drive once; the
+// rest stays for kind look-ups, one entry per mount point.
+TEST(Volumes, DrivesAUserStoresFilesOnComeFirstEachOnce) {
+    testing_support::TempDir sys;
+    testing_support::MakeFakeSysfs(sys.Path());
+    auto volumes = ParseMountTable(testing_support::DesktopMountTable("/home", "/media/user/STICK"), sys.Path());
+    const size_t listed = OrderDrives(volumes, "/home/user");
+    std::vector<std::pair<std::string, char>> shown, others;
+    for (size_t i = 0; i < volumes.size(); ++i) (i < listed ? shown : others).emplace_back(volumes[i].Root, volumes[i].Kind);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, char>>{
+                         {"/", '3'}, {"/home/", '3'}, {"/boot/efi/", '3'}, {"/data/", '3'}, {"/mnt/share/", '4'},
+                         {"/media/cdrom/", '5'}, {"/media/user/STICK/", '2'}}));
+    EXPECT_EQ(others, (std::vector<std::pair<std::string, char>>{
+                          {"/run/", '6'}, {"/sys/fs/cgroup/", '6'}, {"/dev/shm/", '6'}, {"/var/log/", '3'},
+                          {"/run/user/1000/", '6'}, {"/var/lib/docker/overlay2/abc/merged/", '3'},
+                          {"/srv/music/", '3'}, {"/tmp/", '6'}, {"/mnt/iso/", '5'}, {"/mnt/image/", '3'},
+                          {"/mnt/stick-again/", '2'}, {"/mnt/photos/", '2'}}));
+}
+
+TEST(Volumes, HomeOnTheRootDriveOrOnAMemoryDrive) {
+    const std::string table =
+        "1 0 0:40 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+        "2 0 0:41 / /home/live rw - tmpfs tmpfs rw\n"
+        "3 0 0:42 / / rw - overlay overlay rw\n";
+    struct Case {
+        const char* Home;
+        std::vector<std::string> Shown;
+    };
+    for (const Case& c : {Case{"/root", {"/"}}, Case{"/home/live", {"/", "/home/live/"}},
+                          Case{"/home/live/", {"/", "/home/live/"}}, Case{"", {"/"}}}) {
+        auto volumes = ParseMountTable(table, "/nonexistent");
+        const size_t listed = OrderDrives(volumes, c.Home);
+        std::vector<std::string> shown;
+        for (size_t i = 0; i < listed; ++i) shown.push_back(volumes[i].Root);
+        EXPECT_EQ(shown, c.Shown) << c.Home;
+        EXPECT_EQ(volumes.size(), 3u) << c.Home;
+    }
+}
+
+// Free Space counts what the user may still write; its share must count the same.
+TEST(Volumes, PercentFreeIsTheShareOfTheSpaceAUserMayWrite) {
+    testing_support::ReservedDisk disk(40);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a loop disk here";
+    struct statvfs vfs {};
+    ASSERT_EQ(::statvfs(disk.Root().c_str(), &vfs), 0);
+    ASSERT_LT(vfs.f_bavail * 10, vfs.f_bfree * 7) << "the disk keeps blocks for root";
+    DriveRecord r;
+    ASSERT_EQ(DxDriveInfo(disk.Root(), r), 0);
+    const double shareOfSize = static_cast<double>(r.FreeBytes) / static_cast<double>(r.TotalBytes);
+    EXPECT_NEAR(r.FreePerMille / 1000.0, shareOfSize, 0.001);
+    EXPECT_EQ(r.UsedPerMille + r.FreePerMille, 1000u);
+}
+
+// Sticks are named by their users: blanks, tabs, newlines and backslashes come
+// escaped in the table, other bytes (not UTF-8 either) as they are.
+TEST(Volumes, AStickNamedByItsUserIsListedUnderItsOwnName) {
+    testing_support::TempDir sys;
+    testing_support::MakeFakeSysfs(sys.Path());
+    const std::string table = std::string("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n") +
+                              "2 1 8:17 / /media/u/-My\\040Stick\\011[1]\\012*?\\134\xff rw - vfat /dev/sdb1 rw\n";
+    auto volumes = ParseMountTable(table, sys.Path());
+    ASSERT_EQ(OrderDrives(volumes, "/root"), 2u);
+    EXPECT_EQ(volumes[1].Root, "/media/u/-My Stick\t[1]\n*?\\\xff/");
+    EXPECT_EQ(volumes[1].Kind, '2');
 }

@@ -2,9 +2,24 @@
 
 #include "tab_pages.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 
 namespace testing_support {
+namespace {
+
+// Written once per test program; removed at its end.
+QString StillMountTable() {
+    static QTemporaryFile copy;
+    static const bool written = [] {
+        QFile live("/proc/self/mountinfo");
+        return copy.open() && live.open(QIODevice::ReadOnly) && copy.write(live.readAll()) > 0 && copy.flush();
+    }();
+    return written ? copy.fileName() : QString("/proc/self/mountinfo");
+}
+
+}  // namespace
 
 MainWindow OpenMainWindow(bool scriptedDialogs) {
     MainWindow main;
@@ -21,6 +36,9 @@ MainWindow OpenMainWindow(bool scriptedDialogs) {
     main.Window->show();
     QSignalSpy deferred(&main.Window->Startup(), &shell::StartupSequence::DeferredStepDone);
     deferred.wait(2000);
+    // Other tests mount and unmount disks all the time: the window follows a still
+    // copy of the mount table, so that the drive table a test sets stays as it is.
+    main.Window->Startup().WatchMountTable(StillMountTable(), "/sys");
     return main;
 }
 
