@@ -1,3 +1,6 @@
+#include "crc_text.h"
+#include "disk_windows.h"
+#include "flex_grid.h"
 #include "forged_piece.h"
 #include "qt_print.h"
 #include "stamina.h"
@@ -247,6 +250,35 @@ protected:
         auto* list = window->findChild<QListWidget*>("lstFiles");
         return list->count() ? list->item(0)->text() : QString();
     }
+    // The stick holds the whole set, after a file of the user's that sorts first.
+    void InsertWholeSet() {
+        Insert("movie.001");
+        for (const char* piece : {"movie.002", "movie.003"}) ASSERT_TRUE(QFile::copy(Aside(piece), Q(dir / "stick/") + piece));
+        WriteFile(dir / "stick/a notes.txt", "the user's own file");
+    }
+    // What a Merge file(s) window asks for and what it picked: the prompt, the
+    // selected entry and that entry's piece position.
+    static QString Picked(QWidget* window) {
+        auto* entry = window->findChild<QListWidget*>("lstFiles")->currentItem();
+        return window->findChild<QLabel*>("lblPrompt")->text() + " | " + (entry ? entry->text() : QString()) + " | " +
+               window->findChild<QLabel*>("lblPosition")->text();
+    }
+    // Merges, or compares, with the stick left in the drive.
+    QStringList RunFromTheStick(const char* start) {
+        return StartInEachDiskWindow([&] { Find<QPushButton>(start)->click(); }, Picked);
+    }
+    // The rows of the Verify window, its Print pressed when `print`.
+    QStringList VerifyRowsShown(bool print = false) {
+        QStringList rows;
+        OnNextModal([&](QWidget* verify) {
+            auto* grid = verify->findChild<shell::FlexGrid*>("grdVerify");
+            for (int r = 1; r < grid->Rows(); ++r) rows << grid->RowCells(r).join('|');
+            if (print) verify->findChild<QPushButton*>("cmdPrint")->click();
+            verify->findChild<QPushButton*>("cmdExit")->click();
+        });
+        Find<QPushButton>("cmdVerify")->click();
+        return rows;
+    }
 };
 
 TEST_F(MergeFromRemovableDisk, AsksForEachDiskAndRefusesTheWrongOne) {
@@ -309,4 +341,75 @@ TEST_F(MergeFromRemovableDisk, UnreadableDiskThenCancel) {
     EXPECT_EQ(message, "Diskette not ready");
     EXPECT_EQ(Status(), "Merge cancelled.");
     EXPECT_FALSE(QFile::exists(Q(dir / "out/movie.mkv")));
+}
+
+// The whole set on one stick, network folder or folder of unknown kind, even behind
+// more files than the window lists: each window picks its piece by name.
+TEST_F(MergeFromRemovableDisk, TheWholeSetIsMergedAndComparedFromOneStick) {
+    InsertWholeSet();
+    const QStringList picked{"Insert diskette 1 of 3 | movie.001 | 1 of 3", "Insert diskette 2 of 3 | movie.002 | 2 of 3",
+                             "Insert diskette 3 of 3 | movie.003 | 3 of 3"};
+    const QString crc = platform::GetCrc32Text(Q(dir / "start/Zip/movie.mkv"));
+    struct Case {
+        char Kind;
+        int MoreFiles;   // of the user's, sorting before the pieces
+    };
+    for (const Case& c : {Case{'2', 0}, Case{'4', 0}, Case{'0', 0}, Case{'2', 150}}) {
+        SCOPED_TRACE(std::string(1, c.Kind) + " with " + std::to_string(c.MoreFiles) + " more files");
+        for (int i = 0; i < c.MoreFiles; ++i) WriteFile(dir / ("stick/a" + std::to_string(1000 + i) + ".txt"), "x");
+        window->Context().DriveTable.back().Kind = c.Kind;
+        QFile::remove(Q(dir / "out/movie.mkv"));
+        ShowTab(shell::frmVantrel::Merge);
+        EXPECT_EQ(RunFromTheStick("cmdMerge"), picked);
+        EXPECT_EQ(Status(), "Merge completed.");
+        EXPECT_TRUE(ReadFile(dir / "out/movie.mkv") == data);
+        ShowTab(shell::frmVantrel::Compare);
+        EXPECT_EQ(RunFromTheStick("cmdCompare"), picked);
+        EXPECT_EQ(Text("txtCompareResults"), "CRC32 values are equal: " + crc);
+    }
+}
+
+TEST_F(MergeFromRemovableDisk, APieceMissingFromTheStickIsAskedForByName) {
+    InsertWholeSet();
+    QFile::remove(Q(dir / "stick/movie.002"));
+    EXPECT_EQ(RunFromTheStick("cmdMerge"),
+              (QStringList{"Insert diskette 1 of 3 | movie.001 | 1 of 3",
+                           "Insert diskette 2 of 3 | a notes.txt | Invalid Vantrel merge file",
+                           "error: File name mismatch should be movie.002"}));
+    EXPECT_EQ(Status(), "Merge cancelled.");
+    EXPECT_FALSE(QFile::exists(Q(dir / "out/movie.mkv")));
+}
+
+// A real diskette holds one piece: its first entry must be the piece asked for.
+TEST_F(MergeFromRemovableDisk, ARealDisketteKeepsTheFirstEntryRule) {
+    InsertWholeSet();
+    QFile::remove(Q(dir / "stick/a notes.txt"));
+    window->Context().DriveTable.back().Kind = '1';
+    EXPECT_EQ(RunFromTheStick("cmdMerge"),
+              (QStringList{"Insert diskette 1 of 3 | movie.001 | 1 of 3", "Insert diskette 2 of 3 | movie.001 | 1 of 3",
+                           "error: File name mismatch should be movie.002"}));
+    EXPECT_EQ(Status(), "Merge cancelled.");
+}
+
+TEST_F(MergeFromRemovableDisk, VerifyLooksAtThePiecesTheStickHolds) {
+    InsertWholeSet();
+    stamina::SplitHeader header{};
+    ASSERT_TRUE(merge::ReadSplitHeader(Q(dir / "stick/movie.001"), header));
+    const QString date = merge::HeaderDateGeneral(header);
+    auto verified = [&](int i) { return QString("movie.00%1|%1 of 3|movie.mkv|%2|").arg(i).arg(date); };
+    const QString first = "movie.001|1 of 3|movie.mkv|" + date + "|";
+    EXPECT_EQ(VerifyRowsShown(true), (QStringList{first, verified(2), verified(3), "No Error(s)| | | |"}));
+    const QString prefix = "Print request completed. ";
+    ASSERT_TRUE(Status().startsWith(prefix)) << Status().toStdString();
+    const QString pdf = Status().mid(prefix.size());
+    EXPECT_TRUE(pdf.startsWith(Q(dir / "start/Reports/"))) << pdf.toStdString();
+    ASSERT_EQ(RunProgram({"pdftotext", "-layout", pdf.toStdString(), dir / "verify.txt"}), 0);
+    EXPECT_TRUE(Q(ReadFile(dir / "verify.txt")).contains("movie.003")) << "the PDF holds the grid";
+
+    QFile::remove(Q(dir / "stick/movie.002"));
+    EXPECT_EQ(VerifyRowsShown(), (QStringList{first, "movie.002| | |File not found|", verified(3), "1 Error(s)| | | |"}));
+    QFile::remove(Q(dir / "stick/movie.003"));
+    EXPECT_EQ(VerifyRowsShown(), (QStringList{first, "movie.002| | |File is on diskette|",
+                                              "movie.003| | |File is on diskette|", "No Error(s)| | | |"}))
+        << "a set spread over several sticks";
 }
