@@ -2,8 +2,10 @@
 #include "disk_windows.h"
 #include "flex_grid.h"
 #include "forged_piece.h"
+#include "network_mount.h"
 #include "qt_print.h"
 #include "stamina.h"
+#include "startup.h"
 #include "tab_window.h"
 
 #include <QCheckBox>
@@ -412,4 +414,40 @@ TEST_F(MergeFromRemovableDisk, VerifyLooksAtThePiecesTheStickHolds) {
     EXPECT_EQ(VerifyRowsShown(), (QStringList{first, "movie.002| | |File is on diskette|",
                                               "movie.003| | |File is on diskette|", "No Error(s)| | | |"}))
         << "a set spread over several sticks";
+}
+
+// A real network share (a FUSE mount the mount table shows as sshfs) that holds the
+// whole set: the start-up scan lists it as a network drive, and the set is verified
+// and merged from it in one go.
+class MergeFromNetworkShare : public TabWindow {
+protected:
+    void SetUp() override {
+        QDir().mkpath(Q(dir / "server"));
+        share = std::make_unique<NetworkMount>(dir / "server");
+        if (!share->Mounted()) GTEST_SKIP() << "needs root and bindfs for a FUSE mount";
+        TabWindow::SetUp();
+    }
+    std::unique_ptr<NetworkMount> share;
+};
+
+TEST_F(MergeFromNetworkShare, TheWholeSetIsVerifiedAndMergedFromTheShare) {
+    SplitIntoThree();
+    for (const char* piece : {"movie.001", "movie.002", "movie.003"})
+        ASSERT_TRUE(QFile::rename(Q(dir / "start/Zip/") + piece, Q(*share / piece)));
+    ASSERT_EQ(shell::DriveKindInTable(window->Context().DriveTable, Q(share->Path())), '4');
+    merge->SelectForMerge(Q(*share / "movie.001"));
+    QStringList rows;
+    OnNextModal([&](QWidget* verify) {
+        auto* grid = verify->findChild<shell::FlexGrid*>("grdVerify");
+        for (int r = 1; r < grid->Rows(); ++r) rows << grid->TextMatrix(r, 1);
+        verify->findChild<QPushButton*>("cmdExit")->click();
+    });
+    Find<QPushButton>("cmdVerify")->click();
+    EXPECT_EQ(rows, (QStringList{"1 of 3", "2 of 3", "3 of 3", " "})) << "every piece read from the share";
+    const QStringList seen = StartInEachDiskWindow([&] { Find<QPushButton>("cmdMerge")->click(); }, [](QWidget* w) {
+        return w->findChild<QListWidget*>("lstFiles")->currentItem()->text();
+    });
+    EXPECT_EQ(seen, (QStringList{"movie.001", "movie.002", "movie.003"}));
+    EXPECT_EQ(Status(), "Merge completed.");
+    EXPECT_TRUE(ReadFile(dir / "out/movie.mkv") == data);
 }
