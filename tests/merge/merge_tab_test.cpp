@@ -13,6 +13,9 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <vector>
 
 using namespace testing_support;
@@ -371,15 +374,37 @@ TEST_F(MergeFromRemovableDisk, TheWholeSetIsMergedAndComparedFromOneStick) {
     }
 }
 
+// Piece 2 is missing, or something else carries a name like it: a folder, a pipe
+// that would block a reader, the name in capitals.
 TEST_F(MergeFromRemovableDisk, APieceMissingFromTheStickIsAskedForByName) {
     InsertWholeSet();
-    QFile::remove(Q(dir / "stick/movie.002"));
-    EXPECT_EQ(RunFromTheStick("cmdMerge"),
-              (QStringList{"Insert diskette 1 of 3 | movie.001 | 1 of 3",
-                           "Insert diskette 2 of 3 | a notes.txt | Invalid Vantrel merge file",
-                           "error: File name mismatch should be movie.002"}));
-    EXPECT_EQ(Status(), "Merge cancelled.");
-    EXPECT_FALSE(QFile::exists(Q(dir / "out/movie.mkv")));
+    const QString asked = "Insert diskette 2 of 3 | ";
+    const QString absent = asked + "a notes.txt | Invalid Vantrel merge file";
+    const QString mismatch = "error: File name mismatch should be movie.002";
+    struct Case {
+        const char* What;
+        std::function<void(const std::string&)> Plant;
+        QStringList Seen;   // after the first window
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const std::string&) {}, {absent, mismatch}},
+        {"a folder", [](const std::string& at) { QDir().mkdir(Q(at)); }, {absent, mismatch}},
+        {"capitals", [this](const std::string&) { QFile::copy(Aside("movie.002"), Q(dir / "stick/MOVIE.002")); },
+         {absent, mismatch}},
+        {"a pipe", [](const std::string& at) { ::mkfifo(at.c_str(), 0600); },
+         {asked + "movie.002 | Invalid Vantrel merge file",
+          "error: " + Q(dir / "stick/movie.002") + ": Sequence number mismatch should be 2 of 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QDir().rmdir(Q(dir / "stick/movie.002"));
+        QFile::remove(Q(dir / "stick/movie.002"));
+        QFile::remove(Q(dir / "stick/MOVIE.002"));
+        c.Plant(dir / "stick/movie.002");
+        EXPECT_EQ(RunFromTheStick("cmdMerge"), QStringList{"Insert diskette 1 of 3 | movie.001 | 1 of 3"} + c.Seen);
+        EXPECT_EQ(Status(), "Merge cancelled.");
+        EXPECT_FALSE(QFile::exists(Q(dir / "out/movie.mkv")));
+    }
 }
 
 // A real diskette holds one piece: its first entry must be the piece asked for.
