@@ -3,6 +3,7 @@
 #include "flex_grid.h"
 #include "forged_piece.h"
 #include "network_mount.h"
+#include "small_disk.h"
 #include "qt_print.h"
 #include "stamina.h"
 #include "startup.h"
@@ -405,6 +406,28 @@ TEST_F(MergeFromRemovableDisk, APieceMissingFromTheStickIsAskedForByName) {
         EXPECT_EQ(Status(), "Merge cancelled.");
         EXPECT_FALSE(QFile::exists(Q(dir / "out/movie.mkv")));
     }
+}
+
+// The target's disk fills up while the first piece is joined from the stick: the
+// error, the same disk asked for again, Cancel, and the target folder as it was.
+TEST_F(MergeFromRemovableDisk, ATargetDiskFullHalfWayKeepsWhatWasThere) {
+    SmallDisk disk(1 << 20);
+    if (!disk.Mounted()) GTEST_SKIP() << "needs root for a tmpfs mount";
+    InsertWholeSet();
+    WriteFile(disk / "movie.mkv", "older");
+    WriteFile(disk / "filler", std::string(static_cast<size_t>(disk.FreeBytes()), 'f'));
+    ASSERT_LT(disk.FreeBytes(), 1000) << "less room than one piece";
+    if (Find<QCheckBox>("SSCheck1MergeWarning")->isChecked()) Find<QCheckBox>("SSCheck1MergeWarning")->click();
+    merge->findChild<QLineEdit*>("txtPathMerge")->setText(Q(disk.Path() + "/"));
+    const QStringList seen = RunFromTheStick("cmdMerge");
+    ASSERT_EQ(seen.size(), 3) << seen.join('\n').toStdString();
+    EXPECT_EQ(seen[0], "Insert diskette 1 of 3 | movie.001 | 1 of 3");
+    EXPECT_TRUE(seen[1].startsWith("error: ")) << seen[1].toStdString();
+    EXPECT_EQ(seen[2], seen[0]) << "the same disk asked for again";
+    EXPECT_EQ(Status(), "Merge cancelled.");
+    EXPECT_EQ(ReadFile(disk / "movie.mkv"), "older");
+    EXPECT_EQ(QDir(Q(disk.Path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"filler", "movie.mkv"}));
 }
 
 // A real diskette holds one piece: its first entry must be the piece asked for.

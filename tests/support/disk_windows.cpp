@@ -32,15 +32,21 @@ std::unique_ptr<QTimer> OnNextWindow(QWidget* current, std::function<void(QWidge
 
 QStringList StartInEachDiskWindow(const std::function<void()>& run, const std::function<QString(QWidget*)>& look) {
     QStringList seen;
+    QString previous;
     // Every poll lives until the run is over: the next window opens only after the
     // one answered has closed. The poll that finds no window ends with the run.
     std::vector<std::unique_ptr<QTimer>> polls;
     std::function<void(QWidget*)> answer = [&](QWidget* window) {
         if (window->objectName() == "frmError1") {
             seen << "error: " + window->findChild<QLabel*>("lblMessage")->text();
+            // After a failed piece, its disk is asked for again.
+            polls.push_back(OnNextWindow(window, answer));
             return Press(window, "Exit");
         }
         seen << look(window);
+        const QString prompt = window->findChild<QLabel*>("lblPrompt")->text();
+        if (prompt == previous) return Press(window, "Cancel");
+        previous = prompt;
         // The next disk's window, or the error window of a refused Start.
         polls.push_back(OnNextWindow(window, answer));
         Press(window, "Start");

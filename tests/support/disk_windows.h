@@ -11,9 +11,9 @@
 namespace testing_support {
 
 // Starts `run` and presses Start in each window that asks for a disk, after `look`
-// at it; returns what `look` said of each window. An error window that a Start opens
-// is recorded as "error: " + its message, and the run is cancelled in the window
-// that refused.
+// at it; returns what `look` said of each window. An error window is recorded as
+// "error: " + its message. The run is cancelled in a window whose Start is refused,
+// and in a window that asks again for the disk just given (a piece that failed).
 QStringList StartInEachDiskWindow(const std::function<void()>& run, const std::function<QString(QWidget*)>& look);
 
 }  // namespace testing_support
