@@ -3,11 +3,9 @@
 #include "crc_text.h"
 #include "merge_plan.h"
 #include "merge_runner.h"
-#include "startup.h"
 #include "stamina.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace merge {
 
@@ -38,12 +36,12 @@ CompareOutcome CompareRunner::Run(const QString& original, const QString& piece)
         return outcome;
     }
     SetJoin set;
-    set.DisketteFlow = IsDisketteFlow(shell::DriveKindInTable(context_.DriveTable, QFileInfo(piece).absolutePath()));
+    set.Reach = ReachOfPiece(context_.DriveTable, piece);
     set.StatusInDirectFlow = false;
     set.Target = TempFile();
     set.Base = MergeBasePath(piece);
     QFile::remove(set.Target);
-    switch (ReadPieceCount(set.Base, set.DisketteFlow, set.Count)) {
+    switch (ReadPieceCount(set.Base, set.DisketteFlow(), set.Count)) {
     case FirstPiece::Read: break;
     case FirstPiece::DisketteNotReady:
         dialogs_.ShowError("Diskette not ready");

@@ -14,6 +14,8 @@ namespace merge {
 namespace {
 
 const QString kNotReady = "Diskette not ready";
+// The listing shows the first 101 entries of the disk.
+constexpr size_t kListed = 101;
 
 QLabel* Red(QWidget* owner, const char* name) {
     auto* label = new QLabel(owner);
@@ -89,16 +91,33 @@ void frmMerge::Refresh() {
     context_.ErrorMessage.clear();
     lstFiles->clear();
     std::vector<stamina::FileEntry> entries;
-    const int count = stamina::DxReadDirectory(request_.Pattern.toStdString(), entries, 101);
+    const int count = stamina::DxReadDirectory(request_.Pattern.toStdString(), entries, -1);
     if (count == -1) {
         context_.ErrorMessage = kNotReady;
         lstFiles->addItem("Error: " + QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
         return;
     }
-    for (int i = 0; i < count; ++i) lstFiles->addItem(QString::fromStdString(entries[static_cast<size_t>(i)].Name));
+    // A real diskette holds one piece, so its first entry must be the one asked for. A
+    // stick or network folder may hold the whole set and more besides: there the piece
+    // is picked by its exact name, listed even when it sorts after the listed entries.
+    const QString expected = ExpectedName();
+    QListWidgetItem* picked = nullptr;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QString name = QString::fromStdString(entries[i].Name);
+        const bool wanted = !request_.OnePiecePerDisk && !picked && name == expected;
+        if (i >= kListed && !wanted) continue;
+        auto* item = new QListWidgetItem(name, lstFiles);
+        if (wanted) picked = item;
+    }
     if (lstFiles->count() == 0) return;
-    lstFiles->setCurrentRow(0);
-    ShowHeaderOf(lstFiles->item(0)->text());
+    if (!picked) picked = lstFiles->item(0);
+    lstFiles->setCurrentItem(picked);
+    ShowHeaderOf(picked->text());
+}
+
+QString frmMerge::ExpectedName() const {
+    return request_.ExpectedPiecePath.startsWith(request_.Root) ? request_.ExpectedPiecePath.mid(request_.Root.size())
+                                                                : QString();
 }
 
 void frmMerge::ShowHeaderOf(const QString& name) {
@@ -131,13 +150,11 @@ void frmMerge::Start() {
         lstFiles->setFocus();
     };
     if (context_.ErrorMessage == kNotReady) return refuse(kNotReady);
-    // The name below the root the expected piece should carry.
-    const QString expected =
-        request_.ExpectedPiecePath.startsWith(request_.Root) ? request_.ExpectedPiecePath.mid(request_.Root.size()) : QString();
-    QListWidgetItem* first = lstFiles->currentItem();
-    if (!first || first->text() != expected) return refuse("File name mismatch should be " + expected);
+    const QString expected = ExpectedName();
+    QListWidgetItem* piece = lstFiles->currentItem();
+    if (!piece || piece->text() != expected) return refuse("File name mismatch should be " + expected);
     if (!headerValid_ || lblPosition->text() != request_.ExpectedSequence)
-        return refuse(shell::NamingFile(request_.Root + first->text(),
+        return refuse(shell::NamingFile(request_.Root + piece->text(),
                                         "Sequence number mismatch should be " + request_.ExpectedSequence));
     stamina::DriveRecord drive;
     if (stamina::DxDriveInfo(request_.Root.toStdString(), drive) != 0) return refuse(kNotReady);

@@ -1,5 +1,6 @@
 // The Merge window: asks for the diskette (or removable disk) that holds the next
-// piece, lists it, and lets the merge go on only with the expected piece first.
+// piece, lists it, and lets the merge go on only with the expected piece: the first
+// entry of a real diskette, the entry of that exact name elsewhere.
 #pragma once
 
 #include "app_context.h"
@@ -27,6 +28,8 @@ public:
 
 private:
     void Refresh();
+    // The name below the root the expected piece should carry.
+    QString ExpectedName() const;
     void ShowHeaderOf(const QString& name);
     void DriveInformation();
     void Start();

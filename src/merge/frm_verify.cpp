@@ -9,19 +9,23 @@
 
 namespace merge {
 
-frmVerify::frmVerify(const QString& path, const QString& name, bool onDiskette, const QString& startupFolder,
-                     QWidget* owner)
+frmVerify::frmVerify(const QString& path, const QString& name, PieceReach reach, const QString& startupFolder,
+                     std::function<void(const QString&)> status, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("frmVerify");
     setWindowTitle("Merge verify");
     grdVerify = new shell::FlexGrid(this);
     grdVerify->setObjectName("grdVerify");
     grdVerify->SetFormatString(VerifyFormatString());
-    for (const QString& row : VerifyRows(path, name, onDiskette)) grdVerify->AddItem(row);
+    for (const QString& row : VerifyRows(path, name, reach)) grdVerify->AddItem(row);
     cmdExit = shell::MakeButton(this, " &Exit", "cmdExit", "Exit", [this] { accept(); });
-    cmdPrint = shell::MakeButton(this, " &Print", "cmdPrint", "Print merge verify information", [this, startupFolder] {
-        reports::PrintGridReport(startupFolder, *grdVerify, reports::GridMember::Verify);
-    });
+    cmdPrint = shell::MakeButton(this, " &Print", "cmdPrint", "Print merge verify information",
+                                 [this, startupFolder, status = std::move(status)] {
+                                     status("Print request starting.");
+                                     const QString pdf =
+                                         reports::PrintGridReport(startupFolder, *grdVerify, reports::GridMember::Verify);
+                                     status("Print request completed." + (pdf.isEmpty() ? QString() : " " + pdf));
+                                 });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdPrint);

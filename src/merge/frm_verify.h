@@ -2,9 +2,12 @@
 #pragma once
 
 #include "flex_grid.h"
+#include "merge_plan.h"
 
 #include <QDialog>
 #include <QPushButton>
+
+#include <functional>
 
 namespace merge {
 
@@ -12,8 +15,10 @@ class frmVerify : public QDialog {
     Q_OBJECT
 public:
     // `path` and `name` are the shared HeaderFilePath and HeaderFileName.
-    // The Print button writes its PDF (when there is no printer) under `startupFolder`.
-    frmVerify(const QString& path, const QString& name, bool onDiskette, const QString& startupFolder, QWidget* owner);
+    // The Print button writes its PDF (when there is no printer) under `startupFolder`
+    // and tells how it went through `status`, as the main window's Print does.
+    frmVerify(const QString& path, const QString& name, PieceReach reach, const QString& startupFolder,
+              std::function<void(const QString&)> status, QWidget* owner);
 
 private:
     shell::FlexGrid* grdVerify;

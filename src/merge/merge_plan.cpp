@@ -49,6 +49,16 @@ QString HeaderDateGeneral(const stamina::SplitHeader& header) {
                                                   : QString("<Unknown>");
 }
 
+PieceReach ReachOf(char driveKind) {
+    switch (driveKind) {
+    case '1': return PieceReach::Diskette;
+    case '0':
+    case '2':
+    case '4': return PieceReach::Removable;
+    default: return PieceReach::Direct;
+    }
+}
+
 QString MergeBasePath(const QString& piecePath) {
     const qsizetype dot = piecePath.lastIndexOf('.');
     return dot < 0 ? piecePath : piecePath.left(dot);

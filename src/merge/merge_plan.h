@@ -35,6 +35,14 @@ QString HeaderDateLong(const stamina::SplitHeader& header);
 // The general date form (Merge and Verify windows), or "<Unknown>".
 QString HeaderDateGeneral(const stamina::SplitHeader& header);
 
+// How the pieces of a set are reached, by the kind of the drive their folder is on.
+enum class PieceReach {
+    Direct,      // kinds "3", "5", "6": every piece read straight from its folder
+    Removable,   // kinds "0", "2", "4": asked for one by one; the folder may hold the whole set
+    Diskette,    // kind "1": asked for one by one, one piece per disk
+};
+PieceReach ReachOf(char driveKind);
+
 // The piece path up to, without, its last "."; the path itself when it has none.
 QString MergeBasePath(const QString& piecePath);
 

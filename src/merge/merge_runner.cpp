@@ -2,10 +2,7 @@
 
 #include "crc_text.h"
 #include "formats.h"
-#include "startup.h"
 #include "stamina.h"
-
-#include <QFileInfo>
 
 namespace merge {
 namespace {
@@ -77,14 +74,13 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
 
     status_("");
     SetJoin set;
-    set.DisketteFlow =
-        IsDisketteFlow(shell::DriveKindInTable(context_.DriveTable, QFileInfo(job.PiecePath).absolutePath()));
-    outcome.DirectFlow = !set.DisketteFlow;
+    set.Reach = ReachOfPiece(context_.DriveTable, job.PiecePath);
+    outcome.DirectFlow = !set.DisketteFlow();
     set.RestoreDate = context_.Settings->ReadSetting("Settings", "DateTime", "1") == "1";
     set.Base = base;
     set.Target = target;
     set.Lines = &lines;
-    switch (ReadPieceCount(set.Base, set.DisketteFlow, set.Count)) {
+    switch (ReadPieceCount(set.Base, set.DisketteFlow(), set.Count)) {
     case FirstPiece::Read: break;
     case FirstPiece::DisketteNotReady:
         dialogs_.ShowError("Diskette not ready");
@@ -103,7 +99,7 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     stamina::FileEntry rebuilt;
     stamina::DxFileInfo(Std(target), rebuilt);
     const int64_t crc = stamina::DxFileCRC32(Std(target));
-    AddMergeEndLines(lines, !set.DisketteFlow, target, rebuilt.Size, platform::DateFromDays(rebuilt.Modified),
+    AddMergeEndLines(lines, !set.DisketteFlow(), target, rebuilt.Size, platform::DateFromDays(rebuilt.Modified),
                      static_cast<uint32_t>(crc < 0 ? 0 : crc));
     status_("Merge completed.");
     outcome.Completed = true;

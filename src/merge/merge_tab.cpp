@@ -7,11 +7,9 @@
 #include "frm_verify.h"
 #include "merge_plan.h"
 #include "piece_loops.h"
-#include "startup.h"
 #include "stamina.h"
 #include "window_utils.h"
 
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -72,10 +70,9 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
     cmdVerify = shell::MakeButton(this, " &Verify", "cmdVerify", "Verify merge operation files", [this] {
         context_.HeaderFilePath = txtFileMerge->text();
         context_.HeaderFileName = txtNameMerge->text();
-        // The pieces count as on a diskette where the merge would ask for them one by one.
-        const bool onDiskette = IsDisketteFlow(
-            shell::DriveKindInTable(context_.DriveTable, QFileInfo(context_.HeaderFilePath).absolutePath()));
-        frmVerify verify(context_.HeaderFilePath, context_.HeaderFileName, onDiskette, context_.StartupFolder, &window_);
+        frmVerify verify(context_.HeaderFilePath, context_.HeaderFileName,
+                         ReachOfPiece(context_.DriveTable, context_.HeaderFilePath), context_.StartupFolder,
+                         [this](const QString& text) { window_.SetStatus(text); }, &window_);
         verify.exec();
         txtFileNameMerge->setFocus();
     });

@@ -2,6 +2,7 @@
 
 #include "formats.h"
 #include "stamina.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -15,8 +16,8 @@ QString Position(int piece, int count) { return QString::number(piece) + " of " 
 
 }  // namespace
 
-bool IsDisketteFlow(char driveKind) {
-    return driveKind == '0' || driveKind == '1' || driveKind == '2' || driveKind == '4';
+PieceReach ReachOfPiece(const std::vector<shell::DriveEntry>& driveTable, const QString& piecePath) {
+    return ReachOf(shell::DriveKindInTable(driveTable, QFileInfo(piecePath).absolutePath()));
 }
 
 PieceLoops::PieceLoops(shell::Dialogs& dialogs, std::function<void(const QString&)> status, MergePrompt diskette)
@@ -36,7 +37,7 @@ JoinEnd PieceLoops::JoinAll(const SetJoin& set) {
     };
     for (int piece = 1; piece <= set.Count; ++piece) {
         const QString reading = "Reading file " + Position(piece, set.Count);
-        if (!set.DisketteFlow) {
+        if (!set.DisketteFlow()) {
             if (set.StatusInDirectFlow) status_(reading);
             record(" " + reading);
             const JoinEnd end = JoinPiece(set, piece);
@@ -47,7 +48,8 @@ JoinEnd PieceLoops::JoinAll(const SetJoin& set) {
         // its pieces below its root.
         const QString root = QFileInfo(set.Base).absolutePath() + "/";
         const DisketteRequest request{PieceOf(set.Base, piece), "Insert diskette " + Position(piece, set.Count),
-                                      Position(piece, set.Count), set.Target, root, root + "*.*"};
+                                      Position(piece, set.Count), set.Target, root, root + "*.*",
+                                      set.Reach == PieceReach::Diskette};
         record(" " + request.Prompt);
         for (;;) {
             const DisketteAnswer answer = diskette_ ? diskette_(request) : DisketteAnswer{};

@@ -2,8 +2,10 @@
 // one target, straight from a fixed drive or asking for each diskette.
 #pragma once
 
+#include "app_context.h"
 #include "dialogs.h"
 #include "history.h"
+#include "merge_plan.h"
 
 #include <QString>
 
@@ -19,21 +21,26 @@ struct DisketteAnswer {
 };
 struct DisketteRequest {
     QString ExpectedPiecePath, Prompt, ExpectedSequence, TargetPath, Root, Pattern;
+    // A real diskette holds one piece; a stick or network folder may hold them all.
+    bool OnePiecePerDisk = false;
 };
 using MergePrompt = std::function<DisketteAnswer(const DisketteRequest&)>;
 
-// Kinds "0", "1", "2" and "4" (and folders on no listed drive) take the diskette flow.
-bool IsDisketteFlow(char driveKind);
+// How the set of `piecePath` is reached; a folder on no listed drive counts as removable.
+PieceReach ReachOfPiece(const std::vector<shell::DriveEntry>& driveTable, const QString& piecePath);
 
 struct SetJoin {
     QString Target, Base;
     int Count = 0;
     bool RestoreDate = false;
-    bool DisketteFlow = false;
+    PieceReach Reach = PieceReach::Direct;
     // The merge shows "Reading file i of n" in the direct flow too; the compare does not.
     bool StatusInDirectFlow = true;
     // The merge records its progress for the history file.
     shell::HistoryLines* Lines = nullptr;
+
+    // Every piece asked for in the Merge window.
+    bool DisketteFlow() const { return Reach != PieceReach::Direct; }
 };
 
 // How the loops ended: every piece joined, the Merge window cancelled, the user's

@@ -3,6 +3,8 @@
 #include "merge_plan.h"
 #include "stamina.h"
 
+#include <algorithm>
+
 namespace merge {
 namespace {
 
@@ -24,7 +26,7 @@ QString VerifyFormatString() {
            QString(18, ' ') + "|" + QString(50, ' ');
 }
 
-QStringList VerifyRows(const QString& path, const QString& name, bool onDiskette) {
+QStringList VerifyRows(const QString& path, const QString& name, PieceReach reach) {
     const qsizetype dot = path.lastIndexOf('.');
     if (dot < 0 || path.mid(dot + 1).toUpper() != "001") return {kNotAPiece};
     stamina::SplitHeader first{};
@@ -33,42 +35,48 @@ QStringList VerifyRows(const QString& path, const QString& name, bool onDiskette
     const QString refDate = HeaderDateGeneral(first), refName = OriginalName(first);
     QStringList rows{Row({name, PiecePosition(first), refName, refDate})};
     const QString base = UpToDot(path), shownBase = UpToDot(name);
+    const int last = std::min<int>(first.PieceCount, 99);
+    auto extension = [](int i) { return QString("%1").arg(i, 3, 10, QChar('0')); };
+    // A set spread over several disks: only the first piece is here.
+    bool othersOnOtherDisks = reach == PieceReach::Diskette;
+    if (reach == PieceReach::Removable) {
+        othersOnOtherDisks = true;
+        for (int i = 2; i <= last && othersOnOtherDisks; ++i)
+            othersOnOtherDisks = !stamina::FileExists((base + extension(i)).toStdString());
+    }
     int errors = 0;
-    if (first.PieceCount >= 2) {
-        for (int i = 2; i <= first.PieceCount && i <= 99; ++i) {
-            const QString extension = QString("%1").arg(i, 3, 10, QChar('0'));
-            const QString shown = shownBase + extension;
-            if (onDiskette) {
-                rows << Row({shown, " ", " ", "File is on diskette"});
-                continue;
-            }
-            const QString piece = base + extension;
-            if (!stamina::FileExists(piece.toStdString())) {
-                ++errors;
-                rows << Row({shown, " ", " ", "File not found"});
-                continue;
-            }
-            stamina::SplitHeader header{};
-            if (!ReadSplitHeader(piece, header)) {
-                ++errors;
-                // The row names the piece, as the rows of the other problems do.
-                rows << Row({shown, " ", " ", kNoHeader});
-                continue;
-            }
-            const QString date = HeaderDateGeneral(header), original = OriginalName(header);
-            QString marked = shown, message;
-            if (date != refDate) {
-                ++errors;
-                message = "Date mismatch";
-                marked += " *";
-            }
-            if (original != refName) {
-                ++errors;
-                message = "File name mismatch";
-                marked += " *";
-            }
-            rows << Row({marked, PiecePosition(header), original, date, message});
+    for (int i = 2; i <= last; ++i) {
+        const QString shown = shownBase + extension(i);
+        if (othersOnOtherDisks) {
+            rows << Row({shown, " ", " ", "File is on diskette"});
+            continue;
         }
+        const QString piece = base + extension(i);
+        if (!stamina::FileExists(piece.toStdString())) {
+            ++errors;
+            rows << Row({shown, " ", " ", "File not found"});
+            continue;
+        }
+        stamina::SplitHeader header{};
+        if (!ReadSplitHeader(piece, header)) {
+            ++errors;
+            // The row names the piece, as the rows of the other problems do.
+            rows << Row({shown, " ", " ", kNoHeader});
+            continue;
+        }
+        const QString date = HeaderDateGeneral(header), original = OriginalName(header);
+        QString marked = shown, message;
+        if (date != refDate) {
+            ++errors;
+            message = "Date mismatch";
+            marked += " *";
+        }
+        if (original != refName) {
+            ++errors;
+            message = "File name mismatch";
+            marked += " *";
+        }
+        rows << Row({marked, PiecePosition(header), original, date, message});
     }
     rows << Row({(errors == 0 ? QString("No") : QString::number(errors)) + " Error(s)", " ", " ", " "});
     return rows;

@@ -390,13 +390,15 @@ void SplitTab::StartSplit() {
     SplitRunner runner(context_, window_.Windows(), window_.Shell(), [this](const QString& text) { window_.SetStatus(text); },
                        SplitFileWindowPrompt(context_, window_.Windows(), window_.Shell(), window_.DriveInfoWindow(), &window_));
     const SplitOutcome outcome = runner.Run(job);
-    txtCRC32->setText(outcome.Crc32Text);
+    bool sameFile = true;
     if (outcome.Completed) {
-        // Reselecting runs the file selection again (which empties the CRC32 box);
-        // the status line keeps what the split ended with.
-        SelectFileInList(txtName->text());
+        // Reselecting runs the file selection again, which empties the CRC32 box; the
+        // box and the status line keep what the split ended with, unless the file
+        // went meanwhile and another one is shown.
+        sameFile = SelectFileInList(txtName->text());
         window_.SetStatus(outcome.Status);
     }
+    if (sameFile) txtCRC32->setText(outcome.Crc32Text);
 }
 
 }  // namespace split

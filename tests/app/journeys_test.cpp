@@ -2,6 +2,7 @@
 // driven through object names, captions and button texts; every step is checked on
 // disk. Only the desktop (file manager, browser) is recorded instead of started.
 #include "crc_text.h"
+#include "disk_windows.h"
 #include "flex_grid.h"
 #include "frm_vantrel.h"
 #include "main_window.h"
@@ -77,6 +78,52 @@ public:
         ASSERT_GE(index, 0) << root.toStdString();
         drives->setCurrentIndex(index);
         emit drives->activated(index);
+    }
+    // Selects `file` on the Split tab for pieces of `size` bytes into `target`, chosen
+    // in the folder window.
+    void ChooseSplit(const std::string& file, const QString& size, const std::string& target) {
+        Show(Tab::Split);
+        Click("cmdFileRefresh");
+        const QString name = QFileInfo(Q(file)).fileName();
+        ClickEntry("File1", name);
+        Type("txtSegSize", size);
+        Click("cmdRefresh");
+        if (Find<QCheckBox>("SSCheck1")->isChecked()) Find<QCheckBox>("SSCheck1")->click();
+        OnNextModal([&](QWidget* chooser) {
+            EXPECT_EQ(chooser->windowTitle(), "Please select the split to directory");
+            ChooseInFileWindow(chooser, Q(target));
+        });
+        Click("cmdBrowse");
+        EXPECT_EQ(Text("txtPath"), Q(target + "/"));
+        ClickEntry("File1", name);
+    }
+    // The Merge tab's target folder, made and chosen in the folder window.
+    void ChooseMergeTarget(const std::string& folder) {
+        if (Find<QCheckBox>("SSCheck1Merge")->isChecked()) Find<QCheckBox>("SSCheck1Merge")->click();
+        QDir().mkpath(Q(folder));
+        OnNextModal([&](QWidget* chooser) { ChooseInFileWindow(chooser, Q(folder)); });
+        Click("cmdBrowseMerge");
+    }
+    // The Compare tab's original file, chosen in the file window.
+    void ChooseOriginalToCompare(const std::string& file) {
+        Show(Tab::Compare);
+        OnNextModal([&](QWidget* chooser) {
+            EXPECT_EQ(chooser->windowTitle(), "Vantrel - Browse for the original file to compare.");
+            ChooseInFileWindow(chooser, Q(file));
+        });
+        Click("cmdBrowseCompare");
+    }
+    // The rows of the Verify window of the Merge tab's piece, cells joined by "|".
+    QStringList VerifyRows() {
+        QStringList rows;
+        OnNextModal([&](QWidget* verify) {
+            EXPECT_EQ(verify->windowTitle(), "Merge verify");
+            auto* grid = verify->findChild<shell::FlexGrid*>("grdVerify");
+            for (int r = 1; r < grid->Rows(); ++r) rows << grid->RowCells(r).join('|');
+            Press(verify, "Exit");
+        });
+        Click("cmdVerify");
+        return rows;
     }
     // Prints the current tab's report; the text of the PDF written.
     QString PrintToPdf(Tab tab, const TempDir& dir) {
@@ -172,22 +219,10 @@ TEST_F(Journeys, SplitOntoTwoSticksVerifyMergeAndCompareElsewhere) {
         QDir().mkpath(Q(home.Path("start/Zip")));
         WriteFile(home.Path("start/Zip/holiday.mkv"), data);
         home.PlugInStick(stick);
-        home.Show(Tab::Split);
-        home.Click("cmdFileRefresh");
-        home.ClickEntry("File1", "holiday.mkv");
         crc = platform::GetCrc32Text(Q(home.Path("start/Zip/holiday.mkv")));
-        home.Type("txtSegSize", "3000");
-        home.Click("cmdRefresh");
-        EXPECT_EQ(home.Find<QLabel>("Lab0")->text(), "2");
         // The target: the stick, chosen in the folder window.
-        if (home.Find<QCheckBox>("SSCheck1")->isChecked()) home.Find<QCheckBox>("SSCheck1")->click();
-        OnNextModal([&](QWidget* chooser) {
-            EXPECT_EQ(chooser->windowTitle(), "Please select the split to directory");
-            ChooseInFileWindow(chooser, Q(stick));
-        });
-        home.Click("cmdBrowse");
-        EXPECT_EQ(home.Text("txtPath"), Q(stick + "/"));
-        home.ClickEntry("File1", "holiday.mkv");
+        home.ChooseSplit(home.Path("start/Zip/holiday.mkv"), "3000", stick);
+        EXPECT_EQ(home.Find<QLabel>("Lab0")->text(), "2");
 
         QStringList prompts;
         std::function<void(QWidget*)> second = [&](QWidget* prompt) {
@@ -221,22 +256,12 @@ TEST_F(Journeys, SplitOntoTwoSticksVerifyMergeAndCompareElsewhere) {
     EXPECT_EQ(work.Find<QLabel>("Lab6")->text(), "2");
 
     // Verify: the first piece is read, the second is on the other stick.
-    QStringList rows;
-    OnNextModal([&](QWidget* verify) {
-        EXPECT_EQ(verify->windowTitle(), "Merge verify");
-        auto* grid = verify->findChild<shell::FlexGrid*>("grdVerify");
-        for (int r = 1; r < grid->Rows(); ++r) rows << grid->RowCells(r).join('|');
-        Press(verify, "Exit");
-    });
-    work.Click("cmdVerify");
+    const QStringList rows = work.VerifyRows();
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_TRUE(rows.last().startsWith("No Error(s)")) << rows.join('\n').toStdString();
 
     // Join onto the work computer's disk, the sticks inserted in turn.
-    if (work.Find<QCheckBox>("SSCheck1Merge")->isChecked()) work.Find<QCheckBox>("SSCheck1Merge")->click();
-    QDir().mkpath(Q(work.Path("joined")));
-    OnNextModal([&](QWidget* chooser) { ChooseInFileWindow(chooser, Q(work.Path("joined"))); });
-    work.Click("cmdBrowseMerge");
+    work.ChooseMergeTarget(work.Path("joined"));
     QStringList prompts;
     auto mergeStep = [&](QWidget* prompt, const std::string& shelf, std::function<void(QWidget*)> next) {
         EXPECT_EQ(prompt->windowTitle(), "Merge file(s)");
@@ -257,12 +282,7 @@ TEST_F(Journeys, SplitOntoTwoSticksVerifyMergeAndCompareElsewhere) {
 
     // Compare the joined file with the pieces once more, as the user's proof.
     PutIn(dir / "shelf/first", stick);
-    work.Show(Tab::Compare);
-    OnNextModal([&](QWidget* chooser) {
-        EXPECT_EQ(chooser->windowTitle(), "Vantrel - Browse for the original file to compare.");
-        ChooseInFileWindow(chooser, Q(work.Path("joined/holiday.mkv")));
-    });
-    work.Click("cmdBrowseCompare");
+    work.ChooseOriginalToCompare(work.Path("joined/holiday.mkv"));
     EXPECT_EQ(work.Text("txtCompareMergeFiles"), Q(stick + "/holiday.001")) << "handed over by the Merge tab";
     prompts.clear();
     OnNextModal([&](QWidget* p) { mergeStep(p, dir / "shelf/first", secondDisk); });
@@ -272,6 +292,63 @@ TEST_F(Journeys, SplitOntoTwoSticksVerifyMergeAndCompareElsewhere) {
 
     // Reports of the three tabs.
     EXPECT_TRUE(work.PrintToPdf(Tab::Compare, dir).contains(crc));
+}
+
+// Split onto one USB stick that holds the whole set beside the user's own file, then
+// verify, join and compare from that stick, never swapping it.
+TEST_F(Journeys, SplitOntoOneStickHoldingTheWholeSetThenMergeAndCompareFromIt) {
+    const std::string data = RandomBytes(3 * 2488 + 700, 22);   // four pieces of 3,000 bytes at most
+    const std::string stick = dir / "port";
+    QDir().mkpath(Q(stick));
+    WriteFile(stick + "/Holiday notes.txt", "the user's own file");
+    Computer pc(dir, "pc");
+    QDir().mkpath(Q(pc.Path("start/Zip")));
+    WriteFile(pc.Path("start/Zip/holiday.mkv"), data);
+    const QString crc = platform::GetCrc32Text(Q(pc.Path("start/Zip/holiday.mkv")));
+    pc.PlugInStick(stick);
+    pc.ChooseSplit(pc.Path("start/Zip/holiday.mkv"), "3000", stick);
+    EXPECT_EQ(pc.Find<QLabel>("Lab0")->text(), "4");
+    const QStringList written = StartInEachDiskWindow([&] { pc.Click("cmdSplit"); }, [](QWidget* w) {
+        return w->windowTitle() + " | " + Caption(w, "lblPrompt") + " | " + Caption(w, "lblFiles");
+    });
+    QStringList expected;
+    for (int i = 1; i <= 4; ++i)
+        expected << QString("Split file | Insert diskette %1 of 4 | # files on diskette:   %1").arg(i);
+    EXPECT_EQ(written, expected) << "one window per piece, the earlier pieces and the user's file listed";
+    EXPECT_EQ(pc.Status(), "Split completed.");
+    EXPECT_EQ(pc.Text("txtCRC32"), crc) << "the CRC32 box stays filled";
+
+    pc.Show(Tab::Merge);
+    pc.ChooseDrive("Drive2", Q(stick + "/"));
+    pc.ClickEntry("File2", "holiday.001");
+    EXPECT_EQ(pc.Text("txtFileNameMerge"), "holiday.mkv");
+    EXPECT_EQ(pc.Find<QLabel>("Lab6")->text(), "4");
+    const QStringList rows = pc.VerifyRows();
+    ASSERT_EQ(rows.size(), 5) << rows.join('\n').toStdString();
+    for (int i = 2; i <= 4; ++i)
+        EXPECT_TRUE(rows[i - 1].startsWith(QString("holiday.00%1|%1 of 4|holiday.mkv|").arg(i))) << rows[i - 1].toStdString();
+    EXPECT_TRUE(rows.last().startsWith("No Error(s)")) << "every piece read from the stick";
+
+    auto picked = [](QWidget* w) {
+        auto* entry = w->findChild<QListWidget*>("lstFiles")->currentItem();
+        return w->windowTitle() + " | " + Caption(w, "lblPrompt") + " | " + (entry ? entry->text() : QString()) + " | " +
+               Caption(w, "lblPosition");
+    };
+    expected.clear();
+    for (int i = 1; i <= 4; ++i)
+        expected << QString("Merge file(s) | Insert diskette %1 of 4 | holiday.00%1 | %1 of 4").arg(i);
+    pc.ChooseMergeTarget(pc.Path("joined"));
+    EXPECT_EQ(StartInEachDiskWindow([&] { pc.Click("cmdMerge"); }, picked), expected);
+    EXPECT_EQ(pc.Status(), "Merge completed.");
+    EXPECT_TRUE(ReadFile(pc.Path("joined/holiday.mkv")) == data) << "byte for byte the file split";
+
+    pc.ChooseOriginalToCompare(pc.Path("joined/holiday.mkv"));
+    EXPECT_EQ(pc.Text("txtCompareMergeFiles"), Q(stick + "/holiday.001")) << "handed over by the Merge tab";
+    EXPECT_EQ(StartInEachDiskWindow([&] { pc.Click("cmdCompare"); }, picked), expected);
+    EXPECT_EQ(pc.Text("txtCompareResults"), "CRC32 values are equal: " + crc);
+    EXPECT_EQ(QDir(Q(stick)).entryList(QDir::Files),
+              (QStringList{"Holiday notes.txt", "holiday.001", "holiday.002", "holiday.003", "holiday.004"}));
+    EXPECT_EQ(ReadFile(stick + "/Holiday notes.txt"), "the user's own file");
 }
 
 // Zip a folder tree, list the archive, extract it elsewhere, delete one member.

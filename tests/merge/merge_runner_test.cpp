@@ -232,3 +232,27 @@ TEST_F(Merging, RemovableSourceAsksForEachDiskette) {
     EXPECT_EQ(statuses.last(), "Merge cancelled.");
     EXPECT_TRUE(dialogs.NotesAsked.isEmpty());
 }
+
+// The Merge window is told whether the disk holds one piece (a real diskette) or may
+// hold the whole set (stick, network folder, unknown kind).
+TEST_F(Merging, EachDriveKindAsksAsItsDisksHoldPieces) {
+    struct Case {
+        char Kind;
+        QString Asked;   // one letter per window: "1" one piece per disk, "w" maybe the whole set
+    };
+    for (const Case& c : {Case{'1', "111"}, Case{'2', "www"}, Case{'4', "www"}, Case{'0', "www"}, Case{'3', ""},
+                          Case{'5', ""}, Case{'6', ""}}) {
+        SCOPED_TRACE(c.Kind);
+        context.DriveTable = {{"/", '3'}, {Q(dir / "pieces/"), c.Kind}};
+        QFile::remove(Target());
+        QString asked;
+        const MergeOutcome outcome = Run([&](const DisketteRequest& r) {
+            asked += r.OnePiecePerDisk ? "1" : "w";
+            return DisketteAnswer{"O", "", "", r.ExpectedSequence, "", "movie.mkv"};
+        });
+        EXPECT_TRUE(outcome.Completed);
+        EXPECT_EQ(asked, c.Asked);
+        EXPECT_EQ(outcome.DirectFlow, c.Asked.isEmpty());
+        EXPECT_TRUE(ReadFile(Target().toStdString()) == data);
+    }
+}

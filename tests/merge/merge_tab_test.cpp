@@ -1,6 +1,12 @@
+#include "crc_text.h"
+#include "disk_windows.h"
+#include "flex_grid.h"
 #include "forged_piece.h"
+#include "network_mount.h"
+#include "small_disk.h"
 #include "qt_print.h"
 #include "stamina.h"
+#include "startup.h"
 #include "tab_window.h"
 
 #include <QCheckBox>
@@ -8,6 +14,9 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <vector>
 
 using namespace testing_support;
@@ -247,6 +256,35 @@ protected:
         auto* list = window->findChild<QListWidget*>("lstFiles");
         return list->count() ? list->item(0)->text() : QString();
     }
+    // The stick holds the whole set, after a file of the user's that sorts first.
+    void InsertWholeSet() {
+        Insert("movie.001");
+        for (const char* piece : {"movie.002", "movie.003"}) ASSERT_TRUE(QFile::copy(Aside(piece), Q(dir / "stick/") + piece));
+        WriteFile(dir / "stick/a notes.txt", "the user's own file");
+    }
+    // What a Merge file(s) window asks for and what it picked: the prompt, the
+    // selected entry and that entry's piece position.
+    static QString Picked(QWidget* window) {
+        auto* entry = window->findChild<QListWidget*>("lstFiles")->currentItem();
+        return window->findChild<QLabel*>("lblPrompt")->text() + " | " + (entry ? entry->text() : QString()) + " | " +
+               window->findChild<QLabel*>("lblPosition")->text();
+    }
+    // Merges, or compares, with the stick left in the drive.
+    QStringList RunFromTheStick(const char* start) {
+        return StartInEachDiskWindow([&] { Find<QPushButton>(start)->click(); }, Picked);
+    }
+    // The rows of the Verify window, its Print pressed when `print`.
+    QStringList VerifyRowsShown(bool print = false) {
+        QStringList rows;
+        OnNextModal([&](QWidget* verify) {
+            auto* grid = verify->findChild<shell::FlexGrid*>("grdVerify");
+            for (int r = 1; r < grid->Rows(); ++r) rows << grid->RowCells(r).join('|');
+            if (print) verify->findChild<QPushButton*>("cmdPrint")->click();
+            verify->findChild<QPushButton*>("cmdExit")->click();
+        });
+        Find<QPushButton>("cmdVerify")->click();
+        return rows;
+    }
 };
 
 TEST_F(MergeFromRemovableDisk, AsksForEachDiskAndRefusesTheWrongOne) {
@@ -309,4 +347,155 @@ TEST_F(MergeFromRemovableDisk, UnreadableDiskThenCancel) {
     EXPECT_EQ(message, "Diskette not ready");
     EXPECT_EQ(Status(), "Merge cancelled.");
     EXPECT_FALSE(QFile::exists(Q(dir / "out/movie.mkv")));
+}
+
+// The whole set on one stick, network folder or folder of unknown kind, even behind
+// more files than the window lists: each window picks its piece by name.
+TEST_F(MergeFromRemovableDisk, TheWholeSetIsMergedAndComparedFromOneStick) {
+    InsertWholeSet();
+    const QStringList picked{"Insert diskette 1 of 3 | movie.001 | 1 of 3", "Insert diskette 2 of 3 | movie.002 | 2 of 3",
+                             "Insert diskette 3 of 3 | movie.003 | 3 of 3"};
+    const QString crc = platform::GetCrc32Text(Q(dir / "start/Zip/movie.mkv"));
+    struct Case {
+        char Kind;
+        int MoreFiles;   // of the user's, sorting before the pieces
+    };
+    for (const Case& c : {Case{'2', 0}, Case{'4', 0}, Case{'0', 0}, Case{'2', 150}}) {
+        SCOPED_TRACE(std::string(1, c.Kind) + " with " + std::to_string(c.MoreFiles) + " more files");
+        for (int i = 0; i < c.MoreFiles; ++i) WriteFile(dir / ("stick/a" + std::to_string(1000 + i) + ".txt"), "x");
+        window->Context().DriveTable.back().Kind = c.Kind;
+        QFile::remove(Q(dir / "out/movie.mkv"));
+        ShowTab(shell::frmVantrel::Merge);
+        EXPECT_EQ(RunFromTheStick("cmdMerge"), picked);
+        EXPECT_EQ(Status(), "Merge completed.");
+        EXPECT_TRUE(ReadFile(dir / "out/movie.mkv") == data);
+        ShowTab(shell::frmVantrel::Compare);
+        EXPECT_EQ(RunFromTheStick("cmdCompare"), picked);
+        EXPECT_EQ(Text("txtCompareResults"), "CRC32 values are equal: " + crc);
+    }
+}
+
+// Piece 2 is missing, or something else carries a name like it: a folder, a pipe
+// that would block a reader, the name in capitals.
+TEST_F(MergeFromRemovableDisk, APieceMissingFromTheStickIsAskedForByName) {
+    InsertWholeSet();
+    const QString asked = "Insert diskette 2 of 3 | ";
+    const QString absent = asked + "a notes.txt | Invalid Vantrel merge file";
+    const QString mismatch = "error: File name mismatch should be movie.002";
+    struct Case {
+        const char* What;
+        std::function<void(const std::string&)> Plant;
+        QStringList Seen;   // after the first window
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const std::string&) {}, {absent, mismatch}},
+        {"a folder", [](const std::string& at) { QDir().mkdir(Q(at)); }, {absent, mismatch}},
+        {"capitals", [this](const std::string&) { QFile::copy(Aside("movie.002"), Q(dir / "stick/MOVIE.002")); },
+         {absent, mismatch}},
+        {"a pipe", [](const std::string& at) { ::mkfifo(at.c_str(), 0600); },
+         {asked + "movie.002 | Invalid Vantrel merge file",
+          "error: " + Q(dir / "stick/movie.002") + ": Sequence number mismatch should be 2 of 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QDir().rmdir(Q(dir / "stick/movie.002"));
+        QFile::remove(Q(dir / "stick/movie.002"));
+        QFile::remove(Q(dir / "stick/MOVIE.002"));
+        c.Plant(dir / "stick/movie.002");
+        EXPECT_EQ(RunFromTheStick("cmdMerge"), QStringList{"Insert diskette 1 of 3 | movie.001 | 1 of 3"} + c.Seen);
+        EXPECT_EQ(Status(), "Merge cancelled.");
+        EXPECT_FALSE(QFile::exists(Q(dir / "out/movie.mkv")));
+    }
+}
+
+// The target's disk fills up while the first piece is joined from the stick: the
+// error, the same disk asked for again, Cancel, and the target folder as it was.
+TEST_F(MergeFromRemovableDisk, ATargetDiskFullHalfWayKeepsWhatWasThere) {
+    SmallDisk disk(1 << 20);
+    if (!disk.Mounted()) GTEST_SKIP() << "needs root for a tmpfs mount";
+    InsertWholeSet();
+    WriteFile(disk / "movie.mkv", "older");
+    WriteFile(disk / "filler", std::string(static_cast<size_t>(disk.FreeBytes()), 'f'));
+    ASSERT_LT(disk.FreeBytes(), 1000) << "less room than one piece";
+    if (Find<QCheckBox>("SSCheck1MergeWarning")->isChecked()) Find<QCheckBox>("SSCheck1MergeWarning")->click();
+    merge->findChild<QLineEdit*>("txtPathMerge")->setText(Q(disk.Path() + "/"));
+    const QStringList seen = RunFromTheStick("cmdMerge");
+    ASSERT_EQ(seen.size(), 3) << seen.join('\n').toStdString();
+    EXPECT_EQ(seen[0], "Insert diskette 1 of 3 | movie.001 | 1 of 3");
+    EXPECT_TRUE(seen[1].startsWith("error: ")) << seen[1].toStdString();
+    EXPECT_EQ(seen[2], seen[0]) << "the same disk asked for again";
+    EXPECT_EQ(Status(), "Merge cancelled.");
+    EXPECT_EQ(ReadFile(disk / "movie.mkv"), "older");
+    EXPECT_EQ(QDir(Q(disk.Path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"filler", "movie.mkv"}));
+}
+
+// A real diskette holds one piece: its first entry must be the piece asked for.
+TEST_F(MergeFromRemovableDisk, ARealDisketteKeepsTheFirstEntryRule) {
+    InsertWholeSet();
+    QFile::remove(Q(dir / "stick/a notes.txt"));
+    window->Context().DriveTable.back().Kind = '1';
+    EXPECT_EQ(RunFromTheStick("cmdMerge"),
+              (QStringList{"Insert diskette 1 of 3 | movie.001 | 1 of 3", "Insert diskette 2 of 3 | movie.001 | 1 of 3",
+                           "error: File name mismatch should be movie.002"}));
+    EXPECT_EQ(Status(), "Merge cancelled.");
+}
+
+TEST_F(MergeFromRemovableDisk, VerifyLooksAtThePiecesTheStickHolds) {
+    InsertWholeSet();
+    stamina::SplitHeader header{};
+    ASSERT_TRUE(merge::ReadSplitHeader(Q(dir / "stick/movie.001"), header));
+    const QString date = merge::HeaderDateGeneral(header);
+    auto verified = [&](int i) { return QString("movie.00%1|%1 of 3|movie.mkv|%2|").arg(i).arg(date); };
+    const QString first = "movie.001|1 of 3|movie.mkv|" + date + "|";
+    EXPECT_EQ(VerifyRowsShown(true), (QStringList{first, verified(2), verified(3), "No Error(s)| | | |"}));
+    const QString prefix = "Print request completed. ";
+    ASSERT_TRUE(Status().startsWith(prefix)) << Status().toStdString();
+    const QString pdf = Status().mid(prefix.size());
+    EXPECT_TRUE(pdf.startsWith(Q(dir / "start/Reports/"))) << pdf.toStdString();
+    ASSERT_EQ(RunProgram({"pdftotext", "-layout", pdf.toStdString(), dir / "verify.txt"}), 0);
+    EXPECT_TRUE(Q(ReadFile(dir / "verify.txt")).contains("movie.003")) << "the PDF holds the grid";
+
+    QFile::remove(Q(dir / "stick/movie.002"));
+    EXPECT_EQ(VerifyRowsShown(), (QStringList{first, "movie.002| | |File not found|", verified(3), "1 Error(s)| | | |"}));
+    QFile::remove(Q(dir / "stick/movie.003"));
+    EXPECT_EQ(VerifyRowsShown(), (QStringList{first, "movie.002| | |File is on diskette|",
+                                              "movie.003| | |File is on diskette|", "No Error(s)| | | |"}))
+        << "a set spread over several sticks";
+}
+
+// A real network share (a FUSE mount the mount table shows as sshfs) that holds the
+// whole set: the start-up scan lists it as a network drive, and the set is verified
+// and merged from it in one go.
+class MergeFromNetworkShare : public TabWindow {
+protected:
+    void SetUp() override {
+        QDir().mkpath(Q(dir / "server"));
+        share = std::make_unique<NetworkMount>(dir / "server");
+        if (!share->Mounted()) GTEST_SKIP() << "needs root and bindfs for a FUSE mount";
+        TabWindow::SetUp();
+    }
+    std::unique_ptr<NetworkMount> share;
+};
+
+TEST_F(MergeFromNetworkShare, TheWholeSetIsVerifiedAndMergedFromTheShare) {
+    SplitIntoThree();
+    for (const char* piece : {"movie.001", "movie.002", "movie.003"})
+        ASSERT_TRUE(QFile::rename(Q(dir / "start/Zip/") + piece, Q(*share / piece)));
+    ASSERT_EQ(shell::DriveKindInTable(window->Context().DriveTable, Q(share->Path())), '4');
+    merge->SelectForMerge(Q(*share / "movie.001"));
+    QStringList rows;
+    OnNextModal([&](QWidget* verify) {
+        auto* grid = verify->findChild<shell::FlexGrid*>("grdVerify");
+        for (int r = 1; r < grid->Rows(); ++r) rows << grid->TextMatrix(r, 1);
+        verify->findChild<QPushButton*>("cmdExit")->click();
+    });
+    Find<QPushButton>("cmdVerify")->click();
+    EXPECT_EQ(rows, (QStringList{"1 of 3", "2 of 3", "3 of 3", " "})) << "every piece read from the share";
+    const QStringList seen = StartInEachDiskWindow([&] { Find<QPushButton>("cmdMerge")->click(); }, [](QWidget* w) {
+        return w->findChild<QListWidget*>("lstFiles")->currentItem()->text();
+    });
+    EXPECT_EQ(seen, (QStringList{"movie.001", "movie.002", "movie.003"}));
+    EXPECT_EQ(Status(), "Merge completed.");
+    EXPECT_TRUE(ReadFile(dir / "out/movie.mkv") == data);
 }

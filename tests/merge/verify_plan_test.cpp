@@ -7,6 +7,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -44,7 +47,7 @@ TEST(Verify, ConsistentSetHasNoErrors) {
     TempDir dir;
     SplitSet(dir / "set", "movie.mkv", 989132889, "movie");
     const QString date = DateOf(dir / "set/movie.001");
-    EXPECT_EQ(VerifyRows(Q(dir / "set/movie.001"), "movie.001", false),
+    EXPECT_EQ(VerifyRows(Q(dir / "set/movie.001"), "movie.001", PieceReach::Direct),
               (QStringList{"movie.001\t1 of 3\tmovie.mkv\t" + date,
                            "movie.002\t2 of 3\tmovie.mkv\t" + date + "\t",
                            "movie.003\t3 of 3\tmovie.mkv\t" + date + "\t",
@@ -58,7 +61,7 @@ TEST(Verify, MissingPieceAndAnotherDateAreCounted) {
     ASSERT_TRUE(QFile::remove(Q(dir / "set/movie.002")));
     QFile::remove(Q(dir / "set/movie.003"));
     ASSERT_TRUE(QFile::copy(Q(dir / "later/movie.003"), Q(dir / "set/movie.003")));
-    const QStringList rows = VerifyRows(Q(dir / "set/movie.001"), "movie.001", false);
+    const QStringList rows = VerifyRows(Q(dir / "set/movie.001"), "movie.001", PieceReach::Direct);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[1], "movie.002\t \t \tFile not found");
     EXPECT_EQ(rows[2], "movie.003 *\t3 of 3\tmovie.mkv\t" + DateOf(dir / "later/movie.003") + "\tDate mismatch");
@@ -72,7 +75,7 @@ TEST(Verify, NameAndDateBothDifferingMarkTwice) {
     QFile::remove(Q(dir / "set/movie.002"));
     ASSERT_TRUE(QFile::copy(Q(dir / "other/other.002"), Q(dir / "set/movie.002")));
     testing_support::WriteFile(dir / "set/movie.003", std::string(700, 'x'));   // no header at all
-    const QStringList rows = VerifyRows(Q(dir / "set/movie.001"), "movie.001", false);
+    const QStringList rows = VerifyRows(Q(dir / "set/movie.001"), "movie.001", PieceReach::Direct);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[1], "movie.002 * *\t2 of 3\tother.mkv\t" + DateOf(dir / "other/other.002") + "\tFile name mismatch");
     EXPECT_EQ(rows[2], "movie.003\t \t \tNot a Vantrels file header") << "the row names the piece";
@@ -84,17 +87,17 @@ TEST(Verify, OnlyAFirstPieceWithAHeaderIsVerified) {
     SplitSet(dir / "set", "movie.mkv", 989132889, "movie");
     testing_support::WriteFile(dir / "set/junk.001", std::string(700, 'x'));
     const QStringList notAPiece{"Error\t \t \tNot a Vantrels file header"};
-    EXPECT_EQ(VerifyRows(Q(dir / "set/movie.002"), "movie.002", false), notAPiece);
-    EXPECT_EQ(VerifyRows("", "", false), notAPiece);
-    EXPECT_EQ(VerifyRows(Q(dir / "set/junk.001"), "junk.001", false), notAPiece);
-    EXPECT_EQ(VerifyRows(Q(dir / "set/movie"), "movie", false), notAPiece);
+    EXPECT_EQ(VerifyRows(Q(dir / "set/movie.002"), "movie.002", PieceReach::Direct), notAPiece);
+    EXPECT_EQ(VerifyRows("", "", PieceReach::Direct), notAPiece);
+    EXPECT_EQ(VerifyRows(Q(dir / "set/junk.001"), "junk.001", PieceReach::Direct), notAPiece);
+    EXPECT_EQ(VerifyRows(Q(dir / "set/movie"), "movie", PieceReach::Direct), notAPiece);
 }
 
 TEST(Verify, OnePieceSet) {
     TempDir dir;
     testing_support::WriteFile(dir / "small.txt", "tiny");
     ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, 1, dir / "small.txt", dir / "small"), 0);
-    const QStringList rows = VerifyRows(Q(dir / "small.001"), "small.001", false);
+    const QStringList rows = VerifyRows(Q(dir / "small.001"), "small.001", PieceReach::Direct);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[0].startsWith("small.001\t1 of 1\tsmall.txt\t"));
     EXPECT_EQ(rows[1], "No Error(s)\t \t \t ");
@@ -106,8 +109,54 @@ TEST(Verify, PiecesOnADisketteAreNotLookedFor) {
     // Only the first disk is in the drive; the others are elsewhere.
     QFile::remove(Q(dir / "stick/movie.002"));
     QFile::remove(Q(dir / "stick/movie.003"));
-    const QStringList rows = VerifyRows(Q(dir / "stick/movie.001"), "movie.001", true);
+    const QStringList rows = VerifyRows(Q(dir / "stick/movie.001"), "movie.001", PieceReach::Diskette);
     EXPECT_EQ(rows.mid(1), (QStringList{"movie.002\t \t \tFile is on diskette", "movie.003\t \t \tFile is on diskette",
                                         "No Error(s)\t \t \t "}));
-    EXPECT_EQ(VerifyRows(Q(dir / "stick/movie.001"), "movie.001", false).last(), "2 Error(s)\t \t \t ");
+    EXPECT_EQ(VerifyRows(Q(dir / "stick/movie.001"), "movie.001", PieceReach::Direct).last(), "2 Error(s)\t \t \t ");
+}
+
+// A stick or network folder holding the whole set, part of it, or just the first
+// piece of a set spread over several sticks; a real diskette and a fixed folder beside.
+TEST(Verify, PiecesPresentOnAStickAreVerifiedAndMissingOnesCounted) {
+    struct Case {
+        const char* What;
+        PieceReach Reach;
+        std::vector<int> Present;   // besides the first piece
+        QStringList Rows;           // after the first piece's row; "n" stands for a verified piece n
+    };
+    const QString onDisk = "\t \t \tFile is on diskette", missing = "\t \t \tFile not found";
+    const std::vector<Case> cases = {
+        {"whole set on a stick", PieceReach::Removable, {2, 3}, {"2", "3", "No Error(s)"}},
+        {"middle piece missing", PieceReach::Removable, {3}, {"movie.002" + missing, "3", "1 Error(s)"}},
+        {"last piece missing", PieceReach::Removable, {2}, {"2", "movie.003" + missing, "1 Error(s)"}},
+        {"one piece per stick", PieceReach::Removable, {}, {"movie.002" + onDisk, "movie.003" + onDisk, "No Error(s)"}},
+        {"real diskette", PieceReach::Diskette, {2, 3}, {"movie.002" + onDisk, "movie.003" + onDisk, "No Error(s)"}},
+        {"fixed folder", PieceReach::Direct, {}, {"movie.002" + missing, "movie.003" + missing, "2 Error(s)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempDir dir;
+        SplitSet(dir / "stick", "movie.mkv", 989132889, "movie");
+        for (int i : {2, 3}) {
+            const bool keep = std::find(c.Present.begin(), c.Present.end(), i) != c.Present.end();
+            ASSERT_TRUE(keep || QFile::remove(Q(dir / ("stick/movie.00" + std::to_string(i)))));
+        }
+        const QString date = DateOf(dir / "stick/movie.001");
+        QStringList expected;
+        for (const QString& row : c.Rows) {
+            if (row.size() == 1) expected << "movie.00" + row + "\t" + row + " of 3\tmovie.mkv\t" + date + "\t";
+            else if (row.endsWith("Error(s)")) expected << row + "\t \t \t ";
+            else expected << row;
+        }
+        const QStringList rows = VerifyRows(Q(dir / "stick/movie.001"), "movie.001", c.Reach);
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(rows.first(), "movie.001\t1 of 3\tmovie.mkv\t" + date);
+        EXPECT_EQ(rows.mid(1), expected);
+    }
+}
+
+TEST(Verify, TheDriveKindTellsHowPiecesAreReached) {
+    for (char kind : {'0', '2', '4'}) EXPECT_EQ(ReachOf(kind), PieceReach::Removable) << kind;
+    EXPECT_EQ(ReachOf('1'), PieceReach::Diskette);
+    for (char kind : {'3', '5', '6'}) EXPECT_EQ(ReachOf(kind), PieceReach::Direct) << kind;
 }

@@ -86,6 +86,31 @@ TEST_F(SplitToDisks, OneWindowPerPieceAndCancelOnTheThird) {
     EXPECT_FALSE(QFile::exists(Q(dir / "stick/movie.003")));
 }
 
+// A stick that holds the whole set: one Split file window per piece, the same stick
+// left in the drive, each window listing the pieces written before it.
+TEST_F(SplitToDisks, TheWholeSetOntoOneStick) {
+    WriteFile(dir / "stick/notes.txt", "the user's own file");
+    QStringList seen;
+    std::function<void(QWidget*)> answer = [&](QWidget* w) {
+        seen << Text(w, "lblPrompt") + " | " + Text(w, "lblFiles");
+        if (seen.size() < 5) OnNextModal(answer);
+        Press(w, "cmdStart");
+    };
+    OnNextModal(answer);
+    window->findChild<QPushButton*>("cmdSplit")->click();
+    QStringList expected;
+    for (int i = 1; i <= 5; ++i)
+        expected << QString("Insert diskette %1 of 5 | # files on diskette:   %2").arg(i).arg(i);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(Status(), "Split completed.");
+    std::string joined;
+    for (int i = 1; i <= 5; ++i) joined += ReadFile(dir / ("stick/movie" + stamina::PieceExtension(i))).substr(512);
+    EXPECT_TRUE(joined == data) << "the pieces after their headers are the file";
+    EXPECT_EQ(ReadFile(dir / "stick/notes.txt"), "the user's own file");
+    EXPECT_EQ(Field("txtCRC32")->text(), QString::number(stamina::DxFileCRC32(dir / "start/Zip/movie.mkv"), 16).toUpper())
+        << "the CRC32 box stays filled";
+}
+
 TEST_F(SplitToDisks, TheWindowsChecksBeforeAPiece) {
     WriteFile(dir / "stick/old.txt", "old");
     QString fitLine, filesLine, listed;

@@ -92,6 +92,39 @@ TEST_F(SplitTabWindow, SelectSizeStartAndFindThePiecesAndTheHistory) {
     EXPECT_EQ(Find<QLineEdit>("txtName")->text(), "movie.mkv") << "the file stays selected";
 }
 
+// With and without a history file; a source that goes before the split ends leaves
+// another file selected, and that one has no CRC32 yet.
+TEST_F(SplitTabWindow, TheCrc32BoxStaysFilledAfterTheSplit) {
+    const QString crc = QString::number(stamina::DxFileCRC32(dir / "start/Zip/movie.mkv"), 16).toUpper();
+    struct Case {
+        QString Sok;
+        bool SourceGoes;
+    };
+    for (const Case& c : {Case{"1", false}, Case{"0", false}, Case{"1", true}}) {
+        SCOPED_TRACE((c.Sok + (c.SourceGoes ? " source goes" : "")).toStdString());
+        window->Context().Settings->WriteSetting("Settings", "Sok", c.Sok);
+        ASSERT_TRUE(tab->SelectFileInList("movie.mkv"));
+        ChooseSize("1512");
+        EXPECT_EQ(Find<QLineEdit>("txtCRC32")->text(), "") << "a fresh selection shows none";
+        if (c.Sok == "1") {
+            OnNextModal([&](QWidget* notes) {
+                // The notes window comes after the last piece.
+                if (c.SourceGoes) QFile::rename(Q(dir / "start/Zip/movie.mkv"), Q(dir / "movie.mkv"));
+                notes->findChild<QPushButton*>("cmdOK")->click();
+            });
+        }
+        Find<QPushButton>("cmdSplit")->click();
+        EXPECT_EQ(Status(), "Split completed.");
+        if (c.SourceGoes) {
+            EXPECT_NE(Find<QLineEdit>("txtName")->text(), "movie.mkv");
+            EXPECT_EQ(Find<QLineEdit>("txtCRC32")->text(), "") << "not the CRC32 of the file that went";
+        } else {
+            EXPECT_EQ(Find<QLineEdit>("txtName")->text(), "movie.mkv");
+            EXPECT_EQ(Find<QLineEdit>("txtCRC32")->text(), crc);
+        }
+    }
+}
+
 TEST_F(SplitTabWindow, HundredPiecesAreRefused) {
     ASSERT_TRUE(tab->SelectFileInList("movie.mkv"));
     ChooseSize("537");   // 25 bytes a piece: 100 pieces

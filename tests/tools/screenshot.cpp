@@ -97,7 +97,8 @@ int main(int argc, char* argv[]) {
     ok &= Save(diskette, folder, "merge-diskette");
     merge::frmHeader header(zip + "movie.002", &window);
     ok &= Save(header, folder, "piece-header");
-    merge::frmVerify verify(zip + "movie.001", "movie.001", false, window.Context().StartupFolder, &window);
+    merge::frmVerify verify(zip + "movie.001", "movie.001", merge::PieceReach::Direct, window.Context().StartupFolder, {},
+                            &window);
     ok &= Save(verify, folder, "merge-verify");
     split::frmSplitFile disk({"Insert diskette 2 of 3", zip + "movie.mkv", zip + "movie.002", zip}, window.Context(),
                              window.Windows(), window.Shell(), {}, &window);
@@ -106,6 +107,26 @@ int main(int argc, char* argv[]) {
                                 "1457664", {}},
                                window.Context(), window.Windows(), &window);
     ok &= Save(quick, folder, "quicksplit");
+    // A USB stick that holds the whole set beside a file of the user's: the Split file
+    // window before the last piece, the Merge file(s) window asking for the second.
+    const QString stick = QDir::currentPath() + "/STICK/";
+    QDir().mkpath(stick);
+    window.Context().DriveTable.push_back({stick, '2'});
+    {
+        QFile notes(stick + "Holiday notes.txt");
+        if (notes.open(QIODevice::WriteOnly)) notes.write("Pictures of the beach\n");
+    }
+    for (int piece = 1; piece <= 2; ++piece)
+        QFile::copy(zip + "movie" + QString::fromStdString(stamina::PieceExtension(piece)),
+                    stick + "movie" + QString::fromStdString(stamina::PieceExtension(piece)));
+    split::frmSplitFile stickSplit({"Insert diskette 3 of 3", zip + "movie.mkv", stick + "movie.003", stick},
+                                   window.Context(), window.Windows(), window.Shell(), {}, &window);
+    ok &= Save(stickSplit, folder, "split-stick-whole-set");
+    QFile::copy(zip + "movie.003", stick + "movie.003");
+    merge::frmMerge stickMerge({stick + "movie.002", "Insert diskette 2 of 3", "2 of 3", zip + "restored/movie.mkv", stick,
+                                stick + "*.*"},
+                               window.Context(), window.Windows(), {}, &window);
+    ok &= Save(stickMerge, folder, "merge-stick-whole-set");
     search::frmDrive drive("/", window.Windows(), &window);
     ok &= Save(drive, folder, "drive-info");
     search::frmDriveInfo statistics(window.Context(), &window);
