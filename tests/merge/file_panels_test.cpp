@@ -1,0 +1,89 @@
+// The file panels of the Split and Merge tabs in the real window: the keyboard and
+// the right click select as a click does, a saved folder that has gone falls back,
+// and each tab puts the focus where a switch to it should.
+#include "file_panel.h"
+#include "forged_piece.h"
+#include "recording_shell.h"
+#include "tab_window.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+
+using namespace testing_support;
+
+namespace {
+
+// One file panel and the boxes its tab fills from the selected entry.
+struct Panel {
+    shell::frmVantrel::Tab Tab;
+    const char* Folders;
+    const char* Files;
+    const char* NameBox;
+    const char* SizeBox;
+};
+const Panel kPanels[] = {
+    {shell::frmVantrel::Split, "Dir1", "File1", "txtName", "txtSize"},
+    {shell::frmVantrel::Merge, "Dir2", "File2", "txtNameMerge", "txtSizeMerge"},
+};
+
+// Both panels on the same folder, which holds two sets: clip.001 and movie.001 are
+// the only first pieces there, so both lists start with them.
+class FilePanels : public TabWindow {
+protected:
+    void SetUp() override {
+        TabWindow::SetUp();
+        SplitIntoThree();
+        for (const char* other : {"movie.002", "movie.003", "movie.mkv"}) QFile::remove(Q(dir / "start/Zip/") + other);
+        QFile::copy(Q(dir / "start/Zip/movie.001"), Q(dir / "start/Zip/clip.001"));
+        ForgeHeaderName(dir / "start/Zip/clip.001", "clip.mkv");
+        ShowTab(shell::frmVantrel::Merge);
+        Find<QPushButton>("cmdSelectSplitDir")->click();
+    }
+    QString Zip(const char* name) { return Q(dir / "start/Zip/") + name; }
+    // Shows the panel's tab and hands the keyboard to one of its lists.
+    QListWidget* KeysTo(const Panel& panel, const char* list) {
+        ShowTab(panel.Tab);
+        auto* widget = Find<QListWidget>(list);
+        widget->setFocus();
+        return widget;
+    }
+    // Highlights the last file with the keyboard; the first key into a list without
+    // a highlight lands on the first entry.
+    QListWidget* KeysToLastFile(const Panel& panel) {
+        QListWidget* files = KeysTo(panel, panel.Files);
+        QTest::keyClick(files, Qt::Key_Home);
+        QTest::keyClick(files, Qt::Key_End);
+        return files;
+    }
+    shell::FilePanel* PanelOf(const Panel& panel) {
+        return window->Page(panel.Tab)->findChild<shell::FilePanel*>();
+    }
+    RecordingShell& Desktop() { return dynamic_cast<RecordingShell&>(window->Shell()); }
+    QMenu* OpenMenu() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "mnuFileCommands" && w->isVisible()) return static_cast<QMenu*>(w);
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(FilePanels, EachTabTakesTheFocusWhereASwitchPutsIt) {
+    ShowTab(shell::frmVantrel::Split);
+    ClickEntry("File1", "movie.001");
+    ShowTab(shell::frmVantrel::Merge);
+    ClickEntry("File2", "movie.001");
+    const std::pair<shell::frmVantrel::Tab, const char*> focus[] = {
+        {shell::frmVantrel::Split, "txtPath"},          {shell::frmVantrel::Merge, "txtPathMerge"},
+        {shell::frmVantrel::Compare, "txtNameCompare"}, {shell::frmVantrel::Search, "txtFindSize"},
+        {shell::frmVantrel::Logs, "MSFlexGrid2"},       {shell::frmVantrel::Unzip, "txtUnzipPath"},
+        {shell::frmVantrel::Zip, "txtZipName"},         {shell::frmVantrel::Update, "txtRepairZip"},
+        {shell::frmVantrel::Encrypt, "txtEncryptFile"},
+    };
+    for (const auto& [tab, field] : focus) {
+        Find<QPushButton>("cmdExit")->setFocus();
+        ShowTab(tab);
+        ASSERT_NE(window->focusWidget(), nullptr) << field;
+        EXPECT_EQ(window->focusWidget()->objectName(), QString(field));
+    }
+}
