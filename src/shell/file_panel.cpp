@@ -88,6 +88,14 @@ bool FilePanel::SetFolder(const QString& folder) {
     return true;
 }
 
+void FilePanel::SetSavedFolder(const QString& saved) {
+    if (!SetFolder(saved) && !SetFolder(QDir::homePath())) SetFolder("/");
+}
+
+void FilePanel::StoreFolder(platform::SettingsStore& settings, const QString& key) const {
+    if (!folder_.isEmpty()) settings.WriteSetting("Settings", key, folder_);
+}
+
 void FilePanel::ListFolders() {
     dir_->clear();
     // The way down from the root, then the folders inside the current one.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_context.h"
+#include "settings.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -23,6 +24,12 @@ public:
     void SetDrives(const std::vector<DriveEntry>& drives);
     // Shows a folder (and its drive); false when it cannot be read.
     bool SetFolder(const QString& folder);
+    // Shows a folder kept from the last session; when it is gone (the stick of that
+    // session is unplugged), the home folder, then "/".
+    void SetSavedFolder(const QString& saved);
+    // Stores the folder shown under `key`; a panel that shows none stores nothing,
+    // so the next start does not inherit an empty panel.
+    void StoreFolder(platform::SettingsStore& settings, const QString& key) const;
     // The folder shown, ending in "/".
     const QString& Folder() const { return folder_; }
     // Reads the file list again, keeping no selection.

@@ -87,3 +87,53 @@ TEST_F(FilePanels, EachTabTakesTheFocusWhereASwitchPutsIt) {
         EXPECT_EQ(window->focusWidget()->objectName(), QString(field));
     }
 }
+
+// A folder kept from the last session that is gone at start: both panels fall back
+// to the home folder, then to "/", and exit stores the folder shown.
+class SavedFolderGone : public ::testing::Test {
+protected:
+    void TearDown() override {
+        window.reset();
+        own.reset();
+        qputenv("HOME", oldHome);
+    }
+    void Start(const QString& saved, const QString& home) {
+        own = std::make_unique<OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
+        QSettings ini(Ini(), QSettings::IniFormat);
+        ini.setValue("Settings/Path", saved);
+        ini.setValue("Settings/PathM", saved);
+        ini.sync();
+        qputenv("HOME", home.toLocal8Bit());
+        window = OpenMainWindow().Window;
+    }
+    QString Ini() { return Q(dir / "config/VTRLCFG/VTRLCFG.ini"); }
+
+    TempDir dir;
+    QByteArray oldHome = qgetenv("HOME");
+    std::unique_ptr<OwnConfigAndFolder> own;
+    std::unique_ptr<shell::frmVantrel> window;
+};
+
+TEST_F(SavedFolderGone, PanelsFallBackAndNeverStoreAnEmptyFolder) {
+    QDir().mkpath(Q(dir / "home"));
+    struct Case {
+        QString Saved, Home, Shown;
+    };
+    const Case cases[] = {
+        {Q(dir / "stick/Movies/"), Q(dir / "home"), Q(dir / "home/")},
+        {"", Q(dir / "home"), Q(dir / "home/")},
+        {Q(dir / "stick/Movies/"), Q(dir / "no-home"), "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Saved.toStdString() + " home " + c.Home.toStdString());
+        Start(c.Saved, c.Home);
+        for (const Panel& panel : kPanels) EXPECT_EQ(window->Page(panel.Tab)->PanelFolder(), c.Shown) << panel.Files;
+        EXPECT_GT(FindChild<QListWidget>(window.get(), "Dir1")->count(), 0);
+        window->close();
+        QSettings ini(Ini(), QSettings::IniFormat);
+        EXPECT_EQ(ini.value("Settings/Path").toString(), c.Shown);
+        EXPECT_EQ(ini.value("Settings/PathM").toString(), c.Shown);
+        window.reset();
+        own.reset();
+    }
+}

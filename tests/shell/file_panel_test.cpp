@@ -95,6 +95,19 @@ TEST(FilePanel, ClicksSelectAndRightClicksAskForMenus) {
     EXPECT_EQ(folderMenu.count(), 1);
 }
 
+TEST(FilePanel, StoresOnlyAFolderItShows) {
+    TempDir dir;
+    platform::SettingsStore store(Q(dir / "store.ini"));
+    store.WriteSetting("Settings", "Path", "/media/stick/");
+    FilePanel panel("1", "*.*", nullptr);
+    panel.StoreFolder(store, "Path");
+    EXPECT_EQ(store.ReadSetting("Settings", "Path", ""), "/media/stick/") << "no folder shown, nothing stored";
+    panel.SetSavedFolder(Q(dir / "gone/"));
+    panel.StoreFolder(store, "Path");
+    EXPECT_EQ(store.ReadSetting("Settings", "Path", ""), panel.Folder());
+    EXPECT_FALSE(panel.Folder().isEmpty());
+}
+
 class FileMenu : public ::testing::Test {
 protected:
     TempDir dir;
