@@ -1,5 +1,7 @@
 // A drive list, a folder list and a file list, as the Split and Merge tabs show
-// them. Hidden and system files are listed too.
+// them. Hidden and system files are listed too. The keyboard selects as the mouse
+// does: a file highlighted with the arrow keys, the page keys or type-ahead, or
+// Return on it, is selected as a click selects it.
 #pragma once
 
 #include "app_context.h"

@@ -68,6 +68,75 @@ protected:
 
 }  // namespace
 
+TEST_F(FilePanels, ArrowAndPageKeysSelectTheEntryTheyHighlight) {
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.Files);
+        QListWidget* files = KeysTo(panel, panel.Files);
+        ASSERT_EQ(files->count(), 2);
+        QTest::keyClick(files, Qt::Key_Home);
+        EXPECT_EQ(Text(panel.NameBox), "clip.001");
+        QTest::keyClick(files, Qt::Key_End);
+        EXPECT_EQ(Text(panel.NameBox), "movie.001");
+        QTest::keyClick(files, Qt::Key_Up);
+        EXPECT_EQ(Text(panel.NameBox), "clip.001");
+        EXPECT_FALSE(Text(panel.SizeBox).isEmpty()) << "the tab filled in the file's details";
+        QTest::keyClick(files, Qt::Key_PageUp);
+        EXPECT_EQ(Text(panel.NameBox), "clip.001");
+        QTest::keyClick(files, Qt::Key_Down);
+        EXPECT_EQ(Text(panel.NameBox), "movie.001");
+    }
+    // The Merge tab reads the header of the piece the keys chose.
+    EXPECT_EQ(Text("txtFileNameMerge"), "movie.mkv");
+    EXPECT_EQ(Find<QLabel>("Lab6")->text(), "3");
+    EXPECT_TRUE(Find<QPushButton>("cmdMerge")->isEnabled());
+}
+
+TEST_F(FilePanels, TypeAheadSelectsOncePerEntryReached) {
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.Files);
+        QListWidget* files = KeysToLastFile(panel);
+        QSignalSpy selected(PanelOf(panel), &shell::FilePanel::FileSelected);
+        QTest::keyClicks(files, "cli");
+        EXPECT_EQ(Text(panel.NameBox), "clip.001");
+        EXPECT_EQ(selected.count(), 1) << "keys that leave the highlight in place start nothing";
+        QTest::keyClick(files, Qt::Key_Home);
+        QTest::keyClick(files, Qt::Key_Up);
+        EXPECT_EQ(selected.count(), 1);
+    }
+    EXPECT_EQ(Text("txtFileNameMerge"), "clip.mkv");
+}
+
+TEST_F(FilePanels, ReturnSelectsTheHighlightedEntryAgain) {
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.Files);
+        QListWidget* files = KeysToLastFile(panel);
+        const QString before = Text(panel.SizeBox);
+        // The file grows after it was selected; Return reads it as a click would.
+        std::string grown = ReadFile(dir / "start/Zip/movie.001");
+        WriteFile(dir / "start/Zip/movie.001", grown.append(20000, 'x'));
+        QTest::keyClick(files, Qt::Key_Return);
+        EXPECT_NE(Text(panel.SizeBox), before);
+        EXPECT_EQ(Text(panel.NameBox), "movie.001");
+    }
+}
+
+TEST_F(FilePanels, FolderListOpensByTypeAheadAndReturn) {
+    QDir().mkpath(Q(dir / "start/Zip/Quartz"));
+    WriteFile(dir / "start/Zip/Quartz/inside.001", "x");
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.Folders);
+        PanelOf(panel)->SetFolder(Zip(""));
+        QListWidget* folders = KeysTo(panel, panel.Folders);
+        QTest::keyClicks(folders, "Qu");
+        ASSERT_NE(folders->currentItem(), nullptr);
+        EXPECT_EQ(folders->currentItem()->text(), "Quartz");
+        EXPECT_EQ(PanelOf(panel)->Folder(), Zip("")) << "the highlight alone opens nothing";
+        QTest::keyClick(folders, Qt::Key_Return);
+        EXPECT_EQ(PanelOf(panel)->Folder(), Zip("Quartz/"));
+        EXPECT_EQ(PanelOf(panel)->Files(), QStringList{"inside.001"});
+    }
+}
+
 TEST_F(FilePanels, EachTabTakesTheFocusWhereASwitchPutsIt) {
     ShowTab(shell::frmVantrel::Split);
     ClickEntry("File1", "movie.001");
