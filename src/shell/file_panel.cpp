@@ -86,10 +86,22 @@ FilePanel::FilePanel(const QString& number, const QString& pattern, QWidget* par
 }
 
 bool FilePanel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        const QPoint where = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+                       event->type() == QEvent::MouseButtonRelease;
+    const bool right = mouse && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+    // A right click on the folder list only opens the recent folders: it highlights no
+    // folder, which the menu taking the focus would otherwise open.
+    if (right && watched == dir_->viewport() && event->type() != QEvent::MouseButtonRelease) return true;
+    if (right && event->type() == QEvent::MouseButtonRelease) {
+        const auto* release = static_cast<QMouseEvent*>(event);
+        const QPoint where = release->globalPosition().toPoint();
         if (watched == dir_->viewport()) emit FolderMenuRequested(where);
-        if (watched == file_->viewport()) emit FileMenuRequested(where);
+        if (watched == file_->viewport()) {
+            // The menu acts on the entry right-clicked, selected first as a click would;
+            // below the last entry it acts on the selected file.
+            if (QListWidgetItem* item = file_->itemAt(release->position().toPoint())) SelectIndex(file_->row(item));
+            emit FileMenuRequested(where);
+        }
     }
     // Leaving the folder list opens the folder highlighted there.
     if (watched == dir_ && event->type() == QEvent::FocusOut && dir_->currentItem()) {

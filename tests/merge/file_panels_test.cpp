@@ -137,6 +137,55 @@ TEST_F(FilePanels, FolderListOpensByTypeAheadAndReturn) {
     }
 }
 
+TEST_F(FilePanels, RightClickOnAnotherFolderOpensOnlyTheRecentFolders) {
+    QDir().mkpath(Q(dir / "start/Zip/Quartz"));
+    // Only the active window has a focus to lose when the menu opens.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.Folders);
+        PanelOf(panel)->SetFolder(Zip(""));
+        QListWidget* folders = KeysTo(panel, panel.Folders);
+        QListWidgetItem* quartz = folders->findItems("Quartz", Qt::MatchExactly).value(0);
+        ASSERT_NE(quartz, nullptr);
+        QTest::mouseClick(folders->viewport(), Qt::RightButton, {}, folders->visualItemRect(quartz).center());
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_NE(menu, nullptr);
+        menu->close();
+        EXPECT_EQ(PanelOf(panel)->Folder(), Zip("")) << "the menu is no reason to open the folder right-clicked";
+    }
+}
+
+TEST_F(FilePanels, RightClickActsOnTheEntryUnderThePointer) {
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.Files);
+        ShowTab(panel.Tab);
+        ClickEntry(panel.Files, "clip.001");
+        ASSERT_EQ(Text(panel.NameBox), "clip.001");
+        auto* files = Find<QListWidget>(panel.Files);
+        const QRect movie = files->visualItemRect(files->findItems("movie.001", Qt::MatchExactly).value(0));
+        QTest::mouseClick(files->viewport(), Qt::RightButton, {}, movie.center());
+        EXPECT_EQ(Text(panel.NameBox), "movie.001") << "selected before the menu opens";
+        QMenu* menu = OpenMenu();
+        ASSERT_NE(menu, nullptr);
+        Desktop().Calls.clear();
+        for (QAction* entry : menu->actions())
+            if (entry->text() == "Properties" || entry->text() == "Notepad") entry->trigger();
+        menu->close();
+        EXPECT_EQ(Desktop().Calls, (QStringList{"properties " + Zip("movie.001"), "view " + Zip("movie.001")}));
+
+        // Below the last entry the menu stays with the selected file.
+        QTest::mouseClick(files->viewport(), Qt::RightButton, {}, QPoint(movie.center().x(), files->viewport()->height() - 2));
+        menu = OpenMenu();
+        ASSERT_NE(menu, nullptr);
+        Desktop().Calls.clear();
+        for (QAction* entry : menu->actions())
+            if (entry->text() == "Properties") entry->trigger();
+        menu->close();
+        EXPECT_EQ(Desktop().Calls, QStringList{"properties " + Zip("movie.001")});
+    }
+}
+
 TEST_F(FilePanels, EachTabTakesTheFocusWhereASwitchPutsIt) {
     ShowTab(shell::frmVantrel::Split);
     ClickEntry("File1", "movie.001");
