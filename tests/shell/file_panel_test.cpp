@@ -95,6 +95,23 @@ TEST(FilePanel, ClicksSelectAndRightClicksAskForMenus) {
     EXPECT_EQ(folderMenu.count(), 1);
 }
 
+TEST(FilePanel, NamesThatLookLikePatternsOrOptionsAreListedAndFoundByTypeAhead) {
+    TempDir dir;
+    const QStringList names{"*star", "-rf", "?q", "[br", "a b"};
+    for (const QString& name : names) WriteFile(dir / name.toStdString(), "x");
+    for (const QString& name : names) {
+        // A list of its own for each name, so that no word typed before goes on.
+        FilePanel panel("1", "*.*", nullptr);
+        panel.show();
+        ASSERT_TRUE(panel.SetFolder(Q(dir.Path())));
+        EXPECT_EQ(panel.Files(), names);
+        QSignalSpy selected(&panel, &FilePanel::FileSelected);
+        QTest::keyClicks(panel.findChild<QListWidget*>("File1"), name.left(1));
+        ASSERT_EQ(selected.count(), 1) << name.toStdString();
+        EXPECT_EQ(selected.front().front().toString(), name);
+    }
+}
+
 TEST(FilePanel, StoresOnlyAFolderItShows) {
     TempDir dir;
     platform::SettingsStore store(Q(dir / "store.ini"));
@@ -166,3 +183,4 @@ TEST_F(FileMenu, DeleteReselectsOnlyWhenTheFileIsGone) {
     EXPECT_EQ(reselected, 1);
     EXPECT_FALSE(QFile::exists(file));
 }
+
