@@ -79,28 +79,28 @@ FilePanel::FilePanel(const QString& number, const QString& pattern, QWidget* par
     connect(drive_, &QComboBox::activated, this, &FilePanel::DriveChosen);
     connect(dir_, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { SetFolder(item->data(Qt::UserRole).toString()); });
-    connect(file_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { emit FileSelected(item->text()); });
     dir_->installEventFilter(this);
     dir_->viewport()->installEventFilter(this);
     file_->viewport()->installEventFilter(this);
 }
 
 bool FilePanel::eventFilter(QObject* watched, QEvent* event) {
-    const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
-                       event->type() == QEvent::MouseButtonRelease;
-    const bool right = mouse && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
-    // A right click on the folder list only opens the recent folders: it highlights no
-    // folder, which the menu taking the focus would otherwise open.
-    if (right && watched == dir_->viewport() && event->type() != QEvent::MouseButtonRelease) return true;
-    if (right && event->type() == QEvent::MouseButtonRelease) {
-        const auto* release = static_cast<QMouseEvent*>(event);
-        const QPoint where = release->globalPosition().toPoint();
-        if (watched == dir_->viewport()) emit FolderMenuRequested(where);
-        if (watched == file_->viewport()) {
-            // The menu acts on the entry right-clicked, selected first as a click would;
-            // below the last entry it acts on the selected file.
-            if (QListWidgetItem* item = file_->itemAt(release->position().toPoint())) SelectIndex(file_->row(item));
-            emit FileMenuRequested(where);
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if (release || event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const Qt::MouseButton button = mouse->button();
+        if (watched == dir_->viewport() && button == Qt::RightButton) {
+            // A right click on the folder list only opens the recent folders: it highlights
+            // no folder, which the menu taking the focus would otherwise open.
+            if (release) emit FolderMenuRequested(mouse->globalPosition().toPoint());
+            return true;
+        }
+        if (watched == file_->viewport() && release && (button == Qt::LeftButton || button == Qt::RightButton)) {
+            // Letting go on an entry selects it as a click does: a press that slid to another
+            // entry took the highlight there, and the menu acts on the entry right-clicked.
+            // Below the last entry the menu acts on the selected file.
+            if (QListWidgetItem* item = file_->itemAt(mouse->position().toPoint())) SelectIndex(file_->row(item));
+            if (button == Qt::RightButton) emit FileMenuRequested(mouse->globalPosition().toPoint());
         }
     }
     // Leaving the folder list opens the folder highlighted there.

@@ -95,6 +95,30 @@ TEST(FilePanel, ClicksSelectAndRightClicksAskForMenus) {
     EXPECT_EQ(folderMenu.count(), 1);
 }
 
+TEST(FilePanel, AClickOrADragSelectsTheEntryTheButtonIsReleasedOn) {
+    TempDir dir;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(dir / name, "x");
+    FilePanel panel("1", "*.*", nullptr);
+    panel.resize(300, 400);
+    panel.show();
+    ASSERT_TRUE(panel.SetFolder(Q(dir.Path())));
+    auto* files = panel.findChild<QListWidget*>("File1");
+    const QPoint a = files->visualItemRect(files->item(0)).center(), c = files->visualItemRect(files->item(2)).center();
+    QSignalSpy selected(&panel, &FilePanel::FileSelected);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, a);
+    ASSERT_EQ(selected.count(), 1) << "a click selects once";
+    EXPECT_EQ(selected.back().front().toString(), "a.txt");
+    // Pressed on a.txt, slid down and let go on c.txt: the highlight followed the
+    // pointer, and so does the selection.
+    QTest::mousePress(files->viewport(), Qt::LeftButton, {}, a);
+    QMouseEvent slide(QEvent::MouseMove, c, files->viewport()->mapToGlobal(c), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(files->viewport(), &slide);
+    QTest::mouseRelease(files->viewport(), Qt::LeftButton, {}, c);
+    EXPECT_EQ(files->currentRow(), 2);
+    ASSERT_EQ(selected.count(), 2);
+    EXPECT_EQ(selected.back().front().toString(), "c.txt");
+}
+
 TEST(FilePanel, NamesThatLookLikePatternsOrOptionsAreListedAndFoundByTypeAhead) {
     TempDir dir;
     const QStringList names{"*star", "-rf", "?q", "[br", "a b"};
