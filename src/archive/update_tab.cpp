@@ -215,7 +215,7 @@ void UpdateTab::ShowArchiveResult(const QString& text) {
     SSPanel22->repaint();
 }
 
-void UpdateTab::Activated() { txtUpdatePath->setFocus(); }
+void UpdateTab::Activated() { txtRepairZip->setFocus(); }
 
 void UpdateTab::Reset() {
     SSPanel22->clear();

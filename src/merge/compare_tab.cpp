@@ -105,6 +105,7 @@ void CompareTab::Activated() {
     if (!txtNameCompare->text().isEmpty() && stamina::FileExists(txtNameCompare->text().toStdString())) ShowOriginal();
     if (!txtCompareMergeFiles->text().isEmpty() && !stamina::FileExists(txtCompareMergeFiles->text().toStdString()))
         txtCompareMergeFiles->clear();
+    txtNameCompare->setFocus();
 }
 
 void CompareTab::Reset() {

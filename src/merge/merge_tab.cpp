@@ -117,7 +117,7 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
     layout->addLayout(left, 2);
     layout->addLayout(form, 3);
 
-    panel_->SetFolder(settings.ReadSetting("Settings", "PathM", zip));
+    panel_->SetSavedFolder(settings.ReadSetting("Settings", "PathM", zip));
     DisableStart();
 
     connect(panel_, &shell::FilePanel::FileSelected, this, &MergeTab::PieceSelected);
@@ -252,7 +252,7 @@ void MergeTab::Reset() {
 
 void MergeTab::DrivesKnown() { panel_->SetDrives(context_.DriveTable); }
 
-void MergeTab::SaveAtExit() { context_.Settings->WriteSetting("Settings", "PathM", panel_->Folder()); }
+void MergeTab::SaveAtExit() { panel_->StoreFolder(*context_.Settings, "PathM"); }
 
 void MergeTab::StartMerge() {
     const auto run = window_.BeginRun(shell::RunCancel::AbortRequested);

@@ -18,6 +18,7 @@ public:
     // Lists the index anew; entries whose files have gone free their slots.
     void Refresh();
 
+    void Activated() override { MSFlexGrid2->setFocus(); }
     QWidget* MainField() override { return MSFlexGrid2; }
     void Reset() override { Refresh(); }
     void HistoryKnown() override { Refresh(); }

@@ -464,7 +464,10 @@ void SearchTab::BuildZip() {
 
 void SearchTab::ClearGrid() { MSFlexGrid1->SetFormatString(SearchGridFormat()); }
 
-void SearchTab::Activated() { txtFindSize->setText(QString::number(context_.AppliedPieceSize)); }
+void SearchTab::Activated() {
+    txtFindSize->setText(QString::number(context_.AppliedPieceSize));
+    txtFindSize->setFocus();
+}
 
 void SearchTab::Reset() {
     Lab4->clear();

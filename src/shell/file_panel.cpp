@@ -4,11 +4,60 @@
 
 #include <QDir>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace shell {
+namespace {
+
+// The depth of a folder entry. The indent is drawn rather than typed into the text,
+// so that type-ahead finds a folder by its name.
+constexpr int kDepthRole = Qt::UserRole + 1;
+
+class IndentedFolders : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(Indent(option, index), 0);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->rect.setLeft(option->rect.left() + Indent(*option, index));
+    }
+
+private:
+    static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index) {
+        return index.data(kDepthRole).toInt() * option.fontMetrics.horizontalAdvance("  ");
+    }
+};
+
+// A list that hands on what the keyboard chose: an entry newly highlighted (arrow
+// and page keys, type-ahead) or Return on the highlighted one. A key that leaves the
+// highlight where it was chooses nothing, so a held key does the work once per entry.
+class KeyedList : public QListWidget {
+public:
+    KeyedList(std::function<void(int)> chosen, QWidget* parent) : QListWidget(parent), chosen_(std::move(chosen)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int before = currentRow();
+        QListWidget::keyPressEvent(event);
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (currentRow() == -1 || (!enter && currentRow() == before)) return;
+        if (enter) event->accept();
+        chosen_(currentRow());
+    }
+
+private:
+    std::function<void(int)> chosen_;
+};
+
+}  // namespace
 
 FilePanel::FilePanel(const QString& number, const QString& pattern, QWidget* parent)
     : QWidget(parent), pattern_(pattern) {
@@ -16,8 +65,9 @@ FilePanel::FilePanel(const QString& number, const QString& pattern, QWidget* par
     drive_->setObjectName("Drive" + number);
     dir_ = new QListWidget(this);
     dir_->setObjectName("Dir" + number);
+    dir_->setItemDelegate(new IndentedFolders(dir_));
     dir_->setToolTip("Right click for quick directory change");
-    file_ = new QListWidget(this);
+    file_ = new KeyedList([this](int row) { SelectIndex(row); }, this);
     file_->setObjectName("File" + number);
     file_->setToolTip("Right click for file commands");
     auto* layout = new QVBoxLayout(this);
@@ -29,17 +79,29 @@ FilePanel::FilePanel(const QString& number, const QString& pattern, QWidget* par
     connect(drive_, &QComboBox::activated, this, &FilePanel::DriveChosen);
     connect(dir_, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { SetFolder(item->data(Qt::UserRole).toString()); });
-    connect(file_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { emit FileSelected(item->text()); });
     dir_->installEventFilter(this);
     dir_->viewport()->installEventFilter(this);
     file_->viewport()->installEventFilter(this);
 }
 
 bool FilePanel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        const QPoint where = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        if (watched == dir_->viewport()) emit FolderMenuRequested(where);
-        if (watched == file_->viewport()) emit FileMenuRequested(where);
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if (release || event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const Qt::MouseButton button = mouse->button();
+        if (watched == dir_->viewport() && button == Qt::RightButton) {
+            // A right click on the folder list only opens the recent folders: it highlights
+            // no folder, which the menu taking the focus would otherwise open.
+            if (release) emit FolderMenuRequested(mouse->globalPosition().toPoint());
+            return true;
+        }
+        if (watched == file_->viewport() && release && (button == Qt::LeftButton || button == Qt::RightButton)) {
+            // Letting go on an entry selects it as a click does: a press that slid to another
+            // entry took the highlight there, and the menu acts on the entry right-clicked.
+            // Below the last entry the menu acts on the selected file.
+            if (QListWidgetItem* item = file_->itemAt(mouse->position().toPoint())) SelectIndex(file_->row(item));
+            if (button == Qt::RightButton) emit FileMenuRequested(mouse->globalPosition().toPoint());
+        }
     }
     // Leaving the folder list opens the folder highlighted there.
     if (watched == dir_ && event->type() == QEvent::FocusOut && dir_->currentItem()) {
@@ -91,14 +153,23 @@ bool FilePanel::SetFolder(const QString& folder) {
     return true;
 }
 
+void FilePanel::SetSavedFolder(const QString& saved) {
+    if (!SetFolder(saved) && !SetFolder(QDir::homePath())) SetFolder("/");
+}
+
+void FilePanel::StoreFolder(platform::SettingsStore& settings, const QString& key) const {
+    if (!folder_.isEmpty()) settings.WriteSetting("Settings", key, folder_);
+}
+
 void FilePanel::ListFolders() {
     dir_->clear();
     // The way down from the root, then the folders inside the current one.
     QStringList parts = folder_.split('/', Qt::SkipEmptyParts);
     QString path = "/";
     auto add = [this](const QString& text, const QString& target, int depth) {
-        auto* item = new QListWidgetItem(QString(depth * 2, ' ') + text, dir_);
+        auto* item = new QListWidgetItem(text, dir_);
         item->setData(Qt::UserRole, target);
+        item->setData(kDepthRole, depth);
         return item;
     };
     QListWidgetItem* current = add("/", "/", 0);

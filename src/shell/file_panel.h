@@ -1,8 +1,11 @@
 // A drive list, a folder list and a file list, as the Split and Merge tabs show
-// them. Hidden and system files are listed too.
+// them. Hidden and system files are listed too. The keyboard selects as the mouse
+// does: a file highlighted with the arrow keys, the page keys or type-ahead, or
+// Return on it, is selected as a click selects it.
 #pragma once
 
 #include "app_context.h"
+#include "settings.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -23,6 +26,12 @@ public:
     void SetDrives(const std::vector<DriveEntry>& drives);
     // Shows a folder (and its drive); false when it cannot be read.
     bool SetFolder(const QString& folder);
+    // Shows a folder kept from the last session; when it is gone (the stick of that
+    // session is unplugged), the home folder, then "/".
+    void SetSavedFolder(const QString& saved);
+    // Stores the folder shown under `key`; a panel that shows none stores nothing,
+    // so the next start does not inherit an empty panel.
+    void StoreFolder(platform::SettingsStore& settings, const QString& key) const;
     // The folder shown, ending in "/".
     const QString& Folder() const { return folder_; }
     // Reads the file list again, keeping no selection.

@@ -161,7 +161,7 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
     layout->addLayout(form, 3);
 
     // Start-up: the saved folder, size and options.
-    panel_->SetFolder(settings.ReadSetting("Settings", "Path", context_.StartupFolder + "/Zip/"));
+    panel_->SetSavedFolder(settings.ReadSetting("Settings", "Path", context_.StartupFolder + "/Zip/"));
     txtSegSize->setText(settings.ReadSetting("Settings", "Size", "1457664"));
     context_.AppliedPieceSize = txtSegSize->text().toLongLong();
     const bool same = settings.ReadSetting("Settings", "Same", "1") == "1";
@@ -329,7 +329,7 @@ void SplitTab::DisableStart() {
 void SplitTab::DrivesKnown() { panel_->SetDrives(context_.DriveTable); }
 
 void SplitTab::SaveAtExit() {
-    context_.Settings->WriteSetting("Settings", "Path", panel_->Folder());
+    panel_->StoreFolder(*context_.Settings, "Path");
     context_.Settings->WriteSetting("Settings", "Output4LL", QString::number(BaudOption()));
 }
 

@@ -114,12 +114,13 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
         return true;
     size_t p = 0, n = 0, star = std::string::npos, resume = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        // A "*" in the pattern is always a wildcard, even where the name holds a "*".
+        if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             resume = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+            ++p;
+            ++n;
         } else if (star != std::string::npos) {
             p = star + 1;
             n = ++resume;

@@ -95,6 +95,60 @@ TEST(FilePanel, ClicksSelectAndRightClicksAskForMenus) {
     EXPECT_EQ(folderMenu.count(), 1);
 }
 
+TEST(FilePanel, AClickOrADragSelectsTheEntryTheButtonIsReleasedOn) {
+    TempDir dir;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(dir / name, "x");
+    FilePanel panel("1", "*.*", nullptr);
+    panel.resize(300, 400);
+    panel.show();
+    ASSERT_TRUE(panel.SetFolder(Q(dir.Path())));
+    auto* files = panel.findChild<QListWidget*>("File1");
+    const QPoint a = files->visualItemRect(files->item(0)).center(), c = files->visualItemRect(files->item(2)).center();
+    QSignalSpy selected(&panel, &FilePanel::FileSelected);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, a);
+    ASSERT_EQ(selected.count(), 1) << "a click selects once";
+    EXPECT_EQ(selected.back().front().toString(), "a.txt");
+    // Pressed on a.txt, slid down and let go on c.txt: the highlight followed the
+    // pointer, and so does the selection.
+    QTest::mousePress(files->viewport(), Qt::LeftButton, {}, a);
+    QMouseEvent slide(QEvent::MouseMove, c, files->viewport()->mapToGlobal(c), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(files->viewport(), &slide);
+    QTest::mouseRelease(files->viewport(), Qt::LeftButton, {}, c);
+    EXPECT_EQ(files->currentRow(), 2);
+    ASSERT_EQ(selected.count(), 2);
+    EXPECT_EQ(selected.back().front().toString(), "c.txt");
+}
+
+TEST(FilePanel, NamesThatLookLikePatternsOrOptionsAreListedAndFoundByTypeAhead) {
+    TempDir dir;
+    const QStringList names{"*star", "-rf", "?q", "[br", "a b"};
+    for (const QString& name : names) WriteFile(dir / name.toStdString(), "x");
+    for (const QString& name : names) {
+        // A list of its own for each name, so that no word typed before goes on.
+        FilePanel panel("1", "*.*", nullptr);
+        panel.show();
+        ASSERT_TRUE(panel.SetFolder(Q(dir.Path())));
+        EXPECT_EQ(panel.Files(), names);
+        QSignalSpy selected(&panel, &FilePanel::FileSelected);
+        QTest::keyClicks(panel.findChild<QListWidget*>("File1"), name.left(1));
+        ASSERT_EQ(selected.count(), 1) << name.toStdString();
+        EXPECT_EQ(selected.front().front().toString(), name);
+    }
+}
+
+TEST(FilePanel, StoresOnlyAFolderItShows) {
+    TempDir dir;
+    platform::SettingsStore store(Q(dir / "store.ini"));
+    store.WriteSetting("Settings", "Path", "/media/stick/");
+    FilePanel panel("1", "*.*", nullptr);
+    panel.StoreFolder(store, "Path");
+    EXPECT_EQ(store.ReadSetting("Settings", "Path", ""), "/media/stick/") << "no folder shown, nothing stored";
+    panel.SetSavedFolder(Q(dir / "gone/"));
+    panel.StoreFolder(store, "Path");
+    EXPECT_EQ(store.ReadSetting("Settings", "Path", ""), panel.Folder());
+    EXPECT_FALSE(panel.Folder().isEmpty());
+}
+
 class FileMenu : public ::testing::Test {
 protected:
     TempDir dir;
@@ -153,3 +207,4 @@ TEST_F(FileMenu, DeleteReselectsOnlyWhenTheFileIsGone) {
     EXPECT_EQ(reselected, 1);
     EXPECT_FALSE(QFile::exists(file));
 }
+

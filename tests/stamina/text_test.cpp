@@ -71,7 +71,8 @@ TEST(Text, WildcardMatch) {
                           Case{"*", "", true}, Case{"a*b*c", "axxbyyc", true}, Case{"a*b*c", "axxbyy", false},
                           Case{"", "a", false}, Case{"*.001", "movie.001", true},
                           Case{"notes.*", "notes", true}, Case{"notes.*", "notes.txt", true},
-                          Case{"notes.*", "notesx", false}}) {
+                          Case{"notes.*", "notesx", false}, Case{"*.*", "*star", true},
+                          Case{"*.001", "*.001", true}, Case{"a*", "a*b", true}, Case{"*x", "*y", false}}) {
         EXPECT_EQ(WildcardMatch(c.Pattern, c.Name), c.Match) << c.Pattern << " vs " << c.Name;
     }
 }
