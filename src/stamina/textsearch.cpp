@@ -87,22 +87,57 @@ size_t Decode(const unsigned char* data, size_t size, bool atEnd, char32_t& c) {
 
 // Simple case folding (the lower case of the upper case: "Σ", "σ" and "ς" meet, and
 // so do "ẞ" and "ß"), from the C library's Unicode tables whatever the user's locale.
-char32_t FoldSlow(char32_t c) {
+locale_t UnicodeTables() {
     static const locale_t unicode = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (!unicode) return c;
-    return static_cast<char32_t>(::towlower_l(::towupper_l(static_cast<wint_t>(c), unicode), unicode));
+    return unicode;
 }
 
-char32_t FoldCase(char32_t c) {
-    if (c < 0x80) return AsciiFold(static_cast<unsigned char>(c));
-    if (c >= kLoneByte) return c;
-    // The basic plane once per process; a search folds every character of a file.
+char32_t Upper(char32_t c) {
+    return UnicodeTables() ? static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), UnicodeTables())) : c;
+}
+
+char32_t FoldSlow(char32_t c) {
+    return UnicodeTables() ? static_cast<char32_t>(::towlower_l(static_cast<wint_t>(Upper(c)), UnicodeTables())) : c;
+}
+
+// The basic plane once per process; a search folds every character of a file.
+const std::vector<char32_t>& BasicPlane() {
     static const std::vector<char32_t> plane = [] {
         std::vector<char32_t> table(0x10000);
         for (char32_t i = 0; i < table.size(); ++i) table[i] = FoldSlow(i);
         return table;
     }();
-    return c < plane.size() ? plane[c] : FoldSlow(c);
+    return plane;
+}
+
+char32_t FoldCase(char32_t c) {
+    if (c < 0x80) return AsciiFold(static_cast<unsigned char>(c));
+    if (c >= kLoneByte) return c;
+    return c < 0x10000 ? BasicPlane()[c] : FoldSlow(c);
+}
+
+// The characters that fold to `folded`, itself among them.
+std::vector<char32_t> CaseVariants(char32_t folded) {
+    // (folded, character) for each character of the basic plane that folding changes.
+    static const std::vector<std::pair<char32_t, char32_t>> changed = [] {
+        std::vector<std::pair<char32_t, char32_t>> pairs;
+        const std::vector<char32_t>& plane = BasicPlane();
+        for (char32_t c = 0; c < plane.size(); ++c)
+            if (plane[c] != c) pairs.emplace_back(plane[c], c);
+        return pairs;
+    }();
+    std::vector<char32_t> variants{folded};
+    if (folded >= kLoneByte) return variants;
+    for (const auto& [to, from] : changed)
+        if (to == folded) variants.push_back(from);
+    if (folded >= 0x10000 && FoldCase(Upper(folded)) == folded) variants.push_back(Upper(folded));
+    return variants;
+}
+
+// The first byte of a character in UTF-8 (a lone byte is itself).
+unsigned char LeadByte(char32_t c) {
+    if (c >= kLoneByte) return static_cast<unsigned char>(c - kLoneByte);
+    return static_cast<unsigned char>(c < 0x80 ? c : c < 0x800 ? 0xC0 | c >> 6 : c < 0x10000 ? 0xE0 | c >> 12 : 0xF0 | c >> 18);
 }
 
 // Compares folded characters, for a text with letters beyond ASCII. A match may take
@@ -116,6 +151,10 @@ public:
             i += Decode(data + i, text.size() - i, true, c);
             needle_.push_back(FoldCase(c));
         }
+        // Most bytes of a file cannot start a match: only those are decoded.
+        for (char32_t c : CaseVariants(needle_[0])) starts_[LeadByte(c)] = true;
+        if (std::count(starts_.begin(), starts_.end(), true) == 1)
+            onlyStart_ = static_cast<int>(std::find(starts_.begin(), starts_.end(), true) - starts_.begin());
     }
     size_t Reach() const { return 4 * needle_.size(); }
     // Index of the first match in [data, data + size), or npos. Short of the end of
@@ -124,6 +163,15 @@ public:
     size_t Find(const unsigned char* data, size_t size, bool atEnd) const {
         const char32_t first = needle_[0];
         for (size_t pos = 0; pos < size;) {
+            if (!starts_[data[pos]]) {
+                if (onlyStart_ < 0) {
+                    ++pos;
+                    continue;
+                }
+                const void* next = std::memchr(data + pos, onlyStart_, size - pos);
+                if (!next) return std::string::npos;
+                pos = static_cast<size_t>(static_cast<const unsigned char*>(next) - data);
+            }
             char32_t c = 0;
             const size_t length = Decode(data + pos, size - pos, atEnd, c);
             if (length == 0) return std::string::npos;
@@ -155,6 +203,8 @@ private:
     }
 
     std::vector<char32_t> needle_;
+    std::array<bool, 256> starts_{};   // the first bytes of the characters that fold to the first
+    int onlyStart_ = -1;               // that byte when there is just one
 };
 
 // The exact bytes.
