@@ -29,6 +29,9 @@ QPushButton* MakeButton(QWidget* owner, const QString& caption, const QString& n
 // A text field with its object name and tool tip; read-only when asked.
 QLineEdit* MakeField(QWidget* owner, const QString& name, const QString& tip = {}, bool readOnly = false);
 
+// Widens the field (never narrows it) so that its whole text shows.
+void WidenToText(QLineEdit& field);
+
 // A folder path with one trailing "/".
 QString WithSlash(const QString& folder);
 
