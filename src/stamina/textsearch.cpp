@@ -153,24 +153,48 @@ public:
         }
         // Most bytes of a file cannot start a match: only those are decoded.
         for (char32_t c : CaseVariants(needle_[0])) starts_[LeadByte(c)] = true;
-        if (std::count(starts_.begin(), starts_.end(), true) == 1)
-            onlyStart_ = static_cast<int>(std::find(starts_.begin(), starts_.end(), true) - starts_.begin());
+        // A character beyond ASCII whose every case starts with the same byte is rare
+        // in most files: the search jumps from one such byte to the next.
+        for (size_t k = 0; k < needle_.size() && anchorByte_ < 0; ++k) {
+            const std::vector<char32_t> variants = CaseVariants(needle_[k]);
+            const unsigned char lead = LeadByte(variants[0]);
+            if (lead >= 0x80 && std::all_of(variants.begin(), variants.end(), [&](char32_t c) { return LeadByte(c) == lead; })) {
+                anchorByte_ = lead;
+                anchorReach_ = 4 * k;
+            }
+        }
     }
     size_t Reach() const { return 4 * needle_.size(); }
     // Index of the first match in [data, data + size), or npos. Short of the end of
     // the file the search stops where the data ends inside a possible match: the next
     // block starts with those bytes.
     size_t Find(const unsigned char* data, size_t size, bool atEnd) const {
-        const char32_t first = needle_[0];
+        if (anchorByte_ < 0) return Scan(data, size, atEnd, 0, size, std::string::npos);
+        // A match starts at most anchorReach_ bytes before the anchor's first byte.
         for (size_t pos = 0; pos < size;) {
+            const void* hit = std::memchr(data + pos, anchorByte_, size - pos);
+            if (!hit) return std::string::npos;
+            const size_t anchor = static_cast<size_t>(static_cast<const unsigned char*>(hit) - data);
+            const size_t from = std::max(pos, anchor > anchorReach_ ? anchor - anchorReach_ : 0);
+            const size_t found = Scan(data, size, atEnd, from, anchor + 1, kNoneHere);
+            if (found != kNoneHere) return found;
+            pos = anchor + 1;
+        }
+        return std::string::npos;
+    }
+
+private:
+    enum class Verdict { No, Yes, CutShort };
+    static constexpr size_t kNoneHere = std::string::npos - 1;
+
+    // The first match starting in [from, to); `none` when there is none, npos when the
+    // data ends inside a possible one.
+    size_t Scan(const unsigned char* data, size_t size, bool atEnd, size_t from, size_t to, size_t none) const {
+        const char32_t first = needle_[0];
+        for (size_t pos = from; pos < to;) {
             if (!starts_[data[pos]]) {
-                if (onlyStart_ < 0) {
-                    ++pos;
-                    continue;
-                }
-                const void* next = std::memchr(data + pos, onlyStart_, size - pos);
-                if (!next) return std::string::npos;
-                pos = static_cast<size_t>(static_cast<const unsigned char*>(next) - data);
+                ++pos;
+                continue;
             }
             char32_t c = 0;
             const size_t length = Decode(data + pos, size - pos, atEnd, c);
@@ -183,11 +207,8 @@ public:
             // A lone byte in the text may sit inside a character of the file.
             pos += first >= kLoneByte ? 1 : length;
         }
-        return std::string::npos;
+        return none;
     }
-
-private:
-    enum class Verdict { No, Yes, CutShort };
 
     // Whether the rest of the text follows at `pos`.
     Verdict MatchesAt(const unsigned char* data, size_t size, bool atEnd, size_t pos) const {
@@ -204,7 +225,8 @@ private:
 
     std::vector<char32_t> needle_;
     std::array<bool, 256> starts_{};   // the first bytes of the characters that fold to the first
-    int onlyStart_ = -1;               // that byte when there is just one
+    int anchorByte_ = -1;              // the first byte of every case of a rare character, if any
+    size_t anchorReach_ = 0;           // how far before it a match may start
 };
 
 // The exact bytes.

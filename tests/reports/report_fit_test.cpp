@@ -2,15 +2,25 @@
 // read back word by word with their positions.
 #include "flex_grid.h"
 #include "formats.h"
+#include "main_window.h"
+#include "own_config.h"
 #include "qt_print.h"
 #include "report_printer.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 
 using namespace testing_support;
 
@@ -93,8 +103,9 @@ TEST_P(ReportsOnPaper, EveryGridReportFitsTheWidth) {
     const QList<Member> members{
         {reports::GridMember::Search, "search", 8,
          {LongPath(), "1,234", "1,099,511,627,775", date, date, date, "rw-r--r--", "1099511627775"}},
+        // A name of 255 characters and no blank or "/" to break it at.
         {reports::GridMember::Verify, "verify", 5,
-         {LongPath() + ".001", "1,457,664", date, "No Error(s)", "File is on diskette"}},
+         {QString(251, 'W') + ".001", "1,457,664", date, "No Error(s)", "File is on diskette"}},
         {reports::GridMember::Logs, "logs", 3, {"Split-20261228-235859.txt", LongPath(), "notes " + LongPath()}},
         {reports::GridMember::Unzip, "unzip", 9,
          {LongPath(), "1,099,511,627,775", "1,099,511,627,775", "100%", date, "23:58:59", "DEADBEEF", "Deflated", "rw-r--r--"}},
@@ -135,6 +146,39 @@ TEST_P(ReportsOnPaper, SummaryLinesFitTheWidth) {
     EXPECT_TRUE(pdf.Joined().contains("Filename") && pdf.Joined().contains("Outputfilename(s)"));
     EXPECT_EQ(pdf.Joined().count(QString(path).remove(' ')), 2) << "both paths whole: " << pdf.Joined().toStdString();
     EXPECT_TRUE(pdf.Joined().contains(QString(path + ".001  -").remove(' ')));
+}
+
+// The Search tab's own Print after a real search: the last two columns are on the page.
+TEST_P(ReportsOnPaper, SearchTabPrintsItsLastColumns) {
+    const std::string disk = dir / "disk";
+    QDir().mkpath(Q(disk));
+    WriteFile(disk + "/found.bin", std::string(5000, 'x'));
+    testing_support::OwnConfigAndFolder own(Q(dir / "config"), Q(dir / "start"));
+    std::unique_ptr<shell::frmVantrel> window = testing_support::OpenMainWindow().Window;
+    window->Context().DriveTable = {{Q(disk + "/"), '3'}};
+    window->Page(shell::frmVantrel::Search)->DrivesKnown();
+    window->findChild<QTabWidget*>("SSTab1")->setCurrentIndex(shell::frmVantrel::Search);
+    for (const char* box : {"SSOption6", "SSOption7", "SSOption8", "SSOption9", "SSOption66"})
+        window->findChild<QCheckBox*>(box)->setChecked(false);
+    window->findChild<QCheckBox*>("SSOption5")->setChecked(true);
+    window->findChild<QLineEdit*>("txtFindSize")->setText("1000");
+    window->findChild<QPushButton*>("cmdFindFiles")->click();
+    auto* count = window->findChild<QLabel*>("Lab4");
+    for (QElapsedTimer waited; !waited.isValid() || (count->text().isEmpty() && waited.elapsed() < 20000);) {
+        if (!waited.isValid()) waited.start();
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(count->text(), "Files found: 1");
+    window->findChild<QPushButton*>("cmdPrint")->click();
+    const QString status = window->findChild<QLabel*>("Lab11")->text();
+    const PrintedPdf pdf = ReadWords(status.section(' ', 3), dir);
+    ExpectInsideThePage(pdf, "search tab");
+    EXPECT_NEAR(pdf.PageWidth, GetParam().Width, 1);
+    EXPECT_TRUE(pdf.Joined().contains("rw-r--r--")) << "the attribute column";
+    // Created, modified and last accessed: the day of the file three times.
+    const QString day = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).remove(' ');
+    EXPECT_GE(pdf.Joined().count(day), 4) << "three dates and the title's: " << pdf.Joined().toStdString();
+    window.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Papers, ReportsOnPaper,

@@ -26,6 +26,7 @@ protected:
         put(10, "Herzliche GRÜSSE AUS Köln");
         put(200, "ΟΔΟΣ and ПРИВЕТ and STRAẞE");
         put(300, "\u212A\u00C4SE");   // the Kelvin sign (three bytes) before "ÄSE"
+        put(500, "ÖÖÖÖÖÖÖÖKÖÖP KÖp");   // many near misses around the rare letter
         put(400, "\xC3\xC3\x9E\xFF\xC3\x9E");   // a lone lead byte, "Þ", a lone 0xFF, "Þ"
         // "Ü" is C3 9C: the block ends after its first byte.
         put((1 << 20) - 4, "MÜHLE");
@@ -57,6 +58,7 @@ TEST_F(FoldedText, LettersBeyondAsciiMatchInEitherCase) {
              FoldCase{"CutCharacterAtTheEnd", "zü\xC3", true, static_cast<int64_t>(content.size()) - 3},
              FoldCase{"NotPastTheEnd", "züx", true, 0},
              FoldCase{"AsciiStillFolds", "herzliche", true, 11},
+             FoldCase{"AfterNearMisses", "köp", true, 501 + static_cast<int64_t>(std::string("ÖÖÖÖÖÖÖÖKÖÖP ").size())},
              FoldCase{"Absent", "grüße", true, 0},
          }) {
         EXPECT_EQ(FindTextInFile(dir / "f", c.Text, 1, c.IgnoreCase), c.Expected) << c.Label;
