@@ -217,9 +217,10 @@ QString PrintGridReport(const QString& startupFolder, const shell::FlexGrid& gri
         const QString title = layout.Title + date + layout.Gap + time + layout.PageText + QString::number(page);
         for (const QString& piece : BreakToFit(metrics, title, width, width)) print({{0, piece}});
         print({{0, " "}});
-        for (const QString& extra : extraLines)
-            for (const QString& piece : BreakToFit(metrics, extra, width, width - labelWidth))
-                print({{piece.size() == extra.size() || extra.startsWith(piece) ? 0 : labelWidth, piece}});
+        for (const QString& extra : extraLines) {
+            const QStringList pieces = BreakToFit(metrics, extra, width, width - labelWidth);
+            for (qsizetype i = 0; i < pieces.size(); ++i) print({{i == 0 ? 0 : labelWidth, pieces[i]}});
+        }
     };
     auto printLines = [&](const QList<PrintedLine>& lines) {
         for (qsizetype i = 0; i < lines.size(); ++i) {
