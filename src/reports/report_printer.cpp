@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLocale>
@@ -20,7 +21,8 @@ namespace {
 
 struct Job {
     std::unique_ptr<QPrinter> Printer;
-    QString Pdf;
+    QString Pdf;    // the name the finished PDF takes
+    QString Part;   // the name it is written under until then
 };
 
 // The default printer; a PDF in the Reports folder when the system has none.
@@ -34,12 +36,28 @@ Job StartJob(const QString& startupFolder, const QString& name) {
         job.Pdf = startupFolder + "/Reports/" + name + "-" +
                   QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz") + ".pdf";
         job.Printer->setOutputFormat(QPrinter::PdfFormat);
-        job.Printer->setOutputFileName(job.Pdf);
+        job.Part = job.Pdf + ".part";
+        job.Printer->setOutputFileName(job.Part);
         // The paper a printer of the user's country would hold.
         job.Printer->setPageSize(QPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem
                                                ? QPageSize::Letter : QPageSize::A4));
     }
     return job;
+}
+
+// Ends the job: a PDF takes its name only once its trailer is on the disk (a full
+// disk or a killed job leaves no report that looks whole). The PDF's name, or "".
+QString Finish(Job& job, QPainter& painter) {
+    if (painter.isActive()) painter.end();
+    job.Printer.reset();
+    if (job.Pdf.isEmpty()) return {};
+    QFile part(job.Part);
+    bool whole = part.open(QIODevice::ReadOnly) && part.seek(std::max<qint64>(0, part.size() - 1024)) &&
+                 part.readAll().contains("%%EOF");
+    part.close();
+    if (whole) whole = QFile::rename(job.Part, job.Pdf);   // never over an existing name
+    if (!whole) QFile::remove(job.Part);
+    return whole ? job.Pdf : QString();
 }
 
 QString Now() { return platform::GeneralDate(QDateTime::currentDateTime()); }
@@ -147,7 +165,7 @@ double TabUnit(const QFontMetricsF& metrics, const shell::FlexGrid& grid, const 
 QString PrintSummary(const QString& startupFolder, const Summary& summary) {
     Job job = StartJob(startupFolder, "summary");
     QPainter painter;
-    if (!painter.begin(job.Printer.get())) return {};
+    if (!painter.begin(job.Printer.get())) return Finish(job, painter);
     const double twip = job.Printer->resolution() / 1440.0;
     double y = 0;
     const double width = painter.viewport().width();
@@ -171,8 +189,7 @@ QString PrintSummary(const QString& startupFolder, const Summary& summary) {
     line(QString(21, ' '), summary.AllTen ? 10 : 12);
     line(QString(21, ' '), 10);
     for (const QString& text : summary.Lines) line(text, 10);
-    painter.end();
-    return job.Pdf;
+    return Finish(job, painter);
 }
 
 QString PrintGridReport(const QString& startupFolder, const shell::FlexGrid& grid, GridMember member,
@@ -180,7 +197,7 @@ QString PrintGridReport(const QString& startupFolder, const shell::FlexGrid& gri
     const MemberLayout layout = LayoutOf(member);
     Job job = StartJob(startupFolder, "grid");
     QPainter painter;
-    if (!painter.begin(job.Printer.get())) return {};
+    if (!painter.begin(job.Printer.get())) return Finish(job, painter);
     painter.setFont(QFont(layout.Font, layout.Size));
     const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     const QString time = platform::LongTime(QTime::currentTime());
@@ -235,8 +252,7 @@ QString PrintGridReport(const QString& startupFolder, const shell::FlexGrid& gri
         if (!layout.Line2.isEmpty())
             printLines(LayOutCells(metrics, rowX, unit, width, layout.Line2, texts(r, layout.Line2)));
     }
-    painter.end();
-    return job.Pdf;
+    return Finish(job, painter);
 }
 
 }  // namespace reports

@@ -6,6 +6,7 @@
 #include "own_config.h"
 #include "qt_print.h"
 #include "report_printer.h"
+#include "small_disk.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -184,3 +186,21 @@ TEST_P(ReportsOnPaper, SearchTabPrintsItsLastColumns) {
 INSTANTIATE_TEST_SUITE_P(Papers, ReportsOnPaper,
                          ::testing::Values(Paper{"en_US", 612}, Paper{"de_DE", 595.276}),
                          [](const auto& info) { return std::string(info.param.Width > 600 ? "Letter" : "A4"); });
+
+// A disk that fills up while the PDF is written keeps no report that looks whole.
+TEST(ReportOnAFullDisk, LeavesNoPdfBehind) {
+    SmallDisk disk(96 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no small disk here";
+    shell::FlexGrid grid(nullptr);
+    grid.SetFormatString("<File Name|^#Splits|>Size|^Created|^Modified|^Accessed|^Attribute|");
+    for (int i = 0; i < 3000; ++i)
+        grid.AddItem(QString("/data/file number %1 of many.bin\t1\t1,000\ta\tb\tc\trw-r--r--\t1000").arg(i));
+    EXPECT_EQ(reports::PrintGridReport(Q(disk.Path()), grid, reports::GridMember::Search), "");
+    EXPECT_EQ(QDir(Q(disk / "Reports")).entryList(QDir::Files | QDir::Hidden), QStringList{}) << "nothing left";
+    // With room again the same report is written whole.
+    TempDir dir;
+    const QString pdf = reports::PrintGridReport(Q(dir.Path()), grid, reports::GridMember::Search);
+    EXPECT_TRUE(pdf.endsWith(".pdf"));
+    EXPECT_GT(QFileInfo(pdf).size(), 96 * 1024) << "larger than the small disk";
+    EXPECT_EQ(QDir(Q(dir / "Reports")).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(pdf).fileName()});
+}
