@@ -184,8 +184,6 @@ int main(int argc, char* argv[]) {
     fs::remove_all(theirPieces);
     fs::remove(joined);
 
-
-
     const std::string needle = "vantrel benchmark needle";   // never in the random text
     Report("find text (absent)",
            Race({.Ours = [&] { Check(stamina::FindTextInFile(file, needle, 1, false) == 0, "find"); },
@@ -195,6 +193,12 @@ int main(int argc, char* argv[]) {
            Race({.Ours = [&] { Check(stamina::FindTextInFile(file, needle, 1, true) == 0, "find"); },
                  .Theirs = [&] { RunTo({"grep", "-c", "-F", "-i", needle, file}, "/dev/null"); }}),
            "grep -c -F -i", 0);
+    // Letters outside ASCII take the folding decoder instead of the byte search.
+    const std::string wide = "gr\u00fcsse aus vantrel";
+    Report("  text with umlauts",
+           Race({.Ours = [&] { Check(stamina::FindTextInFile(file, wide, 1, true) == 0, "find"); },
+                 .Theirs = [&] { RunTo({"env", "LC_ALL=C.UTF-8", "grep", "-c", "-F", "-i", wide, file}, "/dev/null"); }}),
+           "grep -c -F -i (UTF-8)", 0);
 
     const std::string copy = (work / "crypt.txt").string(), sealed = (work / "sealed").string();
     Report("encrypt in place",

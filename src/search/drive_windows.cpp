@@ -151,7 +151,11 @@ void frmDriveInfo::Fill(const QString& drive) {
                             TrueFalse(info.FileSystemFlag(32768)),
                             TrueFalse(info.FileSystemFlag(16)),
                             TrueFalse(info.FileSystemFlag(2))};
-    for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->setText(texts[static_cast<qsizetype>(i)]);
+    // Sizes of large disks run to many digits: the window grows to show them whole.
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        fields_[i]->setText(texts[static_cast<qsizetype>(i)]);
+        shell::WidenToText(*fields_[i]);
+    }
 }
 
 }  // namespace search

@@ -1,6 +1,7 @@
 #include "frm_load.h"
 
 #include "frm_avi.h"
+#include "placement.h"
 #include "window_utils.h"
 
 #include <QVBoxLayout>
@@ -34,7 +35,7 @@ frmLoad::frmLoad(shell::AppContext& context, QWidget* owner)
     layout->addWidget(picAnimation);
     for (QLabel* l : {lblDrive, lblScan, lblTextSearch, lblFilesRead, lblFilesFound}) layout->addWidget(l);
     layout->addWidget(cmdCancel, 0, Qt::AlignHCenter);
-    if (owner) move(owner->geometry().center() - rect().center());
+    shell::CentreWhenShown(*this, owner);
 }
 
 void frmLoad::ShowScan(const QString& drive, qint64 scanned) {

@@ -85,7 +85,7 @@ QStringList ActivePatterns(const QString& first, const QString& second, const QS
 bool PassesCheapTests(const stamina::FileEntry& entry, const SearchCriteria& c) {
     // Most entries of a large tree fail here: no text is made for them.
     if (entry.Attributes & stamina::kAttrFolder) return false;
-    if (!c.SplitSets && c.Size && (c.MinSize < 0 || entry.Size <= c.MinSize)) return false;
+    if (!c.SplitSets && c.Size && (!c.MinSize || entry.Size <= *c.MinSize)) return false;
     const QString name = QString::fromStdString(entry.Name);
     const QString extension = SearchExtension(name);
     if (c.SplitSets) return extension == "001";

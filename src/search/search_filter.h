@@ -22,7 +22,9 @@ std::optional<QDate> ParseSearchDate(const QString& text);
 
 struct SearchCriteria {
     bool Size = false, SplitSets = false, Text = false, Patterns = false, Dates = false, ZipMembers = false;
-    qint64 MinSize = -1;             // strictly greater; -1 when the field does not convert
+    // Strictly greater; none when the field does not convert. A negative size is a
+    // number like any other: every file is greater than -1.
+    std::optional<qint64> MinSize;
     QStringList ActivePatterns;      // the pattern fields that take part
     QDate From, To;
     QString FindText;

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -267,7 +268,7 @@ void SearchTab::StartSearch() {
     c.ZipMembers = SSOption66->isChecked();
     bool ok = false;
     const int size = txtFindSize->text().toInt(&ok);
-    c.MinSize = ok ? size : -1;
+    if (ok) c.MinSize = size;
     c.ActivePatterns = ActivePatterns(txtFindFP->text(), txtFindFP1->text(), txtFindFP2->text());
     c.FindText = txtFileExtension->text();
     c.MatchCase = Check1->isChecked();
@@ -322,6 +323,7 @@ void SearchTab::DriveLoop() {
         walk_.reset();
     }
     MSFlexGrid1->SortByText(0);
+    WidenSizeColumn();
     MSFlexGrid1->scrollToTop();
     MSFlexGrid1->setUpdatesEnabled(true);
     Lab4->setText("Files found: " + QString::number(results_));
@@ -401,6 +403,7 @@ bool SearchTab::KeepEntry(const stamina::FileEntry& entry, size_t index, QString
         pieces = QString::number(n == -1 ? 0 : n);
     }
     row = SearchRow(qpath, entry, pieces);
+    largest_ = std::max(largest_, entry.Size);
     return true;
 }
 
@@ -462,7 +465,17 @@ void SearchTab::BuildZip() {
     window_.Page(shell::frmVantrel::Zip)->TakeFiles(found);
 }
 
-void SearchTab::ClearGrid() { MSFlexGrid1->SetFormatString(SearchGridFormat()); }
+void SearchTab::ClearGrid() {
+    MSFlexGrid1->SetFormatString(SearchGridFormat());
+    largest_ = 0;
+}
+
+void SearchTab::WidenSizeColumn() {
+    // The cell keeps the style's focus margin free on each side of its text.
+    const int margin = MSFlexGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, MSFlexGrid1) + 1;
+    const int needed = MSFlexGrid1->fontMetrics().horizontalAdvance(platform::GroupedNumber(largest_)) + 2 * margin;
+    if (needed > MSFlexGrid1->columnWidth(2)) MSFlexGrid1->setColumnWidth(2, needed);
+}
 
 void SearchTab::Activated() {
     txtFindSize->setText(QString::number(context_.AppliedPieceSize));

@@ -47,6 +47,8 @@ private:
     bool KeepEntry(const stamina::FileEntry& entry, size_t index, QString& row);
     void HeaderClicked(int col);
     void ClearGrid();
+    // The size column grows to show the largest size found whole.
+    void WidenSizeColumn();
     void ResultClicked(const QModelIndex& index);
     // The file the grid's current cell names.
     QString CurrentPath() const;
@@ -95,6 +97,7 @@ private:
     int generation_ = 0;
     bool treeDone_ = false, filterDone_ = false;
     qint64 scanned_ = 0, filesRead_ = 0, filesFound_ = 0, results_ = 0;
+    int64_t largest_ = 0;   // the largest size in the grid
     std::vector<stamina::FileEntry> members_;
 };
 

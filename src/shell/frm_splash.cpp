@@ -1,5 +1,7 @@
 #include "frm_splash.h"
 
+#include "placement.h"
+
 #include <QVBoxLayout>
 
 namespace shell {
@@ -22,7 +24,7 @@ frmSplash::frmSplash(QWidget* owner) : QWidget(owner, Qt::SplashScreen | Qt::Fra
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblTitle);
     resize(480, 200);
-    if (owner) move(owner->geometry().center() - rect().center());
+    CentreWhenShown(*this, owner);
 }
 
 }  // namespace shell

@@ -1,12 +1,60 @@
 #include "placement.h"
 
+#include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace shell {
+namespace {
+
+void Centre(QWidget& window, const QWidget* owner) {
+    const QScreen* screen = owner && owner->isVisible() ? owner->screen() : window.screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QPoint centre = owner && owner->isVisible() ? owner->frameGeometry().center() : area.center();
+    const QSize frame = window.frameGeometry().size();
+    QPoint topLeft = centre - QPoint(frame.width() / 2, frame.height() / 2);
+    // A window larger than the screen keeps its title bar in reach.
+    topLeft.setX(std::max(topLeft.x(), area.left()));
+    topLeft.setY(std::max(topLeft.y(), area.top()));
+    window.move(topLeft);
+}
+
+// Waits for the first show: by then the layout has grown the window to its size.
+class CentreOnShow : public QObject {
+public:
+    CentreOnShow(QWidget& window, const QWidget* owner) : QObject(&window), window_(window), owner_(owner) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Show) {
+            window_.removeEventFilter(this);
+            Centre(window_, owner_.data());
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    QPointer<const QWidget> owner_;
+};
+
+}  // namespace
+
+void CentreWhenShown(QWidget& window, const QWidget* owner) {
+    if (window.isVisible())
+        Centre(window, owner);
+    else
+        new CentreOnShow(window, owner);
+}
 
 std::optional<QRect> ParsePlacement(const QString& value) {
     const QStringList parts = value.split(',');
@@ -35,16 +83,7 @@ double TwipsPerPixel(const QWidget& window) {
 void RestoreWindowPlacement(QWidget& window, platform::SettingsStore& store, const QString& key) {
     const QString value = store.ReadSetting("Settings", key, "");
     const double unit = TwipsPerPixel(window);
-    if (value.isEmpty()) {
-        const QScreen* screen = window.screen();
-        if (!screen) return;
-        const QRect area = screen->geometry();
-        // Whole twips, as the placement is kept.
-        const int left = static_cast<int>((area.width() * unit - window.width() * unit) / 2);
-        const int top = static_cast<int>((area.height() * unit - window.height() * unit) / 2);
-        window.move(area.x() + static_cast<int>(left / unit), area.y() + static_cast<int>(top / unit));
-        return;
-    }
+    if (value.isEmpty()) return CentreWhenShown(window);
     const std::optional<QRect> twips = ParsePlacement(value);
     if (!twips) return;
     window.setGeometry(static_cast<int>(std::lround(twips->x() / unit)), static_cast<int>(std::lround(twips->y() / unit)),

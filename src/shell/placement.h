@@ -20,6 +20,11 @@ QString FormatPlacement(const QRect& twips);
 // Twips per pixel of the screen the window is on.
 double TwipsPerPixel(const QWidget& window);
 
+// Centres the window's frame on its owner, or on the free area of its screen when it
+// has none or the owner is not shown yet. Done when the window is shown, once its
+// layout has given it its size (at once when it is shown already).
+void CentreWhenShown(QWidget& window, const QWidget* owner = nullptr);
+
 // An empty value centres the window; a stored one moves and sizes it in one step; a
 // value that does not parse leaves it where the platform put it.
 void RestoreWindowPlacement(QWidget& window, platform::SettingsStore& store, const QString& key);

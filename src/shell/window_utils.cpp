@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 namespace shell {
 namespace {
@@ -94,6 +98,21 @@ QString ExpandHome(const QString& path) {
     const QString home = QDir::homePath();
     if (path == "~") return home;
     return (home.endsWith('/') ? home.chopped(1) : home) + path.mid(1);
+}
+
+void WidenToText(QLineEdit& field) {
+    QStyleOptionFrame option;
+    option.initFrom(&field);
+    option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
+    option.state |= QStyle::State_Sunken;
+    // As a line edit sizes itself: the text, its 2-pixel margins each side, the text
+    // and contents margins, and the cursor; the style adds the frame.
+    const QMargins text = field.textMargins(), contents = field.contentsMargins();
+    const int inner = field.fontMetrics().horizontalAdvance(field.text()) + 2 * 2 + text.left() + text.right() +
+                      contents.left() + contents.right() + 1;
+    const QSize needed =
+        field.style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, field.sizeHint().height()), &field);
+    field.setMinimumWidth(std::max(field.minimumWidth(), needed.width()));
 }
 
 QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + "/"; }

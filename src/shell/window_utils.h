@@ -38,6 +38,9 @@ void TakeHomeShorthand(QLineEdit& field);
 // "~name" and a "~" further on stay as they are.
 QString ExpandHome(const QString& path);
 
+// Widens the field (never narrows it) so that its whole text shows.
+void WidenToText(QLineEdit& field);
+
 // A folder path with one trailing "/".
 QString WithSlash(const QString& folder);
 

@@ -48,8 +48,16 @@ TEST(SearchCriteriaTests, CheapTestsInOrder) {
     EXPECT_FALSE(PassesCheapTests(file, size)) << "greater than only";
     file.Size = 1001;
     EXPECT_TRUE(PassesCheapTests(file, size));
-    size.MinSize = -1;
+    size.MinSize = std::nullopt;
     EXPECT_FALSE(PassesCheapTests(file, size)) << "a size field that does not convert finds nothing";
+    for (qint64 negative : {-1LL, -2147483648LL}) {
+        size.MinSize = negative;
+        for (int64_t bytes : {0, 1, 1001}) {
+            file.Size = bytes;
+            EXPECT_TRUE(PassesCheapTests(file, size)) << bytes << " bytes are greater than " << negative;
+        }
+    }
+    file.Size = 1001;
 
     stamina::FileEntry folder = file;
     folder.Attributes = stamina::kAttrFolder;

@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -21,11 +23,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QTabWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -267,4 +273,96 @@ TEST_F(SearchTabWindow, ExitDuringTheSearchStopsItAndThenCloses) {
     EXPECT_FALSE(tab->Running());
     EXPECT_EQ(Find<QLabel>("Lab4")->text(), "Files found: 0") << "stopped before the walk";
     EXPECT_FALSE(window->isVisible()) << "closed once the run had stopped";
+}
+
+TEST_F(SearchTabWindow, MatchCaseOffFoldsLettersBeyondAscii) {
+    WriteFile(dir / "disk/card.txt", "Herzliche GRÜSSE AUS Köln");
+    Check("SSOption7");
+    Type("txtFileExtension", "grüsse aus");
+    EXPECT_EQ(Search(), QStringList{"card.txt"});
+    Check("Check1");
+    EXPECT_EQ(Search(), QStringList{}) << "match case";
+    Type("txtFileExtension", "GRÜSSE AUS");
+    EXPECT_EQ(Search(), QStringList{"card.txt"});
+}
+
+// The size box takes any 32-bit number; a negative one is a number like any other,
+// and every file, an empty one too, is larger.
+TEST_F(SearchTabWindow, NegativeSizeFindsEveryFile) {
+    WriteFile(dir / "disk/empty.dat", "");
+    QStringList every;
+    for (QDirIterator it(Q(dir / "disk"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        every << QFileInfo(it.next()).fileName();
+    every.sort();
+    Check("SSOption5");
+    for (const char* size : {"-1", "-2147483648"}) {
+        Type("txtFindSize", size);
+        EXPECT_EQ(Search(), every) << size;
+    }
+    Type("txtFindSize", "0");
+    EXPECT_FALSE(Search().contains("empty.dat")) << "greater than 0 only";
+}
+
+TEST_F(SearchTabWindow, SizeColumnShowsTheLargestSizeWhole) {
+    // A sparse file of 1 TiB less a byte: thirteen digits and four separators.
+    const std::string huge = dir / "disk/huge.img";
+    const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, (int64_t{1} << 40) - 1), 0);
+    ::close(fd);
+    Check("SSOption5");
+    Type("txtFindSize", "100000");
+    ASSERT_EQ(Search(), QStringList{"huge.img"});
+    auto* grid = Find<shell::FlexGrid>("MSFlexGrid1");
+    const QString size = grid->TextMatrix(1, 2);
+    EXPECT_EQ(size.count(QRegularExpression("\\d")), 13) << size.toStdString();
+    // The item view keeps the focus margin and one pixel free each side of a text.
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    EXPECT_GE(grid->columnWidth(2), grid->fontMetrics().horizontalAdvance(size) + 2 * margin);
+    EXPECT_GE(grid->columnWidth(2), grid->fontMetrics().horizontalAdvance(grid->TextMatrix(0, 2)))
+        << "never narrower than its header";
+}
+
+// Both are centred once their layouts have grown them: the main window at its first
+// start on the screen's free area, the progress window on the main window.
+TEST_F(SearchTabWindow, MainWindowAndProgressWindowAreCentred) {
+    const QPoint screenOff = window->frameGeometry().center() - window->screen()->availableGeometry().center();
+    EXPECT_LE(screenOff.manhattanLength(), 2) << screenOff.x() << "," << screenOff.y();
+    Check("SSOption5");
+    Type("txtFindSize", "1000");
+    Find<QPushButton>("cmdFindFiles")->click();
+    auto* progress = window->findChild<QWidget*>("frmLoad");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    const QPoint off = progress->frameGeometry().center() - window->frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+    QElapsedTimer waited;
+    waited.start();
+    while (tab->Running() && waited.elapsed() < 20000) QApplication::processEvents();
+}
+
+// Every field of "Volume Statistics" shows its whole value, for each drive picked.
+TEST_F(SearchTabWindow, VolumeStatisticsFieldsShowTheirWholeValues) {
+    window->Context().DriveTable = {{"/", '3'}, {Q(dir / "disk/"), '3'}};
+    int checked = 0;
+    OnNextModal([&](QWidget* statistics) {
+        auto* drives = statistics->findChild<QComboBox*>("Drive1");
+        for (int d = 0; d < drives->count(); ++d) {
+            drives->setCurrentIndex(d);
+            emit drives->activated(d);
+            QApplication::processEvents();
+            for (auto* field : statistics->findChildren<QLineEdit*>()) {
+                if (!field->objectName().startsWith("txtField") || field->text().isEmpty()) continue;
+                // A line edit's own hint is 17 "x" plus its margins and frame.
+                const QFontMetrics metrics = field->fontMetrics();
+                const int framing = field->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+                EXPECT_GE(field->width(), metrics.horizontalAdvance(field->text()) + framing)
+                    << field->objectName().toStdString() << ": " << field->text().toStdString();
+                ++checked;
+            }
+        }
+        statistics->findChild<QPushButton*>("cmdExit")->click();
+    });
+    Find<QPushButton>("cmdDrives")->click();
+    EXPECT_GE(checked, 10);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
 
 using namespace shell;
@@ -43,13 +44,44 @@ TEST_F(PlacementStore, UnusableValuesLeaveTheWindowWhereItWas) {
     }
 }
 
-TEST_F(PlacementStore, EmptyValueCentresTheWindow) {
+// The window is centred as it shows, at the size its layout has grown it to.
+TEST_F(PlacementStore, EmptyValueCentresTheWindowAtItsShownSize) {
     QWidget window;
     window.resize(400, 300);
+    auto* layout = new QVBoxLayout(&window);
+    auto* content = new QWidget(&window);
+    content->setMinimumSize(600, 500);
+    layout->addWidget(content);
     RestoreWindowPlacement(window, store, "frmVantrel");
-    const QRect screen = window.screen()->geometry();
-    EXPECT_NEAR(window.x(), screen.x() + (screen.width() - 400) / 2, 1);
-    EXPECT_NEAR(window.y(), screen.y() + (screen.height() - 300) / 2, 1);
+    window.show();
+    EXPECT_GE(window.width(), 600) << "the layout grew the window";
+    const QRect area = window.screen()->availableGeometry();
+    const QPoint off = window.frameGeometry().center() - area.center();
+    EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+}
+
+TEST(Centring, OnTheOwnerOnceShownAndOnTheScreenBefore) {
+    QWidget owner;
+    owner.setGeometry(50, 60, 700, 500);
+    owner.show();
+    for (bool ownerShown : {true, false}) {
+        owner.setVisible(ownerShown);
+        QWidget dialog(&owner, Qt::Tool);
+        dialog.resize(100, 100);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* content = new QWidget(&dialog);
+        content->setMinimumSize(300, 200);
+        layout->addWidget(content);
+        CentreWhenShown(dialog, &owner);
+        dialog.show();
+        const QPoint target = ownerShown ? owner.frameGeometry().center() : dialog.screen()->availableGeometry().center();
+        const QPoint off = dialog.frameGeometry().center() - target;
+        EXPECT_LE(off.manhattanLength(), 2) << ownerShown << ": " << off.x() << "," << off.y();
+        // Already shown: centred at once.
+        dialog.move(0, 0);
+        CentreWhenShown(dialog, &owner);
+        EXPECT_LE((dialog.frameGeometry().center() - target).manhattanLength(), 2) << ownerShown;
+    }
 }
 
 TEST_F(PlacementStore, NothingIsSavedWhileMaximisedOrMinimised) {
