@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +23,7 @@ namespace {
 struct Job {
     std::unique_ptr<QPrinter> Printer;
     QString Pdf;    // the name the finished PDF takes
+    std::unique_ptr<QTemporaryDir> Private;   // a 0700 folder of its own: no link can be planted at Part
     QString Part;   // the name it is written under until then
 };
 
@@ -36,7 +38,12 @@ Job StartJob(const QString& startupFolder, const QString& name) {
         job.Pdf = startupFolder + "/Reports/" + name + "-" +
                   QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz") + ".pdf";
         job.Printer->setOutputFormat(QPrinter::PdfFormat);
-        job.Part = job.Pdf + ".part";
+        job.Private = std::make_unique<QTemporaryDir>(startupFolder + "/Reports/.report-XXXXXX");
+        if (!job.Private->isValid()) {
+            job.Printer.reset();
+            return job;
+        }
+        job.Part = job.Private->filePath("report.pdf");
         job.Printer->setOutputFileName(job.Part);
         // The paper a printer of the user's country would hold.
         job.Printer->setPageSize(QPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem
@@ -50,7 +57,7 @@ Job StartJob(const QString& startupFolder, const QString& name) {
 QString Finish(Job& job, QPainter& painter) {
     if (painter.isActive()) painter.end();
     job.Printer.reset();
-    if (job.Pdf.isEmpty()) return {};
+    if (job.Pdf.isEmpty() || job.Part.isEmpty()) return {};
     QFile part(job.Part);
     bool whole = part.open(QIODevice::ReadOnly) && part.seek(std::max<qint64>(0, part.size() - 1024)) &&
                  part.readAll().contains("%%EOF");
@@ -165,7 +172,7 @@ double TabUnit(const QFontMetricsF& metrics, const shell::FlexGrid& grid, const 
 QString PrintSummary(const QString& startupFolder, const Summary& summary) {
     Job job = StartJob(startupFolder, "summary");
     QPainter painter;
-    if (!painter.begin(job.Printer.get())) return Finish(job, painter);
+    if (!job.Printer || !painter.begin(job.Printer.get())) return Finish(job, painter);
     const double twip = job.Printer->resolution() / 1440.0;
     double y = 0;
     const double width = painter.viewport().width();
@@ -197,7 +204,7 @@ QString PrintGridReport(const QString& startupFolder, const shell::FlexGrid& gri
     const MemberLayout layout = LayoutOf(member);
     Job job = StartJob(startupFolder, "grid");
     QPainter painter;
-    if (!painter.begin(job.Printer.get())) return Finish(job, painter);
+    if (!job.Printer || !painter.begin(job.Printer.get())) return Finish(job, painter);
     painter.setFont(QFont(layout.Font, layout.Size));
     const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     const QString time = platform::LongTime(QTime::currentTime());

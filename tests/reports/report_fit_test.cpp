@@ -196,11 +196,32 @@ TEST(ReportOnAFullDisk, LeavesNoPdfBehind) {
     for (int i = 0; i < 3000; ++i)
         grid.AddItem(QString("/data/file number %1 of many.bin\t1\t1,000\ta\tb\tc\trw-r--r--\t1000").arg(i));
     EXPECT_EQ(reports::PrintGridReport(Q(disk.Path()), grid, reports::GridMember::Search), "");
-    EXPECT_EQ(QDir(Q(disk / "Reports")).entryList(QDir::Files | QDir::Hidden), QStringList{}) << "nothing left";
+    const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(Q(disk / "Reports")).entryList(everything), QStringList{}) << "nothing left";
     // With room again the same report is written whole.
     TempDir dir;
     const QString pdf = reports::PrintGridReport(Q(dir.Path()), grid, reports::GridMember::Search);
     EXPECT_TRUE(pdf.endsWith(".pdf"));
     EXPECT_GT(QFileInfo(pdf).size(), 96 * 1024) << "larger than the small disk";
-    EXPECT_EQ(QDir(Q(dir / "Reports")).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(pdf).fileName()});
+    EXPECT_EQ(QDir(Q(dir / "Reports")).entryList(everything), QStringList{QFileInfo(pdf).fileName()});
+}
+
+// The unfinished PDF is written in a folder of its own, so links planted in the
+// Reports folder under any name the job might pick are never written through.
+TEST(ReportFile, NeverWritesThroughALinkInTheReportsFolder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "Reports");
+    WriteFile(dir / "victim", "keep me");
+    // Every name the next few seconds could give the job, with a part ending.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int ms = 0; ms < 4000; ++ms) {
+        const QString name = "grid-" + now.addMSecs(ms).toString("yyyyMMdd-HHmmss-zzz") + ".pdf.part";
+        std::filesystem::create_symlink(dir / "victim", dir / ("Reports/" + name.toStdString()));
+    }
+    shell::FlexGrid grid(nullptr);
+    grid.SetFormatString("<File Name|^#Splits|>Size|^Created|^Modified|^Accessed|^Attribute|");
+    grid.AddItem("/data/a.bin\t1\t1\ta\tb\tc\trw-r--r--\t1000");
+    const QString pdf = reports::PrintGridReport(Q(dir.Path()), grid, reports::GridMember::Search);
+    EXPECT_TRUE(pdf.endsWith(".pdf")) << pdf.toStdString();
+    EXPECT_TRUE(ReadFile(dir / "victim") == "keep me") << "the file a link points at was written";
 }
