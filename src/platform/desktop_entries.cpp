@@ -178,11 +178,15 @@ QStringList ApplicationsFor(const QString& mimeType) {
     return found;
 }
 
+QStringList RunnableApplicationsFor(const QString& mimeType) {
+    QStringList ids = ApplicationsFor(mimeType);
+    if (TerminalCommand().isEmpty()) ids.removeIf([](const QString& id) { return FindDesktopEntry(id).Terminal; });
+    return ids;
+}
+
 QString DefaultApplication(const QString& mimeType) {
-    const bool terminal = !TerminalCommand().isEmpty();
-    for (const QString& id : ApplicationsFor(mimeType))
-        if (terminal || !FindDesktopEntry(id).Terminal) return id;
-    return {};
+    const QStringList ids = RunnableApplicationsFor(mimeType);
+    return ids.isEmpty() ? QString() : ids.front();
 }
 
 DesktopEntry FindDesktopEntry(const QString& id) {

@@ -22,6 +22,8 @@ struct DesktopEntry {
 QString DefaultApplication(const QString& mimeType);
 // Every application registered for a mime type, the default first.
 QStringList ApplicationsFor(const QString& mimeType);
+// Those of them that can run here: terminal programs only with a terminal emulator.
+QStringList RunnableApplicationsFor(const QString& mimeType);
 // Reads an installed desktop entry; Id is empty when there is none, when it is
 // hidden, or when its TryExec program is not installed.
 DesktopEntry FindDesktopEntry(const QString& id);

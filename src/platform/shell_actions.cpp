@@ -64,7 +64,7 @@ QString DesktopShell::AssociatedProgram(const QString& path) {
 }
 
 bool DesktopShell::OpenWith(const QString& path, QWidget* owner) {
-    frmOpenWith chooser(path, ApplicationsFor(MimeTypeOf(path)), owner);
+    frmOpenWith chooser(path, RunnableApplicationsFor(MimeTypeOf(path)), owner);
     if (chooser.exec() != QDialog::Accepted) return false;
     if (!chooser.ChosenEntry().isEmpty()) return LaunchEntry(chooser.ChosenEntry(), path);
     QStringList args = SplitCommand(chooser.TypedCommand());

@@ -105,8 +105,15 @@ TEST_F(FakeDesktop, EntriesAreReadAsTheFormatWritesThem) {
     EXPECT_EQ(Recorded(out_ / "viewer"), (QStringList{"--title=a \"b\"", "/tmp/a.txt"}));
 }
 
+TEST_F(TerminalDesktop, OpenWithOffersTerminalProgramsOnlyWithATerminal) {
+    EXPECT_EQ(RunnableApplicationsFor("text/plain"), QStringList{"editor.desktop"}) << "no terminal emulator";
+    Recorder("x-terminal-emulator", out_ / "terminal");
+    EXPECT_EQ(RunnableApplicationsFor("text/plain"), (QStringList{"vim.desktop", "editor.desktop"}));
+}
+
 TEST_F(TerminalDesktop, OpenWithListsTheProgramsByName) {
-    frmOpenWith chooser("/tmp/a.txt", ApplicationsFor("text/plain"), nullptr);
+    Recorder("x-terminal-emulator", out_ / "terminal");
+    frmOpenWith chooser("/tmp/a.txt", RunnableApplicationsFor("text/plain"), nullptr);
     auto* list = chooser.findChild<QListWidget*>("lstPrograms");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 2);
