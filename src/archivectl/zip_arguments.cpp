@@ -1,5 +1,7 @@
 #include "zip_arguments.h"
 
+#include "run_folder.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -43,6 +45,64 @@ QString LiteralMemberPattern(const QString& member) {
         escaped += c;
     }
     return escaped;
+}
+
+namespace {
+
+void AddEncoded(QList<QByteArray>& argv, const QStringList& args) {
+    for (const QString& a : args) argv << QFile::encodeName(a);
+}
+
+// Whether a found name lies in a run folder (this run's or another's beside an archive
+// in the source folder): those hold no one's files.
+bool InRunFolder(const QByteArray& name) {
+    return name.startsWith(kRunFolderPrefix) || name.contains(QByteArray("/") + kRunFolderPrefix);
+}
+
+}  // namespace
+
+ChildCommand FixArgv(const ZipRun& run) {
+    const ZipSwitches switches = ParseZipSwitches(run.Options);
+    ChildCommand command{{}, {QByteArray("y")}};
+    AddEncoded(command.Argv, QStringList{CORVZIP_ZIP_PROGRAM, switches.FixHarder ? "-FF" : "-F"} << switches.Passed
+                                                 << "-b" << run.RunFolder << run.Archive << "--out" << run.Result);
+    return command;
+}
+
+ChildCommand ZipArgv(const ZipRun& run) {
+    const ZipSwitches switches = ParseZipSwitches(run.Options);
+    if (switches.Fix || switches.FixHarder) return FixArgv(run);
+    const QStringList archive =
+        run.ArchiveExists ? QStringList{"--out", run.Result, run.Archive} : QStringList{run.Result};
+    ChildCommand command;
+    AddEncoded(command.Argv, QStringList{CORVZIP_ZIP_PROGRAM} << switches.Passed << "-b" << run.RunFolder);
+    // A member to delete is a literal name: never an option, never a pattern.
+    if (switches.Delete) {
+        AddEncoded(command.Argv, QStringList{archive} << "--" << LiteralMemberPattern(run.Files));
+        return command;
+    }
+    // Zip reads one name a line: a name holding a line break goes on the command line
+    // instead, with zip's wildcards off. With "-MM" a name zip cannot take fails the
+    // run rather than being skipped with a warning.
+    QList<QByteArray> multiline;
+    for (const QByteArray& name : run.Names) {
+        if (!InRunFolder(name)) (name.contains('\n') ? multiline : command.Input) << name;
+    }
+    // Given an archive to copy, zip would copy it rather than say it has nothing to do.
+    const bool nothing = command.Input.isEmpty() && multiline.isEmpty();
+    AddEncoded(command.Argv, QStringList{"-MM", "-nw", "-@"} << (nothing ? QStringList{run.Result} : archive));
+    if (!multiline.isEmpty()) command.Argv << "--" << multiline;
+    return command;
+}
+
+ChildCommand UnzipArgv(const UnzipRun& run) {
+    const UnzipSwitches switches = ParseUnzipSwitches(run.Options);
+    QStringList argv{CORVZIP_UNZIP_PROGRAM};
+    argv << switches.Passed << run.Archive;
+    if (!run.Entries.isEmpty()) argv << (switches.Literal ? LiteralMemberPattern(run.Entries) : run.Entries);
+    ChildCommand command;
+    AddEncoded(command.Argv, argv);
+    return command;
 }
 
 bool MatchesPattern(const QString& pattern, const QString& name) {

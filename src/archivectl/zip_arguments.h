@@ -34,6 +34,39 @@ QString LiteralMemberPattern(const QString& member);
 // The options text split on blanks.
 QStringList SplitOptions(const QString& options);
 
+// A child run spelled out: its arguments as the file system spells them (argv[0] the
+// program) and the lines it reads on its standard input.
+struct ChildCommand {
+    QList<QByteArray> Argv;
+    QList<QByteArray> Input;
+};
+
+// What one run of zip needs. Zip never replaces the archive itself: it reads the old
+// one and writes the new one as `Result` in the run folder.
+struct ZipRun {
+    QString Options;            // the host's switch text
+    QString Archive;            // absolute
+    bool ArchiveExists = false;
+    QString RunFolder;          // zip's work folder ("-b"), private to this run
+    QString Result;             // what zip writes, in the run folder
+    QString Files;              // with "-d": the member to delete, a literal name
+    QList<QByteArray> Names;    // the files the pattern found, relative, as on disk
+};
+// The run of zip for `run`: the mend with "-F"/"-FF" (see FixArgv), else the delete
+// with "-d", else the compression of `Names`.
+ChildCommand ZipArgv(const ZipRun& run);
+// "-F"/"-FF": zip writes the mended archive as `Result`; "-FF" asks once whether the
+// archive is a single-disk one, and the answer is "y".
+ChildCommand FixArgv(const ZipRun& run);
+
+// What one run of unzip needs: entries empty for all of them.
+struct UnzipRun {
+    QString Options;
+    QString Archive;
+    QString Entries;
+};
+ChildCommand UnzipArgv(const UnzipRun& run);
+
 // Whether a name matches a pattern of "*" and "?", ignoring case; "*.*" (and any
 // trailing ".*") also takes names without a dot.
 bool MatchesPattern(const QString& pattern, const QString& name);

@@ -77,61 +77,38 @@ bool HoldsMembers(const QString& archive) {
     return !file.open(QIODevice::ReadOnly) || file.read(4) != QByteArray("PK\x05\x06", 4);
 }
 
-// "-F"/"-FF": zip writes the mended archive into the run folder; it replaces the old
-// one only after a clean run that kept something, unless the old one held nothing
-// either. "-FF" asks once whether the archive is a single-disk one.
-int FixArchive(const ZipSwitches& switches, const QString& archive, PrivateRunFolder& run) {
-    const NamesFile answer({QByteArray("y")}, run.Path());
-    QStringList argv{CORVZIP_ZIP_PROGRAM, switches.FixHarder ? "-FF" : "-F"};
-    argv << switches.Passed << "-b" << run.Path() << archive << "--out" << run.Result();
-    int code = RunInfoZip(argv, answer.Path(), kFixTimeoutMs);
-    if (code == 0 && !HoldsMembers(run.Result()) && HoldsMembers(archive)) {
+// Runs a child with its input lines in a file of `folder`, or /dev/null when it has none.
+int RunCommand(const ChildCommand& command, const QString& folder, int timeoutMs = 0) {
+    if (command.Input.isEmpty()) return RunInfoZipBytes(command.Argv, {}, timeoutMs);
+    const NamesFile input(command.Input, folder);
+    return RunInfoZipBytes(command.Argv, input.Path(), timeoutMs);
+}
+
+// The mended archive replaces the old one only after a clean run that kept something,
+// unless the old one held nothing either.
+int FixArchive(const ZipRun& arguments, PrivateRunFolder& run) {
+    int code = RunCommand(FixArgv(arguments), run.Path(), kFixTimeoutMs);
+    if (code == 0 && !HoldsMembers(run.Result()) && HoldsMembers(arguments.Archive)) {
         Log("Nothing could be recovered , the archive is left as it was");
         code = 3;
     }
     return run.Commit(code);
 }
 
-// Zip never replaces the archive itself: it reads the old one and writes the new one
-// into the run folder, or makes a new archive there.
-QStringList ZipFileArguments(const QString& archive, const PrivateRunFolder& run) {
-    if (QFileInfo::exists(archive)) return {"--out", run.Result(), archive};
-    return {run.Result()};
-}
-
-// Whether a found name lies in a run folder (this run's or another's beside an archive
-// in the source folder): those hold no one's files.
-bool InRunFolder(const QByteArray& name) {
-    return name.startsWith(kRunFolderPrefix) || name.contains(QByteArray("/") + kRunFolderPrefix);
-}
-
 // One run of zip for one file argument; only a clean run's result is put in place.
 // What the pattern met but zip cannot read as a file is added to `leftOut`.
-int RunZip(const ZipSwitches& switches, const QString& archive, const QString& files, PrivateRunFolder& run,
+int RunZip(const QString& options, const QString& archive, const QString& files, PrivateRunFolder& run,
            QStringList& leftOut) {
-    if (switches.Fix || switches.FixHarder) return FixArchive(switches, archive, run);
-    QStringList argv{CORVZIP_ZIP_PROGRAM};
-    argv << switches.Passed << "-b" << run.Path();
-    // A member to delete is a literal name: never an option, never a pattern.
-    if (switches.Delete)
-        return run.Commit(RunInfoZip(argv << ZipFileArguments(archive, run) << "--" << LiteralMemberPattern(files)));
-    const Expansion found = ExpandPattern(files, switches.Recurse, switches.System);
-    // Named in full: a run may go through several folders.
-    for (const QString& name : found.LeftOut) leftOut << QDir::current().absoluteFilePath(name);
-    // Zip reads one name a line: a name holding a line break goes on the command line
-    // instead, with zip's wildcards off. With "-MM" a name zip cannot take fails the
-    // run rather than being skipped with a warning.
-    QList<QByteArray> lines, command, multiline;
-    for (const QByteArray& name : found.Names) {
-        if (!InRunFolder(name)) (name.contains('\n') ? multiline : lines) << name;
+    const ZipSwitches switches = ParseZipSwitches(options);
+    ZipRun arguments{options, archive, QFileInfo::exists(archive), run.Path(), run.Result(), files, {}};
+    if (switches.Fix || switches.FixHarder) return FixArchive(arguments, run);
+    if (!switches.Delete) {
+        const Expansion found = ExpandPattern(files, switches.Recurse, switches.System);
+        // Named in full: a run may go through several folders.
+        for (const QString& name : found.LeftOut) leftOut << QDir::current().absoluteFilePath(name);
+        arguments.Names = found.Names;
     }
-    // Given an archive to copy, zip would copy it rather than say it has nothing to do.
-    const bool nothing = lines.isEmpty() && multiline.isEmpty();
-    argv << "-MM" << "-nw" << "-@" << (nothing ? QStringList{run.Result()} : ZipFileArguments(archive, run));
-    for (const QString& a : argv) command << QFile::encodeName(a);
-    if (!multiline.isEmpty()) command << "--" << multiline;
-    const NamesFile names(lines, run.Path());
-    return run.Commit(RunInfoZipBytes(command, names.Path()));
+    return run.Commit(RunCommand(ZipArgv(arguments), run.Path()));
 }
 
 // The end of a call whose program ran: its exit code, 100, Finished, the folder back.
@@ -238,11 +215,10 @@ bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString
         PrivateRunFolder run(QFileInfo(archive).absolutePath(), archive);
         if (run.Path().isEmpty()) throw Interrupted{75, "Path/File access error: " + destination};
         EnterFolder(source);
-        const ZipSwitches switches = ParseZipSwitches(Options);
         int code = 0;
         QStringList leftOut;
         if (listFile.isEmpty()) {
-            code = RunZip(switches, archive, FilesToCompress, run, leftOut);
+            code = RunZip(Options, archive, FilesToCompress, run, leftOut);
         } else {
             QFile list(listFile);
             if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) throw Interrupted{53, "File not found: " + listFile};
@@ -255,7 +231,7 @@ bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString
                     EnterFolder(line.left(slash + 1));
                     line = line.mid(slash + 1);
                 }
-                code = RunZip(switches, archive, line, run, leftOut);
+                code = RunZip(Options, archive, line, run, leftOut);
             }
         }
         if (!leftOut.isEmpty()) emit FilesLeftOut(leftOut);
@@ -326,12 +302,7 @@ bool CorvZip::ZipUncompress(const QString& ZipFileToUncompress, const QString& Z
             if (staging->Path().isEmpty() || !QFile::copy(ZipFileToUncompress, archive))
                 throw Interrupted{75, "Path/File access error: " + archive};
         }
-        const UnzipSwitches switches = ParseUnzipSwitches(Options);
-        QStringList argv{CORVZIP_UNZIP_PROGRAM};
-        argv << switches.Passed << archive;
-        if (!ZipEntriesToUncompress.isEmpty())
-            argv << (switches.Literal ? LiteralMemberPattern(ZipEntriesToUncompress) : ZipEntriesToUncompress);
-        const int code = RunInfoZip(argv);
+        const int code = RunCommand(UnzipArgv({Options, archive, ZipEntriesToUncompress}), {});
         if (code == -1) return refuse(25);
         return Complete(*this, code, initial, {"The decompression routine is finished " + DebugTime()});
     } catch (const Interrupted& failure) {
