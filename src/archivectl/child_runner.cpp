@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -27,6 +28,8 @@ namespace corvzip {
 namespace {
 
 constexpr int kGraceMs = 1000;
+constexpr qint64 kErrorBytes = 16384;   // of the child's standard error, kept for the log
+constexpr int kErrorLines = 3;          // of it, for the failure text
 constexpr unsigned kCloseRangeCloexec = 1U << 2;   // CLOSE_RANGE_CLOEXEC
 
 // The environment without the variables zip and unzip read their options from.
@@ -98,6 +101,22 @@ bool WaitWithEvents(int ms) {
     return loop.exec() != -1;
 }
 
+// Logs what the child wrote on its standard error (kept in `fd`) and returns its
+// first lines.
+QStringList ReadErrors(int fd) {
+    QByteArray text(kErrorBytes, '\0');
+    const ssize_t got = fd < 0 ? -1 : ::pread(fd, text.data(), text.size(), 0);
+    text.truncate(got > 0 ? got : 0);
+    QStringList first;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QString line = QString::fromLocal8Bit(raw).trimmed();
+        if (line.isEmpty()) continue;
+        AddDebugLine("The infozip files said : " + line);
+        if (first.size() < kErrorLines) first << line;
+    }
+    return first;
+}
+
 }  // namespace
 
 int RunInfoZip(const QStringList& argv, const QString& input, int timeoutMs) {
@@ -106,7 +125,7 @@ int RunInfoZip(const QStringList& argv, const QString& input, int timeoutMs) {
     return RunInfoZipBytes(args, input, timeoutMs);
 }
 
-int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int timeoutMs) {
+int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int timeoutMs, QStringList* errorLines) {
     RunState& state = Shared();
     // Everything the child needs is made before the fork: only async-signal-safe
     // calls happen between fork and exec.
@@ -123,17 +142,21 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+    // A file in memory rather than a pipe: a child with much to say is never held up.
+    const int errors = ::memfd_create("infozip-stderr", MFD_CLOEXEC);
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(report[0]);
         ::close(report[1]);
+        if (errors >= 0) ::close(errors);
         return -1;
     }
     if (child == 0) {
         ::setsid();
         const int in = ::open(stdinPath.constData(), O_RDONLY);
         const int out = ::open("/dev/null", O_WRONLY);
-        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) {
+        const int err = errors >= 0 ? errors : out;
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
             const int error = errno;
             (void)!::write(report[1], &error, sizeof error);
             ::_exit(127);
@@ -151,6 +174,7 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
     ::close(report[0]);
     if (failed) {
         ::waitpid(child, nullptr, 0);
+        if (errors >= 0) ::close(errors);
         AddDebugLine("The infozip files could not be started : " + QString::fromLocal8Bit(std::strerror(startError)));
         return -1;
     }
@@ -195,6 +219,9 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
     if (!ended) EndChild(child);
     state.Child = -1;
     state.Paused = false;
+    const QStringList said = ReadErrors(errors);
+    if (errors >= 0) ::close(errors);
+    if (errorLines) *errorLines = said;
     AddDebugLine("The work was finished and the Infozip files returned " + QString::number(code));
     return code;
 }

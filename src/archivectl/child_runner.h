@@ -13,11 +13,13 @@ namespace corvzip {
 // (/dev/null when empty), without a terminal and without the programs' option
 // variables in its environment, and polls it every 0.2 s. Returns its exit code,
 // 259 after a cancel or when it outlived `timeoutMs` (0: no limit), or -1 when it
-// could not be started.
+// could not be started. What the child writes on its standard error goes into the
+// debug log, and its first lines into `errorLines` when given.
 int RunInfoZip(const QStringList& argv, const QString& input = {}, int timeoutMs = 0);
 // The same with the arguments as the file system spells them: names that are not
 // UTF-8 reach the child unchanged.
-int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input = {}, int timeoutMs = 0);
+int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input = {}, int timeoutMs = 0,
+                    QStringList* errorLines = nullptr);
 
 // Whether the running child has ended, without collecting it.
 bool ChildStillActive();

@@ -212,8 +212,9 @@ void CorvZip::resizeEvent(QResizeEvent* event) {
     if (event->size() != ControlSize(*this)) resize(ControlSize(*this));
 }
 
-void CorvZipInternals::RaiseErrorcode(CorvZip& control, int code) {
+void CorvZipInternals::RaiseErrorcode(CorvZip& control, int code, const QString& detail) {
     QString text = ErrorcodeText(code);
+    if (!detail.isEmpty()) text += " : " + detail;
     emit control.Errorcode(code, text);
     if (Shared().DebugMode) {
         AddDebugLine("OCX errorcode description : " + text);

@@ -16,7 +16,8 @@ QString HelpFilePath();
 class CorvZipInternals {
 public:
     // Raises Errorcode with the code's text; in debug mode logs it.
-    static void RaiseErrorcode(CorvZip& control, int code);
+    // `detail`, when given, follows the code's text: the child's own word on a failure.
+    static void RaiseErrorcode(CorvZip& control, int code, const QString& detail = {});
     static void RaiseSystemErrorCode(CorvZip& control, int code, const QString& description);
     // Lets the host's events run once, then tells whether a run is in progress.
     static bool BusyCheck();

@@ -4,7 +4,9 @@
 
 namespace corvzip {
 
-QString ErrorcodeText(int code) {
+namespace {
+
+const std::map<int, const char*>& Table() {
     static const std::map<int, const char*> table = {
         {0, " Normal; no errors or warnings detected."},
         {1, " Normal; no errors or warnings detected , but the Zip file is being used by another process"},
@@ -41,8 +43,16 @@ QString ErrorcodeText(int code) {
         {35, "The list file passed isnot valid"},
         {50, "Disk full"},
     };
-    const auto found = table.find(code);
-    return found == table.end() ? QString(" Operation canceled by the user ") : QString(found->second);
+    return table;
 }
+
+}  // namespace
+
+QString ErrorcodeText(int code) {
+    const auto found = Table().find(code);
+    return found == Table().end() ? QString(" Operation canceled by the user ") : QString(found->second);
+}
+
+bool HasErrorcodeText(int code) { return Table().contains(code); }
 
 }  // namespace corvzip

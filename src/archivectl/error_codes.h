@@ -7,6 +7,8 @@ namespace corvzip {
 
 // The text of a code; codes outside the table read " Operation canceled by the user ".
 QString ErrorcodeText(int code);
+// Whether the table has a text of its own for `code`.
+bool HasErrorcodeText(int code);
 
 // The program ran to its end, whatever its exit code.
 inline constexpr const char* kVerdictNormal = "Normal ,  no system error or warnings detected";

@@ -77,17 +77,22 @@ bool HoldsMembers(const QString& archive) {
     return !file.open(QIODevice::ReadOnly) || file.read(4) != QByteArray("PK\x05\x06", 4);
 }
 
+// What a child that failed said on its standard error, for the failure text.
+using ChildWord = QStringList;
+
 // Runs a child with its input lines in a file of `folder`, or /dev/null when it has none.
-int RunCommand(const ChildCommand& command, const QString& folder, int timeoutMs = 0) {
-    if (command.Input.isEmpty()) return RunInfoZipBytes(command.Argv, {}, timeoutMs);
-    const NamesFile input(command.Input, folder);
-    return RunInfoZipBytes(command.Argv, input.Path(), timeoutMs);
+int RunCommand(const ChildCommand& command, const QString& folder, ChildWord& said, int timeoutMs = 0) {
+    std::optional<NamesFile> input;
+    if (!command.Input.isEmpty()) input.emplace(command.Input, folder);
+    const int code = RunInfoZipBytes(command.Argv, input ? input->Path() : QString(), timeoutMs, &said);
+    if (code == 0) said.clear();   // warnings of a clean run explain no later failure
+    return code;
 }
 
 // The mended archive replaces the old one only after a clean run that kept something,
 // unless the old one held nothing either.
-int FixArchive(const ZipRun& arguments, PrivateRunFolder& run) {
-    int code = RunCommand(FixArgv(arguments), run.Path(), kFixTimeoutMs);
+int FixArchive(const ZipRun& arguments, PrivateRunFolder& run, ChildWord& said) {
+    int code = RunCommand(FixArgv(arguments), run.Path(), said, kFixTimeoutMs);
     if (code == 0 && !HoldsMembers(run.Result()) && HoldsMembers(arguments.Archive)) {
         Log("Nothing could be recovered , the archive is left as it was");
         code = 3;
@@ -98,22 +103,25 @@ int FixArchive(const ZipRun& arguments, PrivateRunFolder& run) {
 // One run of zip for one file argument; only a clean run's result is put in place.
 // What the pattern met but zip cannot read as a file is added to `leftOut`.
 int RunZip(const QString& options, const QString& archive, const QString& files, PrivateRunFolder& run,
-           QStringList& leftOut) {
+           QStringList& leftOut, ChildWord& said) {
     const ZipSwitches switches = ParseZipSwitches(options);
     ZipRun arguments{options, archive, QFileInfo::exists(archive), run.Path(), run.Result(), files, {}};
-    if (switches.Fix || switches.FixHarder) return FixArchive(arguments, run);
+    if (switches.Fix || switches.FixHarder) return FixArchive(arguments, run, said);
     if (!switches.Delete) {
         const Expansion found = ExpandPattern(files, switches.Recurse, switches.System);
         // Named in full: a run may go through several folders.
         for (const QString& name : found.LeftOut) leftOut << QDir::current().absoluteFilePath(name);
         arguments.Names = found.Names;
     }
-    return run.Commit(RunCommand(ZipArgv(arguments), run.Path()));
+    return run.Commit(RunCommand(ZipArgv(arguments), run.Path(), said));
 }
 
-// The end of a call whose program ran: its exit code, 100, Finished, the folder back.
-bool Complete(CorvZip& control, int code, const QString& initial, const QStringList& lines) {
-    CorvZipInternals::RaiseErrorcode(control, code);
+// The end of a call whose program ran: its exit code (with what the program said when
+// it failed), 100, Finished, the folder back. A code without a text of its own reads
+// as a cancel to the host, and stays so.
+bool Complete(CorvZip& control, int code, const QString& initial, const QStringList& lines, const ChildWord& said) {
+    const bool failed = code != 0 && HasErrorcodeText(code);
+    CorvZipInternals::RaiseErrorcode(control, code, failed ? said.join(" ") : QString());
     CorvZipInternals::StopProgress(control, 100);
     emit control.Finished();
     QDir::setCurrent(initial);
@@ -217,8 +225,9 @@ bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString
         EnterFolder(source);
         int code = 0;
         QStringList leftOut;
+        ChildWord said;
         if (listFile.isEmpty()) {
-            code = RunZip(Options, archive, FilesToCompress, run, leftOut);
+            code = RunZip(Options, archive, FilesToCompress, run, leftOut, said);
         } else {
             QFile list(listFile);
             if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) throw Interrupted{53, "File not found: " + listFile};
@@ -231,13 +240,14 @@ bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString
                     EnterFolder(line.left(slash + 1));
                     line = line.mid(slash + 1);
                 }
-                code = RunZip(Options, archive, line, run, leftOut);
+                code = RunZip(Options, archive, line, run, leftOut, said);
             }
         }
         if (!leftOut.isEmpty()) emit FilesLeftOut(leftOut);
         if (code == -1) return refuse(22);
         return Complete(*this, code, initial,
-                        {"Initial Dir restored : " + initial, "Finish of the compression routine " + DebugTime(), ""});
+                        {"Initial Dir restored : " + initial, "Finish of the compression routine " + DebugTime(), ""},
+                        said);
     } catch (const Interrupted& failure) {
         return Refuse(*this, initial, restored, &failure, "Error in the compression routine : ");
     }
@@ -302,9 +312,10 @@ bool CorvZip::ZipUncompress(const QString& ZipFileToUncompress, const QString& Z
             if (staging->Path().isEmpty() || !QFile::copy(ZipFileToUncompress, archive))
                 throw Interrupted{75, "Path/File access error: " + archive};
         }
-        const int code = RunCommand(UnzipArgv({Options, archive, ZipEntriesToUncompress}), {});
+        ChildWord said;
+        const int code = RunCommand(UnzipArgv({Options, archive, ZipEntriesToUncompress}), {}, said);
         if (code == -1) return refuse(25);
-        return Complete(*this, code, initial, {"The decompression routine is finished " + DebugTime()});
+        return Complete(*this, code, initial, {"The decompression routine is finished " + DebugTime()}, said);
     } catch (const Interrupted& failure) {
         return Refuse(*this, initial, {}, &failure, "Error in the Decompression routine : ");
     }

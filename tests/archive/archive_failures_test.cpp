@@ -41,7 +41,8 @@ TEST_F(ArchiveFailures, UnzipOntoAFullDiskSaysDiskFull) {
     WriteRandom(dir / "pack/big.bin", 3, 1);
     MakeArchive(dir / "big.zip", dir / "pack", {"big.bin"});
     Unzip(dir / "big.zip", Q(disk.Path()));
-    EXPECT_EQ(UnzipPanel(), "50. Disk full");
+    // What unzip said of the failure follows the code's text.
+    EXPECT_TRUE(UnzipPanel().startsWith("50. Disk full : big.bin:  write error (disk full?).")) << UnzipPanel().toStdString();
     EXPECT_TRUE(shell->Calls.contains("beep"));
 }
 

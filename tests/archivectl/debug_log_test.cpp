@@ -1,7 +1,9 @@
 #include "control_fixture.h"
 #include "corvzip_internals.h"
 #include "debug_log.h"
+#include "error_codes.h"
 #include "modal.h"
+#include "qt_print.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,4 +178,35 @@ TEST_F(DebugLog, TheLogIsNeverWrittenThroughALink) {
     WriteDebugLog();
     EXPECT_EQ(testing_support::ReadFile(dir / "precious.txt"), "keep me");
     Shared().DebugMode = false;
+}
+
+TEST_F(DebugLog, WhatUnzipSaysOfAFailureIsLoggedAndEndsTheFailureText) {
+    const auto path = [this](const char* name) { return QString::fromStdString(dir / name); };
+    testing_support::WriteFile(dir / "bad.zip", "this is no archive at all");
+    testing_support::WriteFile(dir / "a.txt", "some text");
+    ASSERT_EQ(testing_support::RunProgram({"/usr/bin/zip", "-q", "good.zip", "a.txt"}, dir.Path()), 0);
+
+    Shared().DebugMode = true;
+    ASSERT_TRUE(control->ZipUncompress(path("bad.zip"), "", path("x"), "-o"));
+    ASSERT_FALSE(Codes.empty());
+    EXPECT_EQ(Codes.back().first, 9);
+    const QString text = Codes.back().second;
+    EXPECT_TRUE(text.startsWith(ErrorcodeText(9) + " : End-of-central-directory signature not found.")) << text.toStdString();
+    EXPECT_FALSE(text.contains("cannot find zipfile directory")) << "only the first lines: " << text.toStdString();
+    const std::string log = Log();
+    EXPECT_NE(log.find("\r\nThe infozip files said : unzip:  cannot find zipfile directory in one of "),
+              std::string::npos);
+    EXPECT_NE(log.find("\r\nOCX errorcode description : " + text.toStdString() + "\r\n"), std::string::npos);
+
+    // A clean run keeps the plain text.
+    ASSERT_TRUE(control->ZipUncompress(path("good.zip"), "", path("x"), "-o"));
+    EXPECT_EQ(Codes.back(), std::make_pair(0, ErrorcodeText(0)));
+    EXPECT_EQ(testing_support::ReadFile(dir / "x/a.txt"), "some text");
+
+    // Outside debug mode nothing is logged, and the failure still says why.
+    const std::string before = Log();
+    Shared().DebugMode = false;
+    ASSERT_TRUE(control->ZipUncompress(path("bad.zip"), "", path("y"), "-o"));
+    EXPECT_EQ(Codes.back().second, text);
+    EXPECT_EQ(Log(), before);
 }
