@@ -1,6 +1,5 @@
 #include "compare_runner.h"
 
-#include "crc_text.h"
 #include "merge_plan.h"
 #include "merge_runner.h"
 #include "stamina.h"
@@ -56,9 +55,12 @@ CompareOutcome CompareRunner::Run(const QString& original, const QString& piece)
         QFile::remove(set.Target);
         return outcome;
     }
-    outcome.OriginalCrc = platform::GetCrc32Text(original);
-    const QString rebuilt = platform::GetCrc32Text(set.Target);
+    const std::optional<QString> originalCrc = shell::Crc32TextWithCancel(dialogs_, original);
+    const std::optional<QString> rebuiltCrc = originalCrc ? shell::Crc32TextWithCancel(dialogs_, set.Target) : std::nullopt;
     QFile::remove(set.Target);
+    if (!rebuiltCrc) return outcome;
+    outcome.OriginalCrc = *originalCrc;
+    const QString rebuilt = *rebuiltCrc;
     outcome.Compared = true;
     // An unreadable file has no CRC32 text; two of them are no match.
     if (!rebuilt.isEmpty() && rebuilt.compare(outcome.OriginalCrc, Qt::CaseInsensitive) == 0)

@@ -34,7 +34,7 @@ CompareTab::CompareTab(shell::frmVantrel& window) : window_(window), context_(wi
     txtCRC32Compare = shell::MakeField(this, "txtCRC32Compare", {}, true);
     cmdGetCRC32ValueC = shell::MakeButton(this, "...", "cmdGetCRC32ValueC", "Get CRC32 value", [this] {
         txtCompareMergeFiles->setFocus();
-        shell::FillCrc32Box(*txtCRC32Compare, txtNameCompare->text());
+        shell::FillCrc32Box(*txtCRC32Compare, txtNameCompare->text(), window_.Windows());
     });
     cmdGetCRC32ValueC->setFixedWidth(28);
     txtCompareMergeFiles = shell::MakeField(this, "txtCompareMergeFiles", "File name to compare - Ext. 001", true);

@@ -1,6 +1,5 @@
 #include "merge_runner.h"
 
-#include "crc_text.h"
 #include "formats.h"
 #include "stamina.h"
 
@@ -50,7 +49,12 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
         dialogs_.ShowError(shell::NamingFile(target, QString::fromStdString(stamina::ErrorText(stamina::kTargetIsPiece))));
         return outcome;
     }
-    outcome.Crc32Text = platform::GetCrc32Text(job.PiecePath);
+    const std::optional<QString> pieceCrc = shell::Crc32TextWithCancel(dialogs_, job.PiecePath);
+    if (!pieceCrc) {
+        status_("Merge cancelled.");
+        return outcome;
+    }
+    outcome.Crc32Text = *pieceCrc;
     shell::HistoryLines lines;
     AddMergeHeader(lines,
                    {job.PiecePath, job.TypeText, job.SizeText, job.ModifiedText, job.AttributeText, outcome.Crc32Text,

@@ -49,7 +49,7 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
     txtCRC32Merge = shell::MakeField(this, "txtCRC32Merge", {}, true);
     cmdGetCRC32ValueM = shell::MakeButton(this, "...", "cmdGetCRC32ValueM", "Get CRC32 value", [this] {
         txtFileNameMerge->setFocus();
-        shell::FillCrc32Box(*txtCRC32Merge, txtFileMerge->text());
+        shell::FillCrc32Box(*txtCRC32Merge, txtFileMerge->text(), window_.Windows());
     });
     cmdGetCRC32ValueM->setFixedWidth(28);
     txtFileMerge = shell::MakeField(this, "txtFileMerge", {}, true);
@@ -282,7 +282,7 @@ void MergeTab::StartMerge() {
 }
 
 bool MergeTab::PrintReport(QString& pdf) {
-    shell::FillCrc32Box(*txtCRC32Merge, txtFileMerge->text());
+    shell::FillCrc32Box(*txtCRC32Merge, txtFileMerge->text(), window_.Windows());
     const QStringList lines{
         shell::HistoryLabel("Filename", txtFileMerge->text()), shell::HistoryLabel("Type", txtTypeMerge->text()),
         shell::HistoryLabel("Size", txtSizeMerge->text()), shell::HistoryLabel("Modified", txtDateMerge->text()),

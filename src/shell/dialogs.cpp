@@ -6,7 +6,10 @@
 #include "frm_replace.h"
 #include "window_utils.h"
 
+#include "crc_text.h"
+
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileDialog>
 
 namespace shell {
@@ -97,6 +100,25 @@ frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, 
     window->SetLines(from, to, date);
     window->show();
     return *window;
+}
+
+std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path) {
+    // A sum this short would only flash the window.
+    constexpr qint64 kQuietMs = 50;
+    QElapsedTimer running;
+    running.start();
+    std::unique_ptr<frmAVI> window;
+    bool cancelled = false;
+    const QString text = platform::GetCrc32Text(path, [&](int64_t done, int64_t total) {
+        if (!window) {
+            if (running.elapsed() < kQuietMs) return 0;
+            window = dialogs.ShowPieceProgress("  " + path, "  CRC32", "");
+        }
+        cancelled = window->Progress(done, total) != 0;
+        return cancelled ? 1 : 0;
+    });
+    if (cancelled) return std::nullopt;
+    return text;
 }
 
 QString NamingFile(const QString& path, const QString& text) { return path + ": " + text; }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace shell {
 
@@ -76,6 +77,11 @@ QString WriteHistoryFile(AppContext& context, Dialogs& dialogs, HistoryLines& li
 // clears AbortRequested) and given each next piece's lines, shown.
 frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, const QString& from, const QString& to,
                              const QString& date);
+
+// The file's CRC-32 text as GetCrc32Text gives it. A sum that runs longer than a
+// moment shows the piece progress window with Cancel, which it then closes; nullopt
+// when Cancel was pressed.
+std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path);
 
 // A refusal that says which file it is about: "path: text".
 QString NamingFile(const QString& path, const QString& text);

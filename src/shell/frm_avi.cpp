@@ -77,4 +77,13 @@ int frmAVI::Progress(int percent) {
     return context_.AbortRequested ? -1 : 0;
 }
 
+int frmAVI::Progress(int64_t done, int64_t total) {
+    constexpr qint64 kEventGapMs = 20;
+    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+    if (percent == ProgressBar1->value() && sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventGapMs)
+        return context_.AbortRequested ? -1 : 0;
+    sinceEvents_.start();
+    return Progress(percent);
+}
+
 }  // namespace shell

@@ -5,6 +5,7 @@
 #include "app_context.h"
 #include "stamina.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +30,9 @@ public:
     stamina::ProgressCallback Callback() {
         return [this](int percent) { return Progress(percent); };
     }
+    // The same for a job that reports bytes after every block: events run only when
+    // the percentage moves or some milliseconds have passed, not for every block.
+    int Progress(int64_t done, int64_t total);
 
 private:
     AppContext& context_;
@@ -38,6 +42,7 @@ private:
     QLabel* picAnimation;
     QProgressBar* ProgressBar1;
     QPushButton* cmdCancel;
+    QElapsedTimer sinceEvents_;
 };
 
 }  // namespace shell

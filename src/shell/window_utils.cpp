@@ -1,6 +1,6 @@
 #include "window_utils.h"
 
-#include "crc_text.h"
+#include "dialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -119,10 +119,8 @@ QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder 
 
 QString DriveNotReadyText(const QString& drive) { return "Drive " + WithSlash(drive) + "  is not ready"; }
 
-void FillCrc32Box(QLineEdit& box, const QString& path) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    box.setText(platform::GetCrc32Text(path));
-    QApplication::restoreOverrideCursor();
+void FillCrc32Box(QLineEdit& box, const QString& path, Dialogs& dialogs) {
+    if (const std::optional<QString> text = Crc32TextWithCancel(dialogs, path)) box.setText(*text);
 }
 
 }  // namespace shell

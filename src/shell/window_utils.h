@@ -10,6 +10,8 @@
 
 namespace shell {
 
+class Dialogs;
+
 // The folder chooser with a title and a folder selected when it opens; the chosen
 // folder, or "" when cancelled. Callers add the trailing "/" themselves.
 QString BrowseForFolder(QWidget* owner, const QString& preselect, const QString& title);
@@ -49,7 +51,7 @@ QString WithSlash(const QString& folder);
 QString DriveNotReadyText(const QString& drive);
 
 // A "Get CRC32 value" button: the box shows the file's CRC32 text, computed under
-// the wait cursor.
-void FillCrc32Box(QLineEdit& box, const QString& path);
+// the progress window; a Cancel there leaves the box as it was.
+void FillCrc32Box(QLineEdit& box, const QString& path, Dialogs& dialogs);
 
 }  // namespace shell

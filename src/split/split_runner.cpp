@@ -1,6 +1,5 @@
 #include "split_runner.h"
 
-#include "crc_text.h"
 #include "formats.h"
 #include "startup.h"
 #include "stamina.h"
@@ -70,7 +69,12 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
         return outcome;
     }
 
-    outcome.Crc32Text = platform::GetCrc32Text(job.SourcePath);
+    const std::optional<QString> crc = shell::Crc32TextWithCancel(dialogs_, job.SourcePath);
+    if (!crc) {
+        status_(outcome.Status = "Split cancelled.");
+        return outcome;
+    }
+    outcome.Crc32Text = *crc;
     SplitSummary summary{job.SourcePath, job.TypeText, job.SizeText, job.ModifiedText, job.AttributeText,
                          outcome.Crc32Text, job.TargetFolder, job.BaseName, job.CountLabel, job.TypedSize,
                          job.ReplaceWarning};

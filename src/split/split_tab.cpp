@@ -42,7 +42,7 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
     txtCRC32 = shell::MakeField(this, "txtCRC32", {}, true);
     cmdGetCRC32ValueS = shell::MakeButton(this, "...", "cmdGetCRC32ValueS", "Get CRC32 value", [this] {
         txtSegSize->setFocus();
-        shell::FillCrc32Box(*txtCRC32, fullPath_);
+        shell::FillCrc32Box(*txtCRC32, fullPath_, window_.Windows());
     });
     cmdGetCRC32ValueS->setFixedWidth(28);
     txtPath = shell::MakeField(this, "txtPath", "Target split directory", true);
@@ -347,7 +347,7 @@ void SplitTab::OpenQuickSplit() {
 }
 
 bool SplitTab::PrintReport(QString& pdf) {
-    shell::FillCrc32Box(*txtCRC32, fullPath_);
+    shell::FillCrc32Box(*txtCRC32, fullPath_, window_.Windows());
     QStringList lines{shell::HistoryLabel("Filename", fullPath_),  shell::HistoryLabel("Type", txtType->text()),
                       shell::HistoryLabel("Size", txtSize->text()),  shell::HistoryLabel("Modified", txtDate->text()),
                       shell::HistoryLabel("Attributes:", txtAttr->text()), shell::HistoryLabel("CRC32", txtCRC32->text()),

@@ -58,6 +58,7 @@ void StoreCrc(const FileIdentity& id, uint32_t crc) {
 }
 
 bool Progress::Report(int64_t done) {
+    if (bytes_) return bytes_(done, total_) == 0;
     if (!callback_) return true;
     int percent = total_ > 0 ? static_cast<int>(done * 100 / total_) : 100;
     if (percent == last_) return true;
@@ -138,7 +139,9 @@ int RangeCrc(int fd, int64_t from, int64_t to, Progress& progress, int64_t& done
 
 }  // namespace detail
 
-int64_t DxFileCRC32(const std::string& path) {
+int64_t DxFileCRC32(const std::string& path) { return DxFileCRC32(path, CrcProgress{}); }
+
+int64_t DxFileCRC32(const std::string& path, const CrcProgress& callback) {
     using namespace detail;
     ClearError();
     struct stat st {};
@@ -149,9 +152,9 @@ int64_t DxFileCRC32(const std::string& path) {
     if (CachedCrc(id, crc)) return crc;
 
     ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    Progress none(nullptr, st.st_size);
+    Progress progress(callback, st.st_size);
     int64_t done = 0;
-    int code = RangeCrc(fd.Get(), 0, st.st_size, none, done, crc);
+    int code = RangeCrc(fd.Get(), 0, st.st_size, progress, done, crc);
     if (code != 0) return code < 0 ? FailErrno(-code) : Fail(code);
     struct stat after {};
     if (::fstat(fd.Get(), &after) != 0 || !(IdentityOf(after) == id)) return Fail(kFileChanged);

@@ -135,6 +135,8 @@ class Progress {
 public:
     Progress(const ProgressCallback& callback, int64_t total)
         : callback_(callback), total_(total) {}
+    // Hears every block in bytes rather than whole percentages.
+    Progress(const CrcProgress& bytes, int64_t total) : bytes_(bytes), total_(total) {}
     // False when the callback asked to abort.
     bool Report(int64_t done);
     // Bytes per step so that the callback hears of every percent but not of every
@@ -143,6 +145,7 @@ public:
 
 private:
     ProgressCallback callback_;
+    CrcProgress bytes_;
     int64_t total_;
     int last_ = -1;
 };

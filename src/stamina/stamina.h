@@ -101,6 +101,10 @@ int  DxSplitHeader(const std::string& path, SplitHeader& out);   // 0 = valid
 std::string PieceExtension(int piece);                             // ".001", ".012", ".1000"
 
 int64_t DxFileCRC32(const std::string& path);                    // -1 on failure
+// Bytes summed so far and the file's size, heard after each block read; a nonzero
+// return stops the sum, which then fails with kOperationAborted.
+using CrcProgress = std::function<int(int64_t done, int64_t total)>;
+int64_t DxFileCRC32(const std::string& path, const CrcProgress& progress);
 int  CryptFile(const std::string& path, const std::string& password);
 int  CleanSlack(const std::string& path);
 
