@@ -3,11 +3,12 @@
 #include "crc_text.h"
 #include "formats.h"
 #include "stamina.h"
+#include "std_text.h"
 
 namespace merge {
 namespace {
 
-std::string Std(const QString& text) { return text.toStdString(); }
+using platform::Std;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "formats.h"
 #include "startup.h"
 #include "stamina.h"
+#include "std_text.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -14,7 +15,7 @@
 namespace split {
 namespace {
 
-std::string Std(const QString& text) { return text.toStdString(); }
+using platform::Std;
 
 // The numbers of the pieces named base.NNN in `folder` beyond `count` whose headers
 // are valid: a piece of the set just written would not lie beyond its count. The
