@@ -1,6 +1,7 @@
 #include "split_runner.h"
 
 #include "crc_text.h"
+#include "drive_kinds.h"
 #include "formats.h"
 #include "startup.h"
 #include "stamina.h"
@@ -65,7 +66,7 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
     }
     status_("");
     const char kind = TargetKind(job.TargetFolder);
-    const bool disketteFlow = kind == '0' || kind == '1' || kind == '2' || kind == '4';
+    const bool disketteFlow = stamina::TakesRemovableFlow(kind);
     if (count == -1) {
         dialogs_.ShowError(QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
         return outcome;
