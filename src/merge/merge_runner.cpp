@@ -15,7 +15,7 @@ using platform::Std;
 FirstPiece ReadPieceCount(const QString& base, bool disketteFlow, int& count) {
     stamina::SplitHeader header{};
     count = 0;
-    if (ReadSplitHeader(base + ".001", header)) {
+    if (ReadSplitHeader(PieceOf(base, 1), header)) {
         count = header.PieceCount;
         return FirstPiece::Read;
     }
@@ -89,7 +89,7 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     case FirstPiece::Invalid:
         // The selected piece read well a moment ago; never report such a set as merged.
         status_("Invalid Vantrel merge file");
-        dialogs_.ShowError(shell::NamingFile(set.Base + ".001", "Invalid Vantrel merge file"));
+        dialogs_.ShowError(shell::NamingFile(PieceOf(set.Base, 1), "Invalid Vantrel merge file"));
         return outcome;
     }
     if (PieceLoops(dialogs_, status_, diskette_).Run(set) != JoinEnd::Joined) {
