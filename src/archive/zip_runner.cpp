@@ -2,6 +2,7 @@
 
 #include "archive_events.h"
 #include "stamina.h"
+#include "std_text.h"
 #include "zip_plan.h"
 
 #include <QDateTime>
@@ -11,7 +12,7 @@
 namespace archive {
 namespace {
 
-std::string Std(const QString& text) { return text.toStdString(); }
+using platform::Std;
 
 }  // namespace
 

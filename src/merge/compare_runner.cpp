@@ -46,7 +46,7 @@ CompareOutcome CompareRunner::Run(const QString& original, const QString& piece)
         dialogs_.ShowError("Diskette not ready");
         [[fallthrough]];
     case FirstPiece::Invalid:
-        dialogs_.ShowError(shell::NamingFile(set.Base + ".001", "Invalid Vantrel header (Split file)"));
+        dialogs_.ShowError(shell::NamingFile(PieceOf(set.Base, 1), "Invalid Vantrel header (Split file)"));
         return outcome;
     }
     // A compare leaves no temporary file behind, whichever way it ends.

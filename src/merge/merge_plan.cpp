@@ -1,6 +1,7 @@
 #include "merge_plan.h"
 
 #include "crc_text.h"
+#include "drive_kinds.h"
 #include "formats.h"
 
 #include <cstring>
@@ -50,13 +51,8 @@ QString HeaderDateGeneral(const stamina::SplitHeader& header) {
 }
 
 PieceReach ReachOf(char driveKind) {
-    switch (driveKind) {
-    case '1': return PieceReach::Diskette;
-    case '0':
-    case '2':
-    case '4': return PieceReach::Removable;
-    default: return PieceReach::Direct;
-    }
+    if (driveKind == '1') return PieceReach::Diskette;
+    return stamina::TakesRemovableFlow(driveKind) ? PieceReach::Removable : PieceReach::Direct;
 }
 
 QString MergeBasePath(const QString& piecePath) {
@@ -64,19 +60,23 @@ QString MergeBasePath(const QString& piecePath) {
     return dot < 0 ? piecePath : piecePath.left(dot);
 }
 
+QString PieceOf(const QString& base, int piece) { return base + QString::fromStdString(stamina::PieceExtension(piece)); }
+
+QStringList MergeSummaryLines(const MergeSummary& m, bool printed) {
+    QStringList lines{shell::HistoryLabel("Filename", m.PiecePath),     shell::HistoryLabel("Type", m.TypeText),
+                      shell::HistoryLabel("Size", m.SizeText),           shell::HistoryLabel("Modified", m.ModifiedText),
+                      shell::HistoryLabel("Attributes:", m.AttributeText), shell::HistoryLabel("CRC32", m.Crc32Text)};
+    if (printed) lines << QString(21, ' ');
+    lines << shell::HistoryLabel("Merge to directory", m.TargetFolder) << shell::HistoryLabel("Target file name", m.TargetName)
+          << shell::HistoryLabel("# of merge files", m.CountText)
+          << shell::kValueIndent + (m.ReplaceWarning ? "File replace warning" : "No file replace warning")
+          << shell::kValueIndent + (m.RestoreDate ? "Restore date/time" : "Use current date/time");
+    return lines;
+}
+
 void AddMergeHeader(shell::HistoryLines& lines, const MergeSummary& m, const QDateTime& now) {
     shell::AddHistoryOpening(lines, " Vantrel - File merge operation history file ", now);
-    lines.Add(shell::HistoryLabel("Filename", m.PiecePath));
-    lines.Add(shell::HistoryLabel("Type", m.TypeText));
-    lines.Add(shell::HistoryLabel("Size", m.SizeText));
-    lines.Add(shell::HistoryLabel("Modified", m.ModifiedText));
-    lines.Add(shell::HistoryLabel("Attributes:", m.AttributeText));
-    lines.Add(shell::HistoryLabel("CRC32", m.Crc32Text));
-    lines.Add(shell::HistoryLabel("Merge to directory", m.TargetFolder));
-    lines.Add(shell::HistoryLabel("Target file name", m.TargetName));
-    lines.Add(shell::HistoryLabel("# of merge files", m.CountText));
-    lines.Add(shell::kValueIndent + (m.ReplaceWarning ? "File replace warning" : "No file replace warning"));
-    lines.Add(shell::kValueIndent + (m.RestoreDate ? "Restore date/time" : "Use current date/time"));
+    for (const QString& line : MergeSummaryLines(m, false)) lines.Add(line);
     lines.Add(shell::kSpacer);
     lines.Add(shell::kOpeningSeparator);
     lines.Add(shell::kSpacer);

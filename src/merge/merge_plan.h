@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -45,6 +46,8 @@ PieceReach ReachOf(char driveKind);
 
 // The piece path up to, without, its last "."; the path itself when it has none.
 QString MergeBasePath(const QString& piecePath);
+// base + ".001", ".012", ...
+QString PieceOf(const QString& base, int piece);
 
 // What the merge history header shows.
 struct MergeSummary {
@@ -52,6 +55,9 @@ struct MergeSummary {
     QString TargetFolder, TargetName, CountText;
     bool ReplaceWarning = false, RestoreDate = false;
 };
+// The lines its history header and its printed summary share; the printed one sets
+// the file's lines apart from the target's by a blank line.
+QStringList MergeSummaryLines(const MergeSummary& merge, bool printed);
 // Lines 1 to 19, from an empty log.
 void AddMergeHeader(shell::HistoryLines& lines, const MergeSummary& merge, const QDateTime& now);
 // The block for a target that was there before and is replaced.

@@ -2,18 +2,19 @@
 
 #include "formats.h"
 #include "stamina.h"
+#include "std_text.h"
 
 namespace merge {
 namespace {
 
-std::string Std(const QString& text) { return text.toStdString(); }
+using platform::Std;
 
 }  // namespace
 
 FirstPiece ReadPieceCount(const QString& base, bool disketteFlow, int& count) {
     stamina::SplitHeader header{};
     count = 0;
-    if (ReadSplitHeader(base + ".001", header)) {
+    if (ReadSplitHeader(PieceOf(base, 1), header)) {
         count = header.PieceCount;
         return FirstPiece::Read;
     }
@@ -92,7 +93,7 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     case FirstPiece::Invalid:
         // The selected piece read well a moment ago; never report such a set as merged.
         status_("Invalid Vantrel merge file");
-        dialogs_.ShowError(shell::NamingFile(set.Base + ".001", "Invalid Vantrel merge file"));
+        dialogs_.ShowError(shell::NamingFile(PieceOf(set.Base, 1), "Invalid Vantrel merge file"));
         return outcome;
     }
     if (PieceLoops(dialogs_, status_, diskette_).Run(set) != JoinEnd::Joined) {

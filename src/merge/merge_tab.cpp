@@ -283,14 +283,11 @@ void MergeTab::StartMerge() {
 
 bool MergeTab::PrintReport(QString& pdf) {
     shell::FillCrc32Box(*txtCRC32Merge, txtFileMerge->text(), window_.Windows());
-    const QStringList lines{
-        shell::HistoryLabel("Filename", txtFileMerge->text()), shell::HistoryLabel("Type", txtTypeMerge->text()),
-        shell::HistoryLabel("Size", txtSizeMerge->text()), shell::HistoryLabel("Modified", txtDateMerge->text()),
-        shell::HistoryLabel("Attributes:", txtAttrMerge->text()), shell::HistoryLabel("CRC32", txtCRC32Merge->text()),
-        QString(21, ' '), shell::HistoryLabel("Merge to directory", txtPathMerge->text()),
-        shell::HistoryLabel("Target file name", txtFileNameMerge->text()), shell::HistoryLabel("# of merge files", Lab6->text()),
-        shell::kValueIndent + (SSCheck1MergeWarning->isChecked() ? "File replace warning" : "No file replace warning"),
-        shell::kValueIndent + (SSCheck2Merge->isChecked() ? "Restore date/time" : "Use current date/time")};
+    const MergeSummary summary{txtFileMerge->text(),    txtTypeMerge->text(),     txtSizeMerge->text(),
+                               txtDateMerge->text(),    txtAttrMerge->text(),     txtCRC32Merge->text(),
+                               txtPathMerge->text(),    txtFileNameMerge->text(), Lab6->text(),
+                               SSCheck1MergeWarning->isChecked(), SSCheck2Merge->isChecked()};
+    const QStringList lines = MergeSummaryLines(summary, true);
     pdf = reports::PrintSummary(context_.StartupFolder, {"Vantrel - Merge Split Summary Information - ", lines});
     return true;
 }

@@ -10,8 +10,6 @@
 namespace merge {
 namespace {
 
-QString PieceOf(const QString& base, int piece) { return base + QString::fromStdString(stamina::PieceExtension(piece)); }
-
 QString Position(int piece, int count) { return QString::number(piece) + " of " + QString::number(count); }
 
 }  // namespace

@@ -36,7 +36,8 @@ QStringList VerifyRows(const QString& path, const QString& name, PieceReach reac
     QStringList rows{Row({name, PiecePosition(first), refName, refDate})};
     const QString base = UpToDot(path), shownBase = UpToDot(name);
     const int last = std::min<int>(first.PieceCount, 99);
-    auto extension = [](int i) { return QString("%1").arg(i, 3, 10, QChar('0')); };
+    // `base` ends in the dot already.
+    auto extension = [](int i) { return QString::fromStdString(stamina::PieceExtension(i)).mid(1); };
     // A set spread over several disks: only the first piece is here.
     bool othersOnOtherDisks = reach == PieceReach::Diskette;
     if (reach == PieceReach::Removable) {

@@ -41,7 +41,7 @@ public:
     // Tests put recording seams in place of the real ones.
     void SetShell(std::unique_ptr<platform::Shell> shell) { shell_ = std::move(shell); }
     void SetDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
-    // A tab issue puts its page in place of the empty one.
+    // Puts a tab's own page in place of the empty one the window starts with.
     void SetPage(Tab tab, TabPage* page);
     TabPage* Page(Tab tab) const { return pages_[tab]; }
     // Selects a tab as a click on it would.

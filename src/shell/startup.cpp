@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "std_text.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,7 +12,7 @@ namespace {
 // Marks a Temp folder as the program's own; only such a folder is ever emptied.
 const char* const kTempMarker = ".vantrel-temp";
 
-std::string Std(const QString& text) { return text.toStdString(); }
+using platform::Std;
 
 void MakeOwnTemp(const QString& temp) {
     if (QDir(temp).exists()) return;

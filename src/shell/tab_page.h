@@ -1,5 +1,5 @@
-// What the main window asks of each of its nine tab pages. A tab's own class fills
-// these in; until then the page stays empty.
+// What the main window asks of each of its nine tab pages; a tab's class fills in
+// the members it needs.
 #pragma once
 
 #include "app_context.h"

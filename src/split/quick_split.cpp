@@ -13,7 +13,7 @@
 namespace split {
 namespace {
 
-QString ThreeDigits(int n) { return QString("%1").arg(n, 3, 10, QChar('0')); }
+QString ThreeDigits(int n) { return QString::fromStdString(stamina::PieceExtension(n)).mid(1); }
 
 // The copy steps of the table: big ones first, then ever smaller ones for the rest.
 int64_t Chunk(int64_t remaining) {
@@ -80,7 +80,7 @@ QString QuickBaseName(const QString& name) {
     return dot < 0 ? name : name.left(dot);
 }
 
-QString QuickPieceName(const QString& base, int piece) { return base + "." + ThreeDigits(piece); }
+QString QuickPieceName(const QString& base, int piece) { return PiecePath({}, base, piece); }
 
 int64_t QuickPieceCount(int64_t length, int64_t pieceSize) {
     if (pieceSize <= 0) return 0;
@@ -97,7 +97,7 @@ QStringList QuickBatchLines(const QString& name, int64_t length, int count) {
                       ": It joins the pieces back into the original file with copy /b.",
                       ":",
                       ": Output file name: " + name + "   Size: " + platform::GroupedNumber(length) + " bytes",
-                      ": Split file names: " + base + ".001-" + ThreeDigits(count),
+                      ": Split file names: " + PiecePath({}, base, 1) + "-" + ThreeDigits(count),
                       ":",
                       ": Be sure the split files are in the same directory",
                       ": as this batch (.bat) file.",

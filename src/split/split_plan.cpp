@@ -79,28 +79,31 @@ QString LongDateTime(double days) {
     return date.isValid() ? platform::FormatFileDate(date) : QString();
 }
 
-void AddSplitHeader(shell::HistoryLines& lines, const SplitSummary& s, const QDateTime& now) {
-    shell::AddHistoryOpening(lines, " Vantrel - File split operation history file ", now);
-    lines.Add(shell::HistoryLabel("Filename", s.SourcePath));
-    lines.Add(shell::HistoryLabel("Type", s.TypeText));
-    lines.Add(shell::HistoryLabel("Size", s.SizeText));
-    lines.Add(shell::HistoryLabel("Modified", s.ModifiedText));
-    lines.Add(shell::HistoryLabel("Attributes:", s.AttributeText));
-    lines.Add(shell::HistoryLabel("CRC32", s.Crc32Text));
-    lines.Add(shell::HistoryLabel("Split to directory", s.TargetFolder));
-    lines.Add(shell::HistoryLabel("# of split files", s.CountLabel));
-    lines.Add(shell::HistoryLabel("#Bytes per split", s.TypedSize + " Bytes"));
+QStringList SplitSummaryLines(const SplitSummary& s, bool printed) {
+    QStringList lines{shell::HistoryLabel("Filename", s.SourcePath),     shell::HistoryLabel("Type", s.TypeText),
+                      shell::HistoryLabel("Size", s.SizeText),           shell::HistoryLabel("Modified", s.ModifiedText),
+                      shell::HistoryLabel("Attributes:", s.AttributeText), shell::HistoryLabel("CRC32", s.Crc32Text)};
+    if (printed) lines << QString(21, ' ');
+    lines << shell::HistoryLabel("Split to directory", s.TargetFolder) << shell::HistoryLabel("# of split files", s.CountLabel)
+          << shell::HistoryLabel("#Bytes per split", s.TypedSize + " Bytes");
     if (!s.CountLabel.isEmpty() && s.CountLabel != "0") {
-        const QString first = s.TargetFolder + s.BaseName + ".001";
+        const QString first = PiecePath(s.TargetFolder, s.BaseName, 1);
         const int count = s.CountLabel.toInt();
         if (count < 2) {
-            lines.Add(shell::HistoryLabel("Output file name(s)", first));
+            lines << shell::HistoryLabel("Output file name(s)", first);
         } else {
-            lines.Add(shell::HistoryLabel("Output file name(s)", first + "  -"));
-            lines.Add(shell::kValueIndent + s.TargetFolder + s.BaseName + (count < 10 ? ".00" : ".0") + s.CountLabel);
+            // The last name is written from the count label as it stands, not as a piece name.
+            lines << shell::HistoryLabel("Output file name(s)", first + "  -");
+            lines << shell::kValueIndent + s.TargetFolder + s.BaseName + (count < 10 ? ".00" : ".0") + s.CountLabel;
         }
     }
-    lines.Add(shell::kValueIndent + (s.ReplaceWarning ? "File replace warning" : "No file replace warning"));
+    lines << shell::kValueIndent + (s.ReplaceWarning ? "File replace warning" : "No file replace warning");
+    return lines;
+}
+
+void AddSplitHeader(shell::HistoryLines& lines, const SplitSummary& s, const QDateTime& now) {
+    shell::AddHistoryOpening(lines, " Vantrel - File split operation history file ", now);
+    for (const QString& line : SplitSummaryLines(s, false)) lines.Add(line);
     lines.Add(shell::kSpacer);
     lines.Add(shell::kOpeningSeparator);
     lines.Add(shell::kSpacer);

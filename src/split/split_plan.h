@@ -55,6 +55,9 @@ struct SplitSummary {
     QString TargetFolder, BaseName, CountLabel, TypedSize;
     bool ReplaceWarning = false;
 };
+// The lines its history header and its printed summary share; the printed one sets
+// the file's lines apart from the target's by a blank line.
+QStringList SplitSummaryLines(const SplitSummary& split, bool printed);
 // Lines 1 to the end of the header, from an empty log.
 void AddSplitHeader(shell::HistoryLines& lines, const SplitSummary& split, const QDateTime& now);
 

@@ -1,8 +1,10 @@
 #include "split_runner.h"
 
+#include "drive_kinds.h"
 #include "formats.h"
 #include "startup.h"
 #include "stamina.h"
+#include "std_text.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -13,7 +15,7 @@
 namespace split {
 namespace {
 
-std::string Std(const QString& text) { return text.toStdString(); }
+using platform::Std;
 
 // The numbers of the pieces named base.NNN in `folder` beyond `count` whose headers
 // are valid: a piece of the set just written would not lie beyond its count. The
@@ -63,7 +65,7 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
     }
     status_("");
     const char kind = TargetKind(job.TargetFolder);
-    const bool disketteFlow = kind == '0' || kind == '1' || kind == '2' || kind == '4';
+    const bool disketteFlow = stamina::TakesRemovableFlow(kind);
     if (count == -1) {
         dialogs_.ShowError(QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
         return outcome;

@@ -348,24 +348,11 @@ void SplitTab::OpenQuickSplit() {
 
 bool SplitTab::PrintReport(QString& pdf) {
     shell::FillCrc32Box(*txtCRC32, fullPath_, window_.Windows());
-    QStringList lines{shell::HistoryLabel("Filename", fullPath_),  shell::HistoryLabel("Type", txtType->text()),
-                      shell::HistoryLabel("Size", txtSize->text()),  shell::HistoryLabel("Modified", txtDate->text()),
-                      shell::HistoryLabel("Attributes:", txtAttr->text()), shell::HistoryLabel("CRC32", txtCRC32->text()),
-                      QString(21, ' '),
-                      shell::HistoryLabel("Split to directory", txtPath->text()),
-                      shell::HistoryLabel("# of split files", Lab0->text()),
-                      shell::HistoryLabel("#Bytes per split", QString::number(context_.AppliedPieceSize) + " Bytes")};
-    const int count = Lab0->text().toInt();
-    if (!Lab0->text().isEmpty() && Lab0->text() != "0") {
-        const QString stem = txtPath->text() + baseName_;
-        if (count < 2) {
-            lines << shell::HistoryLabel("Output file name(s)", stem + ".001");
-        } else {
-            lines << shell::HistoryLabel("Output file name(s)", stem + ".001  -");
-            lines << QString(21, ' ') + stem + (count < 10 ? ".00" : ".0") + Lab0->text();
-        }
-    }
-    lines << shell::kValueIndent + (SSCheck1Warning->isChecked() ? "File replace warning" : "No file replace warning");
+    const SplitSummary summary{fullPath_,        txtType->text(), txtSize->text(), txtDate->text(),
+                               txtAttr->text(),  txtCRC32->text(), txtPath->text(), baseName_,
+                               Lab0->text(),     QString::number(context_.AppliedPieceSize),
+                               SSCheck1Warning->isChecked()};
+    const QStringList lines = SplitSummaryLines(summary, true);
     pdf = reports::PrintSummary(context_.StartupFolder, {"Vantrel - File Split Summary Information - ", lines});
     return true;
 }

@@ -171,20 +171,15 @@ int CryptFile(const std::string& path, const std::string& password) {
 
     if (int code = CheckMayRewrite(file, st); code != 0) return FailWith(code);
 
-    // Until the result is complete and on disk, the original is untouched. Only the
-    // owner may read the result while it is written: it may be the plain text.
-    PartialFile out;
-    if (int code = out.Create(file, 0600); code != 0) return FailWith(code);
-
-    int code = encrypted ? Decrypt(in.Get(), out.Get(), password) : Encrypt(in.Get(), out.Get(), password);
+    // Until the result is complete and on disk, the original is untouched.
+    const int code = ReplaceThroughPartial(file, st, Inherit::Owner, [&](int out) {
+        if (int err = encrypted ? Decrypt(in.Get(), out, password) : Encrypt(in.Get(), out, password); err != 0)
+            return err;
+        struct stat after {};
+        if (::fstat(in.Get(), &after) != 0 || !(IdentityOf(after) == IdentityOf(st))) return static_cast<int>(kFileChanged);
+        return 0;
+    });
     if (code != 0) return FailWith(code);
-    struct stat after {};
-    if (::fstat(in.Get(), &after) != 0 || !(IdentityOf(after) == IdentityOf(st))) return FailWith(kFileChanged);
-    if (::fchmod(out.Get(), st.st_mode & 07777) != 0) return FailWith(-errno);
-    if (::fchown(out.Get(), st.st_uid, st.st_gid) != 0) { /* the group is best effort */ }
-    // The mode and owner reach the disk with the data.
-    if (::fsync(out.Get()) != 0) return FailWith(-errno);
-    if (int err = out.Commit(); err != 0) return FailWith(err);
     return 0;
 }
 

@@ -112,30 +112,30 @@ bool KillContents(int dirFd, dev_t device) {
 
 // Copies the open file into a new file beside `to` that takes that name once complete.
 int CopyOpenFile(int in, const struct stat& st, const std::string& to) {
-    PartialFile out;
-    if (int code = out.Create(to, 0600); code != 0) return FailWith(code);
-    off_t inOffset = 0;
-    bool useRange = true;
-    std::vector<unsigned char> buffer;
-    while (inOffset < st.st_size) {
-        if (useRange) {
-            ssize_t n = ::copy_file_range(in, &inOffset, out.Get(), nullptr,
-                                          static_cast<size_t>(st.st_size - inOffset), 0);
-            if (n > 0) continue;
-            if (n == 0) return FailErrno(0);   // the source shrank
-            if (errno == EINTR) continue;
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return FailErrno(errno);
-            useRange = false;
-            buffer.resize(kStreamBuffer);
+    const int code = ReplaceThroughPartial(to, st, Inherit::Times, [in, &st](int out) {
+        // A short read leaves errno 0: the source shrank.
+        auto failed = [] { return errno != 0 ? -errno : kReadFailed; };
+        off_t inOffset = 0;
+        bool useRange = true;
+        std::vector<unsigned char> buffer;
+        while (inOffset < st.st_size) {
+            if (useRange) {
+                ssize_t n = ::copy_file_range(in, &inOffset, out, nullptr,
+                                              static_cast<size_t>(st.st_size - inOffset), 0);
+                if (n > 0) continue;
+                if (n == 0) return static_cast<int>(kReadFailed);   // the source shrank
+                if (errno == EINTR) continue;
+                if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return failed();
+                useRange = false;
+                buffer.resize(kStreamBuffer);
+            }
+            size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(buffer.size()), st.st_size - inOffset));
+            if (!ReadAt(in, buffer.data(), want, inOffset)) return failed();
+            if (!WriteAt(out, buffer.data(), want, inOffset)) return failed();
+            inOffset += static_cast<off_t>(want);
         }
-        size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(buffer.size()), st.st_size - inOffset));
-        if (!ReadAt(in, buffer.data(), want, inOffset)) return FailErrno(errno);
-        if (!WriteAt(out.Get(), buffer.data(), want, inOffset)) return FailErrno(errno);
-        inOffset += static_cast<off_t>(want);
-    }
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::fchmod(out.Get(), st.st_mode & 07777) != 0 || ::futimens(out.Get(), times) != 0) return FailErrno(errno);
-    const int code = out.Commit();
+        return 0;
+    });
     return code == 0 ? 0 : FailWith(code);
 }
 

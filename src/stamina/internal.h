@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +108,18 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
 };
+
+// What a replacement takes over from the file it stands for, besides its bytes and
+// permissions.
+enum class Inherit { Times, Owner };
+
+// Writes the file that replaces `target`: created for the owner only (it may hold
+// plain text), filled by `fill` (0, or the code to fail with), given `like`'s
+// permissions and what `inherit` names, flushed, and only then renamed over `target`,
+// which keeps what it held until then. 0, or the code to fail with (negative: an
+// errno value).
+int ReplaceThroughPartial(const std::string& target, const struct stat& like, Inherit inherit,
+                          const std::function<int(int out)>& fill);
 
 }  // namespace stamina::detail
 

@@ -172,6 +172,23 @@ void PartialFile::Discard() {
     name_.clear();
 }
 
+int ReplaceThroughPartial(const std::string& target, const struct stat& like, Inherit inherit,
+                          const std::function<int(int out)>& fill) {
+    PartialFile out;
+    if (int code = out.Create(target, 0600); code != 0) return code;
+    if (int code = fill(out.Get()); code != 0) return code;
+    if (::fchmod(out.Get(), like.st_mode & 07777) != 0) return -errno;
+    if (inherit == Inherit::Times) {
+        struct timespec times[2] = {like.st_atim, like.st_mtim};
+        if (::futimens(out.Get(), times) != 0) return -errno;
+    } else if (::fchown(out.Get(), like.st_uid, like.st_gid) != 0) {
+        // the group is best effort
+    }
+    // The permissions and owner reach the disk with the data.
+    if (::fsync(out.Get()) != 0) return -errno;
+    return out.Commit();
+}
+
 }  // namespace stamina::detail
 
 namespace stamina {

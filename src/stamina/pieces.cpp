@@ -1,4 +1,5 @@
 // Split pieces: each is a 512-byte header followed by its share of the original.
+#include "drive_kinds.h"
 #include "internal.h"
 
 #include <fcntl.h>
@@ -123,12 +124,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether a file is carried away right after it is written (removable and network
-// drives, or a drive of unknown kind), so it must be on the disk before it has its name.
-bool NeedsSync(const std::string& path) {
-    char kind = DriveKindOf(path);
-    return kind == '0' || kind == '1' || kind == '2' || kind == '4';
-}
+// A file carried away right after it is written must be on the disk before it has its name.
+bool NeedsSync(const std::string& path) { return TakesRemovableFlow(DriveKindOf(path)); }
 
 // Join state per target: which set is being rebuilt, how far it has come, and the
 // partial file it goes into.

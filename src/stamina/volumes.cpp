@@ -1,4 +1,5 @@
 // The mount table with drive kinds, and drive records.
+#include "drive_kinds.h"
 #include "internal.h"
 
 #include <dirent.h>
@@ -252,6 +253,10 @@ std::vector<Volume> MountedVolumes() {
     std::ostringstream text;
     text << in.rdbuf();
     return ParseMountTable(text.str());
+}
+
+bool TakesRemovableFlow(char driveKind) {
+    return driveKind == '0' || driveKind == '1' || driveKind == '2' || driveKind == '4';
 }
 
 char DriveKindOf(const std::string& path) {

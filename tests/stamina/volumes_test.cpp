@@ -1,3 +1,4 @@
+#include "drive_kinds.h"
 #include "fake_mounts.h"
 #include "reserved_disk.h"
 #include "stamina.h"
@@ -171,4 +172,21 @@ TEST(Volumes, AStickNamedByItsUserIsListedUnderItsOwnName) {
     ASSERT_EQ(OrderDrives(volumes, "/root"), 2u);
     EXPECT_EQ(volumes[1].Root, "/media/u/-My Stick\t[1]\n*?\\\xff/");
     EXPECT_EQ(volumes[1].Kind, '2');
+}
+
+// Unknown drives count as removable: pieces written there must survive the disk being
+// taken away at once.
+TEST(Volumes, OnlyCarriedAwayDrivesTakeTheRemovableFlow) {
+    const std::pair<char, bool> cases[] = {{'0', true},  {'1', true},  {'2', true}, {'3', false},
+                                           {'4', true},  {'5', false}, {'6', false}};
+    for (const auto& [kind, removable] : cases) EXPECT_EQ(TakesRemovableFlow(kind), removable) << kind;
+
+    testing_support::TempDir sys;
+    testing_support::MakeFakeSysfs(sys.Path());
+    const std::string table = std::string("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n") +
+                              "2 1 8:17 / /media/u/STICK rw - vfat /dev/sdb1 rw\n";
+    auto volumes = ParseMountTable(table, sys.Path());
+    ASSERT_EQ(OrderDrives(volumes, "/root"), 2u);
+    EXPECT_FALSE(TakesRemovableFlow(volumes[0].Kind));
+    EXPECT_TRUE(TakesRemovableFlow(volumes[1].Kind));
 }
