@@ -9,13 +9,13 @@
 namespace testing_support {
 namespace {
 
-// Written once per test program; removed at its end.
+// The mount table as the window opens (so a share a test mounts first is in it),
+// in one file per test program, removed at its end.
 QString StillMountTable() {
     static QTemporaryFile copy;
-    static const bool written = [] {
-        QFile live("/proc/self/mountinfo");
-        return copy.open() && live.open(QIODevice::ReadOnly) && copy.write(live.readAll()) > 0 && copy.flush();
-    }();
+    QFile live("/proc/self/mountinfo");
+    const bool written = (copy.isOpen() || copy.open()) && live.open(QIODevice::ReadOnly) && copy.resize(0) &&
+                         copy.seek(0) && copy.write(live.readAll()) > 0 && copy.flush();
     return written ? copy.fileName() : QString("/proc/self/mountinfo");
 }
 
