@@ -63,9 +63,8 @@ QString MergeBasePath(const QString& piecePath) {
 QString PieceOf(const QString& base, int piece) { return base + QString::fromStdString(stamina::PieceExtension(piece)); }
 
 QStringList MergeSummaryLines(const MergeSummary& m, bool printed) {
-    QStringList lines{shell::HistoryLabel("Filename", m.PiecePath),     shell::HistoryLabel("Type", m.TypeText),
-                      shell::HistoryLabel("Size", m.SizeText),           shell::HistoryLabel("Modified", m.ModifiedText),
-                      shell::HistoryLabel("Attributes:", m.AttributeText), shell::HistoryLabel("CRC32", m.Crc32Text)};
+    QStringList lines =
+        shell::FileDetailLines(m.PiecePath, m.TypeText, m.SizeText, m.ModifiedText, m.AttributeText, m.Crc32Text);
     if (printed) lines << QString(21, ' ');
     lines << shell::HistoryLabel("Merge to directory", m.TargetFolder) << shell::HistoryLabel("Target file name", m.TargetName)
           << shell::HistoryLabel("# of merge files", m.CountText)

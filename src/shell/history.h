@@ -21,6 +21,13 @@ inline const QString kValueIndent(21, ' ');
 inline QString HistoryLabel(const QString& label, const QString& value) {
     return (" " + label).leftJustified(21, ' ') + value;
 }
+// The labelled lines of a file's details that split and merge summaries start with.
+inline QStringList FileDetailLines(const QString& path, const QString& type, const QString& size,
+                                   const QString& modified, const QString& attributes, const QString& crc32) {
+    return {HistoryLabel("Filename", path),          HistoryLabel("Type", type),
+            HistoryLabel("Size", size),              HistoryLabel("Modified", modified),
+            HistoryLabel("Attributes:", attributes), HistoryLabel("CRC32", crc32)};
+}
 
 // The log of one split, merge, zip or unzip; lines past 10000 are not kept.
 class HistoryLines {

@@ -80,9 +80,8 @@ QString LongDateTime(double days) {
 }
 
 QStringList SplitSummaryLines(const SplitSummary& s, bool printed) {
-    QStringList lines{shell::HistoryLabel("Filename", s.SourcePath),     shell::HistoryLabel("Type", s.TypeText),
-                      shell::HistoryLabel("Size", s.SizeText),           shell::HistoryLabel("Modified", s.ModifiedText),
-                      shell::HistoryLabel("Attributes:", s.AttributeText), shell::HistoryLabel("CRC32", s.Crc32Text)};
+    QStringList lines =
+        shell::FileDetailLines(s.SourcePath, s.TypeText, s.SizeText, s.ModifiedText, s.AttributeText, s.Crc32Text);
     if (printed) lines << QString(21, ' ');
     lines << shell::HistoryLabel("Split to directory", s.TargetFolder) << shell::HistoryLabel("# of split files", s.CountLabel)
           << shell::HistoryLabel("#Bytes per split", s.TypedSize + " Bytes");
