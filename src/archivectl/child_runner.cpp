@@ -30,6 +30,10 @@ namespace {
 constexpr int kGraceMs = 1000;
 constexpr qint64 kErrorBytes = 16384;   // of the child's standard error, kept for the log
 constexpr int kErrorLines = 3;          // of it, for the failure text
+// zip explains a failure on its standard output, after one line per file: only its
+// tail is kept, so a run over many files holds little memory.
+constexpr qint64 kOutputTail = 16384;
+constexpr qint64 kOutputKept = 262144;
 constexpr unsigned kCloseRangeCloexec = 1U << 2;   // CLOSE_RANGE_CLOEXEC
 
 // The environment without the variables zip and unzip read their options from.
@@ -117,6 +121,37 @@ QStringList ReadErrors(int fd) {
     return first;
 }
 
+// Frees what the child wrote to `fd` long before its current end: the tail is all
+// that is read.
+void DropOldOutput(int fd) {
+    if (fd < 0) return;
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end <= kOutputKept) return;
+    const off_t drop = (end - kOutputTail) & ~off_t{4095};
+    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, drop);
+}
+
+// The lines in which zip says why it stopped ("zip error: ...", "zip warning: ..."),
+// from the tail of its standard output (kept in `fd`); logged.
+QStringList ReadExplanations(int fd) {
+    const off_t end = fd < 0 ? 0 : ::lseek(fd, 0, SEEK_CUR);
+    const off_t from = end > kOutputTail ? end - kOutputTail : 0;
+    QByteArray text(static_cast<qsizetype>(end - from), '\0');
+    const ssize_t got = text.isEmpty() ? 0 : ::pread(fd, text.data(), text.size(), from);
+    text.truncate(got > 0 ? got : 0);
+    QStringList errors;
+    QStringList warnings;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QString line = QString::fromLocal8Bit(raw).trimmed();
+        const bool error = line.startsWith("zip error:") || line.startsWith("zip I/O error:");
+        if (!error && !line.startsWith("zip warning:")) continue;
+        AddDebugLine("The infozip files said : " + line);
+        (error ? errors : warnings) << line;
+    }
+    // The reason comes before the warnings that led up to it.
+    return errors + warnings;
+}
+
 }  // namespace
 
 int RunInfoZip(const QStringList& argv, const QString& input, int timeoutMs) {
@@ -144,11 +179,16 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
     if (::pipe2(report, O_CLOEXEC) != 0) return -1;
     // A file in memory rather than a pipe: a child with much to say is never held up.
     const int errors = ::memfd_create("infozip-stderr", MFD_CLOEXEC);
+    const int output = ::memfd_create("infozip-stdout", MFD_CLOEXEC);
+    const auto closeKept = [&] {
+        if (errors >= 0) ::close(errors);
+        if (output >= 0) ::close(output);
+    };
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(report[0]);
         ::close(report[1]);
-        if (errors >= 0) ::close(errors);
+        closeKept();
         return -1;
     }
     if (child == 0) {
@@ -156,7 +196,8 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
         const int in = ::open(stdinPath.constData(), O_RDONLY);
         const int out = ::open("/dev/null", O_WRONLY);
         const int err = errors >= 0 ? errors : out;
-        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+        const int said = output >= 0 ? output : out;
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(said, 1) < 0 || ::dup2(err, 2) < 0) {
             const int error = errno;
             (void)!::write(report[1], &error, sizeof error);
             ::_exit(127);
@@ -174,7 +215,7 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
     ::close(report[0]);
     if (failed) {
         ::waitpid(child, nullptr, 0);
-        if (errors >= 0) ::close(errors);
+        closeKept();
         AddDebugLine("The infozip files could not be started : " + QString::fromLocal8Bit(std::strerror(startError)));
         return -1;
     }
@@ -212,6 +253,7 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
             break;
         }
         if (code != kStillActive) break;
+        DropOldOutput(output);
         QCoreApplication::processEvents();
         // The host is going away: stop the child as its Cancel would rather than poll on.
         if (!WaitWithEvents(200)) state.CancelRequested = true;
@@ -219,8 +261,8 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
     if (!ended) EndChild(child);
     state.Child = -1;
     state.Paused = false;
-    const QStringList said = ReadErrors(errors);
-    if (errors >= 0) ::close(errors);
+    const QStringList said = (ReadErrors(errors) + ReadExplanations(output)).mid(0, kErrorLines);
+    closeKept();
     if (errorLines) *errorLines = said;
     AddDebugLine("The work was finished and the Infozip files returned " + QString::number(code));
     return code;

@@ -14,7 +14,8 @@ namespace corvzip {
 // variables in its environment, and polls it every 0.2 s. Returns its exit code,
 // 259 after a cancel or when it outlived `timeoutMs` (0: no limit), or -1 when it
 // could not be started. What the child writes on its standard error goes into the
-// debug log, and its first lines into `errorLines` when given.
+// debug log, and its first lines into `errorLines` when given, followed by the lines
+// in which zip explains a failure on its standard output.
 int RunInfoZip(const QStringList& argv, const QString& input = {}, int timeoutMs = 0);
 // The same with the arguments as the file system spells them: names that are not
 // UTF-8 reach the child unchanged.

@@ -4,6 +4,7 @@
 #include "error_codes.h"
 #include "modal.h"
 #include "qt_print.h"
+#include "small_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,4 +210,43 @@ TEST_F(DebugLog, WhatUnzipSaysOfAFailureIsLoggedAndEndsTheFailureText) {
     ASSERT_TRUE(control->ZipUncompress(path("bad.zip"), "", path("y"), "-o"));
     EXPECT_EQ(Codes.back().second, text);
     EXPECT_EQ(Log(), before);
+}
+
+// zip explains on its standard output, after a line per file it added.
+TEST_F(DebugLog, WhatZipSaysOfAFailureEndsTheFailureText) {
+    const QString folder = QString::fromStdString(dir.Path());
+    testing_support::WriteFile(dir / "bad.zip", "this is no archive at all");
+    testing_support::WriteFile(dir / "a.txt", "some text");
+
+    Shared().DebugMode = true;
+    ASSERT_TRUE(control->ZipCompress(folder, "a.txt", folder, "bad.zip", ""));
+    ASSERT_FALSE(Codes.empty());
+    EXPECT_EQ(Codes.back().first, 3);
+    const QString text = Codes.back().second;
+    EXPECT_TRUE(text.startsWith(ErrorcodeText(3) + " : zip error: Zip file structure invalid (" + folder +
+                                "/bad.zip) zip warning: missing end signature"))
+        << text.toStdString();
+    EXPECT_NE(Log().find("\r\nThe infozip files said : zip warning: missing end signature"), std::string::npos);
+    EXPECT_EQ(testing_support::ReadFile(dir / "bad.zip"), "this is no archive at all");
+    Shared().DebugMode = false;
+
+    // A clean run's "adding:" lines explain nothing.
+    ASSERT_TRUE(control->ZipCompress(folder, "a.txt", folder, "good.zip", ""));
+    EXPECT_EQ(Codes.back(), std::make_pair(0, ErrorcodeText(0)));
+}
+
+TEST_F(DebugLog, AFullDiskIsNamedInTheFailureText) {
+    testing_support::SmallDisk disk(256 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "needs a tmpfs of its own";
+    std::string noise(1 << 20, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    testing_support::WriteFile(dir / "big.bin", noise);
+
+    const QString folder = QString::fromStdString(dir.Path());
+    ASSERT_TRUE(control->ZipCompress(folder, "big.bin", QString::fromStdString(disk.Path()), "full.zip", "-0"));
+    ASSERT_FALSE(Codes.empty());
+    const QString text = Codes.back().second;
+    EXPECT_NE(Codes.back().first, 0);
+    EXPECT_TRUE(text.contains("zip I/O error: No space left on device")) << text.toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(disk / "full.zip")));
 }
