@@ -109,12 +109,13 @@ bool MatchesPattern(const QString& pattern, const QString& name) {
     if (pattern.endsWith(".*") && MatchesPattern(pattern.chopped(2), name)) return true;
     qsizetype p = 0, n = 0, star = -1, resume = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p].toLower() == name[n].toLower())) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        // A "*" in the pattern is always a wildcard, even where the name holds a "*".
+        if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             resume = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p].toLower() == name[n].toLower())) {
+            ++p;
+            ++n;
         } else if (star >= 0) {
             p = star + 1;
             n = ++resume;

@@ -127,3 +127,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UnzipCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
+
+// The control's own file patterns; a "*" in the pattern stays a wildcard where the
+// name itself holds a "*" at that place.
+TEST(FilePatterns, MatchAsTheSwitchesDescribe) {
+    const struct {
+        const char* Pattern;
+        const char* Name;
+        bool Matches;
+    } cases[] = {
+        {"*.txt", "a.txt", true},         {"*.TXT", "A.txt", true},      {"*.txt", "a.txt.bak", false},
+        {"*.*", "noext", true},           {"a.*", "a", true},            {"a?c", "abc", true},
+        {"a?c", "ac", false},             {"a*", "a*b", true},           {"*b", "a*b", true},
+        {"a*b*c", "a*b*x*c", true},       {"[a].txt", "[a].txt", true},  {"[a].txt", "a.txt", false},
+        {"-r*", "-rf", true},             {"*", "", true},               {"?", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesPattern(c.Pattern, c.Name), c.Matches) << c.Pattern << " / " << c.Name;
+}
