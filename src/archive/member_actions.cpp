@@ -31,7 +31,7 @@ QString ViewPath(const QString& startupFolder, const QString& member) {
     return path.startsWith(folder) ? path : QString();
 }
 
-MemberActions::MemberActions(shell::frmVantrel& window, ArchiveContents& contents, Tab tab)
+MemberActions::MemberActions(shell::TabHost& window, ArchiveContents& contents, Tab tab)
     : QObject(&contents), window_(window), context_(window.Context()), grid_(contents.Grid()), tab_(std::move(tab)) {
     menu_ = new QMenu(&contents);
     menu_->setObjectName(grid_.objectName() + "Menu");
@@ -123,7 +123,7 @@ void MemberActions::OpenWith() {
                                            tab_.UnzipTab ? "Can not find zip file." : "Can not find zip file");
     if (archive.isEmpty()) return;
     const QString path = Extract(archive, member);
-    if (!path.isEmpty()) window_.Shell().OpenWith(path, &window_);
+    if (!path.isEmpty()) window_.Shell().OpenWith(path, window_.Widget());
 }
 
 void MemberActions::Delete() {

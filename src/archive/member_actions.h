@@ -3,7 +3,7 @@
 #pragma once
 
 #include "archive_contents.h"
-#include "frm_vantrel.h"
+#include "tab_host.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -32,7 +32,7 @@ public:
         std::function<void()> Relist;
         std::function<void(const QString& member)> ExtractOne;   // Unzip tab only
     };
-    MemberActions(shell::frmVantrel& window, ArchiveContents& contents, Tab tab);
+    MemberActions(shell::TabHost& window, ArchiveContents& contents, Tab tab);
 
 private:
     void HeaderClicked(int col);
@@ -46,7 +46,7 @@ private:
     void Notepad();
     void OpenWith();
 
-    shell::frmVantrel& window_;
+    shell::TabHost& window_;
     shell::AppContext& context_;
     shell::FlexGrid& grid_;
     Tab tab_;

@@ -14,7 +14,7 @@
 #include <tuple>
 
 namespace archive {
-UnzipTab::UnzipTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+UnzipTab::UnzipTab(shell::TabHost& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
     txtUnzipFile = shell::MakePathField(this, "txtUnzipFile", "The file to unzip");
     cmdBrowseUnzipFile = shell::MakeButton(this, "&Browse", "cmdBrowseUnzipFile", "Browse for the file to unzip", [this] {
@@ -93,7 +93,7 @@ void UnzipTab::ListArchive() { contents_->List(window_.CorvZip1(), txtUnzipFile-
 
 bool UnzipTab::TakeFile(const QString& path) {
     if (!stamina::FileExists(path.toStdString())) return false;
-    window_.ShowTab(shell::frmVantrel::Unzip);
+    window_.ShowTab(shell::TabHost::Unzip);
     txtUnzipFile->setText(path);
     ListArchive();
     return true;

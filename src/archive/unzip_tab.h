@@ -3,7 +3,7 @@
 #pragma once
 
 #include "archive_contents.h"
-#include "frm_vantrel.h"
+#include "tab_host.h"
 #include "tab_page.h"
 
 #include <QLabel>
@@ -16,7 +16,7 @@ namespace archive {
 class UnzipTab : public shell::TabPage {
     Q_OBJECT
 public:
-    explicit UnzipTab(shell::frmVantrel& window);
+    explicit UnzipTab(shell::TabHost& window);
 
     // Lists the archive named in the archive field.
     void ListArchive();
@@ -35,7 +35,7 @@ private:
     // The grid's Unzip item: this member alone, with the tab's settings.
     void ExtractMember(const QString& member);
 
-    shell::frmVantrel& window_;
+    shell::TabHost& window_;
     shell::AppContext& context_;
 
     QLineEdit* txtUnzipFile;

@@ -24,7 +24,7 @@ bool HasZipExtension(const QString& archive) {
 
 }  // namespace
 
-UpdateTab::UpdateTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+UpdateTab::UpdateTab(shell::TabHost& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
     txtRepairZip = shell::MakePathField(this, "txtRepairZip", "Zip archive to update");
     cmdBrowseRepair = shell::MakeButton(this, "&Bro&wse", "cmdBrowseRepair", "Browse for zip file to update", [this] {
@@ -66,9 +66,9 @@ UpdateTab::UpdateTab(shell::frmVantrel& window) : window_(window), context_(wind
     cmdStartZipUpdate = shell::MakeButton(this, "&Start", "cmdStartZipUpdate", "Start the zip archive update operation",
                                           [this] { StartUpdate(); });
     mnuSelect = new QMenu(this);
-    mnuSelect->addAction("Select file for split", this, [this] { HandOver(shell::frmVantrel::Split); });
-    mnuSelect->addAction("Select file for unzip", this, [this] { HandOver(shell::frmVantrel::Unzip); });
-    mnuSelect->addAction("Select file for encryption", this, [this] { HandOver(shell::frmVantrel::Encrypt); });
+    mnuSelect->addAction("Select file for split", this, [this] { HandOver(shell::TabHost::Split); });
+    mnuSelect->addAction("Select file for unzip", this, [this] { HandOver(shell::TabHost::Unzip); });
+    mnuSelect->addAction("Select file for encryption", this, [this] { HandOver(shell::TabHost::Encrypt); });
     cmdUpdateSelect = shell::MakeButton(this, "Select", "cmdUpdateSelect", "Select operation", [this] {
         mnuSelect->popup(cmdUpdateSelect->mapToGlobal(QPoint(0, cmdUpdateSelect->height())));
     });
@@ -126,7 +126,7 @@ void UpdateTab::ListArchive() { contents_->List(window_.CorvZip1(), txtRepairZip
 
 bool UpdateTab::TakeFile(const QString& path) {
     if (!stamina::FileExists(path.toStdString())) return false;
-    window_.ShowTab(shell::frmVantrel::Update);
+    window_.ShowTab(shell::TabHost::Update);
     txtRepairZip->setText(path);
     ListArchive();
     return true;
@@ -202,9 +202,9 @@ void UpdateTab::Repair(bool force) {
     progress.reset();
 }
 
-void UpdateTab::HandOver(shell::frmVantrel::Tab tab) {
+void UpdateTab::HandOver(shell::TabHost::Tab tab) {
     if (!stamina::FileExists(txtRepairZip->text().toStdString())) {
-        window_.Windows().ShowError(tab == shell::frmVantrel::Split ? "File not found" : "Zip file not found");
+        window_.Windows().ShowError(tab == shell::TabHost::Split ? "File not found" : "Zip file not found");
         return;
     }
     window_.Page(tab)->TakeFile(txtRepairZip->text());

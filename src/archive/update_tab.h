@@ -3,7 +3,7 @@
 #pragma once
 
 #include "archive_contents.h"
-#include "frm_vantrel.h"
+#include "tab_host.h"
 #include "tab_page.h"
 
 #include <QLabel>
@@ -16,7 +16,7 @@ namespace archive {
 class UpdateTab : public shell::TabPage {
     Q_OBJECT
 public:
-    explicit UpdateTab(shell::frmVantrel& window);
+    explicit UpdateTab(shell::TabHost& window);
 
     void ListArchive();
 
@@ -31,9 +31,9 @@ public:
 private:
     void StartUpdate();
     void Repair(bool force);
-    void HandOver(shell::frmVantrel::Tab tab);
+    void HandOver(shell::TabHost::Tab tab);
 
-    shell::frmVantrel& window_;
+    shell::TabHost& window_;
     shell::AppContext& context_;
 
     QLineEdit* txtRepairZip;

@@ -16,7 +16,7 @@
 #include <tuple>
 
 namespace archive {
-ZipTab::ZipTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+ZipTab::ZipTab(shell::TabHost& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
     lstFilesZipFolder = new QListWidget(this);
     lstFilesZipFolder->setObjectName("lstFilesZipFolder");
@@ -54,10 +54,10 @@ ZipTab::ZipTab(shell::frmVantrel& window) : window_(window), context_(window.Con
     SSPanel2->setObjectName("SSPanel2");
     SSPanel2->setFrameShape(QFrame::StyledPanel);
     mnuSelect = new QMenu(this);
-    mnuSelect->addAction("Select file for split", this, [this] { HandOver(shell::frmVantrel::Split); });
-    mnuSelect->addAction("Select file for unzip", this, [this] { HandOver(shell::frmVantrel::Unzip); });
-    mnuSelect->addAction("Select file for zip update", this, [this] { HandOver(shell::frmVantrel::Update); });
-    mnuSelect->addAction("Select file for encryption", this, [this] { HandOver(shell::frmVantrel::Encrypt); });
+    mnuSelect->addAction("Select file for split", this, [this] { HandOver(shell::TabHost::Split); });
+    mnuSelect->addAction("Select file for unzip", this, [this] { HandOver(shell::TabHost::Unzip); });
+    mnuSelect->addAction("Select file for zip update", this, [this] { HandOver(shell::TabHost::Update); });
+    mnuSelect->addAction("Select file for encryption", this, [this] { HandOver(shell::TabHost::Encrypt); });
     cmdzipSelect = shell::MakeButton(this, "Select", "cmdzipSelect", "Select operation",
                                      [this] { mnuSelect->popup(cmdzipSelect->mapToGlobal(QPoint(0, cmdzipSelect->height()))); });
     cmdStartZip = shell::MakeButton(this, "&Start", "cmdStartZip", "Start the zip operation", [this] { StartZip(); });
@@ -69,7 +69,7 @@ ZipTab::ZipTab(shell::frmVantrel& window) : window_(window), context_(window.Con
         if (!chosen.isEmpty()) LoadBackupSet(chosen);
     });
     cmdBackupSet = shell::MakeButton(this, "Sets", "cmdBackupSet", "View backup set(s)", [this] {
-        search::frmBackupSet sets(context_, window_.Shell(), window_.Windows(), &window_);
+        search::frmBackupSet sets(context_, window_.Shell(), window_.Windows(), window_.Widget());
         sets.exec();
         if (!sets.Selected().isEmpty()) LoadBackupSet(sets.Selected());
     });
@@ -127,7 +127,7 @@ void ZipTab::AddFile() {
     if (!chosen.isEmpty()) lstFilesZipFolder->addItem(chosen);
 }
 
-void ZipTab::HandOver(shell::frmVantrel::Tab tab) {
+void ZipTab::HandOver(shell::TabHost::Tab tab) {
     txtZipPath->setText(shell::WithSlash(txtZipPath->text()));
     const QString archive = txtZipPath->text() + txtZipName->text();
     if (!stamina::FileExists(archive.toStdString())) {
@@ -146,7 +146,7 @@ void ZipTab::SaveBackupSet() {
                                                       context_.StartupFolder + "/BkupSet");
     if (chosen.isEmpty()) return;
     const QString path = search::BackupSetFileName(chosen);
-    search::frmBackup notes(&window_);
+    search::frmBackup notes(window_.Widget());
     notes.exec();
     QStringList entries;
     for (int i = 0; i < lstFilesZipFolder->count(); ++i) entries << lstFilesZipFolder->item(i)->text();
@@ -182,7 +182,7 @@ void ZipTab::TakeFiles(const QStringList& paths) {
     lstFilesZipFolder->clear();
     lstFilesZipFolder->addItems(paths);
     ShowArchiveResult("Files Loaded: " + QString::number(paths.size()));
-    window_.ShowTab(shell::frmVantrel::Zip);
+    window_.ShowTab(shell::TabHost::Zip);
 }
 
 void ZipTab::Activated() { txtZipName->setFocus(); }

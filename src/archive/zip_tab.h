@@ -2,7 +2,7 @@
 // the archive name, and zip them through the archive control.
 #pragma once
 
-#include "frm_vantrel.h"
+#include "tab_host.h"
 #include "tab_page.h"
 
 #include <QLabel>
@@ -16,7 +16,7 @@ namespace archive {
 class ZipTab : public shell::TabPage {
     Q_OBJECT
 public:
-    explicit ZipTab(shell::frmVantrel& window);
+    explicit ZipTab(shell::TabHost& window);
 
     void Activated() override;
     QWidget* MainField() override { return txtZipName; }
@@ -31,11 +31,11 @@ private:
     void AddFile();
     void StartZip();
     // The Select menu's hand-over of the target archive to another tab.
-    void HandOver(shell::frmVantrel::Tab tab);
+    void HandOver(shell::TabHost::Tab tab);
     void SaveBackupSet();
     void LoadBackupSet(const QString& path);
 
-    shell::frmVantrel& window_;
+    shell::TabHost& window_;
     shell::AppContext& context_;
 
     QListWidget* lstFilesZipFolder;

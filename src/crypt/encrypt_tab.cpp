@@ -22,7 +22,7 @@ bool Exists(const QString& path) { return stamina::FileExists(path.toStdString()
 
 }  // namespace
 
-EncryptTab::EncryptTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+EncryptTab::EncryptTab(shell::TabHost& window) : window_(window), context_(window.Context()) {
     txtEncryptFile = shell::MakePathField(this, "txtEncryptFile", "Browse for the file to encrypt or decrypt");
     cmdPatternEncrypt = shell::MakeButton(this, "v", "cmdPatternEncrypt", "Select previous file to encrypt or decrypt");
     cmdBrowseEncrypt = shell::MakeButton(this, "Bro&wse", "cmdBrowseEncrypt", "Browse for the file to encrypt or decrypt",
@@ -52,7 +52,7 @@ EncryptTab::EncryptTab(shell::frmVantrel& window) : window_(window), context_(wi
     Lab88->setObjectName("Lab88");
     Lab88->setWordWrap(true);
     cmdEncryptSplit = shell::MakeButton(this, "Select", "cmdEncryptSplit", "Select file for split operation", [this] {
-        if (!window_.Page(shell::frmVantrel::Split)->TakeFile(txtEncryptFile->text()))
+        if (!window_.Page(shell::TabHost::Split)->TakeFile(txtEncryptFile->text()))
             window_.Windows().ShowError("File not found");
     });
     cmdViewEncrypt = shell::MakeButton(this, "Refresh", "cmdViewEncrypt", "View contents of the encrypt or decrypt file",
@@ -159,7 +159,7 @@ void EncryptTab::EncryptOrDecrypt() {
 
 bool EncryptTab::TakeFile(const QString& path) {
     if (!Exists(path)) return false;
-    window_.ShowTab(shell::frmVantrel::Encrypt);
+    window_.ShowTab(shell::TabHost::Encrypt);
     txtEncryptFile->setText(path);
     Refresh();
     return true;

@@ -2,7 +2,7 @@
 // peek at its first bytes and its CRC-32 before and after.
 #pragma once
 
-#include "frm_vantrel.h"
+#include "tab_host.h"
 #include "tab_page.h"
 
 #include <QLabel>
@@ -16,7 +16,7 @@ namespace encrypt {
 class EncryptTab : public shell::TabPage {
     Q_OBJECT
 public:
-    explicit EncryptTab(shell::frmVantrel& window);
+    explicit EncryptTab(shell::TabHost& window);
 
     // The peek and the CRC32 label for a file.
     void ShowPeek(const QString& path);
@@ -35,7 +35,7 @@ private:
     void EncryptOrDecrypt();
     void ClearPeek();
 
-    shell::frmVantrel& window_;
+    shell::TabHost& window_;
     shell::AppContext& context_;
 
     QLineEdit* txtEncryptFile;

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace merge {
-CompareTab::CompareTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+CompareTab::CompareTab(shell::TabHost& window) : window_(window), context_(window.Context()) {
     txtNameCompare = shell::MakeField(this, "txtNameCompare", "File name to compare", true);
     cmdBrowseCompare = shell::MakeButton(this, "Bro&wse", "cmdBrowseCompare", "Browse for the orginial file to compare", [this] {
         const QString chosen =
@@ -121,7 +121,7 @@ void CompareTab::StartCompare() {
     txtCompareMergeFiles->setFocus();
     txtCompareResults->clear();
     CompareRunner runner(context_, window_.Windows(), [this](const QString& text) { window_.SetStatus(text); },
-                         MergeWindowPrompt(context_, window_.Windows(), window_.DriveInfoWindow(), &window_));
+                         MergeWindowPrompt(context_, window_.Windows(), window_.DriveInfoWindow(), window_.Widget()));
     const CompareOutcome outcome = runner.Run(txtNameCompare->text(), txtCompareMergeFiles->text());
     if (!outcome.Compared) return;
     txtCRC32Compare->setText(outcome.OriginalCrc);

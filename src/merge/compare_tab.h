@@ -2,7 +2,7 @@
 // rebuilds the set in a temporary file and compares the two CRC-32 values.
 #pragma once
 
-#include "frm_vantrel.h"
+#include "tab_host.h"
 #include "tab_page.h"
 
 #include <QLabel>
@@ -14,7 +14,7 @@ namespace merge {
 class CompareTab : public shell::TabPage {
     Q_OBJECT
 public:
-    explicit CompareTab(shell::frmVantrel& window);
+    explicit CompareTab(shell::TabHost& window);
 
     void Activated() override;
     QWidget* MainField() override { return txtCompareMergeFiles; }
@@ -27,7 +27,7 @@ private:
     void ShowOriginal();
     void StartCompare();
 
-    shell::frmVantrel& window_;
+    shell::TabHost& window_;
     shell::AppContext& context_;
 
     QLineEdit* txtNameCompare;

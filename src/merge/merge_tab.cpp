@@ -26,7 +26,7 @@ QCheckBox* CheckBox(QWidget* owner, const QString& caption, const char* name, bo
 
 }  // namespace
 
-MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+MergeTab::MergeTab(shell::TabHost& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
     const QString zip = context_.StartupFolder + "/Zip/";
     panel_ = new shell::FilePanel("2", "*.001", this);
@@ -37,7 +37,7 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
     });
     cmdSelectSplitDir =
         shell::MakeButton(this, "Split folder", "cmdSelectSplitDir", "Select the same directory as the split function",
-                          [this] { panel_->SetFolder(window_.Page(shell::frmVantrel::Split)->PanelFolder()); });
+                          [this] { panel_->SetFolder(window_.Page(shell::TabHost::Split)->PanelFolder()); });
     Pic88 = new QLabel(this);
     Pic88->setObjectName("Pic88");
     Pic88->setFixedSize(32, 32);
@@ -72,7 +72,7 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
         context_.HeaderFileName = txtNameMerge->text();
         frmVerify verify(context_.HeaderFilePath, context_.HeaderFileName,
                          ReachOfPiece(context_.DriveTable, context_.HeaderFilePath), context_.StartupFolder,
-                         [this](const QString& text) { window_.SetStatus(text); }, &window_);
+                         [this](const QString& text) { window_.SetStatus(text); }, window_.Widget());
         verify.exec();
         txtFileNameMerge->setFocus();
     });
@@ -123,7 +123,7 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
     connect(panel_, &shell::FilePanel::FileSelected, this, &MergeTab::PieceSelected);
     connect(panel_, &shell::FilePanel::FolderChanged, this, [this] {
         DisableStart();
-        window_.Page(shell::frmVantrel::Split)->DisableStart();
+        window_.Page(shell::TabHost::Split)->DisableStart();
         ClearMergeFields();
     });
     connect(panel_, &shell::FilePanel::DriveNotReady, this, [this](const QString& drive) {
@@ -152,7 +152,7 @@ MergeTab::MergeTab(shell::frmVantrel& window) : window_(window), context_(window
 void MergeTab::PieceSelected(const QString& name) {
     const QString path = panel_->Folder() + name;
     txtFileMerge->setText(path);
-    window_.Page(shell::frmVantrel::Compare)->FileChosenElsewhere(shell::FileSide::Merge, path);
+    window_.Page(shell::TabHost::Compare)->FileChosenElsewhere(shell::FileSide::Merge, path);
     txtNameMerge->setText(name);
     const platform::CFileInfo info(path);
     shell::AddTheEntry(info.FilePath(), (*context_.Recent)["FileM"]);
@@ -169,7 +169,7 @@ void MergeTab::PieceSelected(const QString& name) {
         txtNameMerge->setText(QString::fromStdString(entry.Name));
     }
     cmdMerge->setEnabled(true);
-    window_.Page(shell::frmVantrel::Split)->DisableStart();
+    window_.Page(shell::TabHost::Split)->DisableStart();
     ShowHeader();
     txtCRC32Merge->clear();
 }
@@ -196,7 +196,7 @@ void MergeTab::SelectForMerge(const QString& path) {
         window_.SetStatus("File not found");
         return;
     }
-    window_.ShowTab(shell::frmVantrel::Merge);
+    window_.ShowTab(shell::TabHost::Merge);
     const platform::CFileInfo info(path);
     panel_->SetFolder(info.FilePath());
     if (SelectPieceInList(info.DisplayName())) return;
@@ -236,7 +236,7 @@ void MergeTab::Activated() {
     context_.ActiveFileSide = shell::FileSide::Merge;
     if (!txtNameMerge->text().isEmpty()) {
         cmdMerge->setEnabled(true);
-        window_.Page(shell::frmVantrel::Split)->DisableStart();
+        window_.Page(shell::TabHost::Split)->DisableStart();
         SelectPieceInList(txtNameMerge->text());
         txtPathMerge->setFocus();
     } else {
@@ -271,7 +271,7 @@ void MergeTab::StartMerge() {
     job.ReplaceWarning = SSCheck1MergeWarning->isChecked();
     job.RestoreDate = SSCheck2Merge->isChecked();
     MergeRunner runner(context_, window_.Windows(), [this](const QString& text) { window_.SetStatus(text); },
-                       MergeWindowPrompt(context_, window_.Windows(), window_.DriveInfoWindow(), &window_));
+                       MergeWindowPrompt(context_, window_.Windows(), window_.DriveInfoWindow(), window_.Widget()));
     const MergeOutcome outcome = runner.Run(job);
     txtCRC32Merge->setText(outcome.Crc32Text);
     if (outcome.Completed && outcome.DirectFlow) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "file_panel.h"
-#include "frm_vantrel.h"
+#include "tab_host.h"
 #include "merge_runner.h"
 #include "stamina.h"
 #include "tab_page.h"
@@ -19,7 +19,7 @@ namespace merge {
 class MergeTab : public shell::TabPage {
     Q_OBJECT
 public:
-    explicit MergeTab(shell::frmVantrel& window);
+    explicit MergeTab(shell::TabHost& window);
 
     // Hands a found file to this tab; "File not found" in the status line otherwise.
     void SelectForMerge(const QString& path);
@@ -47,7 +47,7 @@ private:
     void BrowseTarget();
     void StartMerge();
 
-    shell::frmVantrel& window_;
+    shell::TabHost& window_;
     shell::AppContext& context_;
     // The target folder chosen last with Browse ("OutputM").
     QString targetFolder_;

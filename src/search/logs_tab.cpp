@@ -14,7 +14,7 @@
 
 namespace search {
 
-LogsTab::LogsTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+LogsTab::LogsTab(shell::TabHost& window) : window_(window), context_(window.Context()) {
     MSFlexGrid2 = new shell::FlexGrid(this);
     MSFlexGrid2->setObjectName("MSFlexGrid2");
     MSFlexGrid2->setToolTip("Click on file name for selections - top row to sort columns");
@@ -27,7 +27,7 @@ LogsTab::LogsTab(shell::frmVantrel& window) : window_(window), context_(window.C
         MSFlexGrid2->setFocus();
         const QString file = CurrentFile();
         if (file.isEmpty()) return;
-        window_.Shell().MoveToTrash(file, &window_);
+        window_.Shell().MoveToTrash(file, window_.Widget());
         QCoreApplication::processEvents();
         if (!QFileInfo::exists(file)) DropGridRow(*MSFlexGrid2, MSFlexGrid2->currentIndex().row() + 1);
     });

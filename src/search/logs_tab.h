@@ -3,7 +3,7 @@
 #pragma once
 
 #include "flex_grid.h"
-#include "frm_vantrel.h"
+#include "tab_host.h"
 #include "tab_page.h"
 
 #include <QPushButton>
@@ -13,7 +13,7 @@ namespace search {
 class LogsTab : public shell::TabPage {
     Q_OBJECT
 public:
-    explicit LogsTab(shell::frmVantrel& window);
+    explicit LogsTab(shell::TabHost& window);
 
     // Lists the index anew; entries whose files have gone free their slots.
     void Refresh();
@@ -31,7 +31,7 @@ private:
     // not a plain file name.
     QString HistoryPath(const QString& name) const;
 
-    shell::frmVantrel& window_;
+    shell::TabHost& window_;
     shell::AppContext& context_;
     shell::FlexGrid* MSFlexGrid2;
     QPushButton* cmdViewHistory;

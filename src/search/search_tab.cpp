@@ -30,7 +30,7 @@ QString Today() { return QDate::currentDate().toString("MM/dd/yyyy"); }
 
 }  // namespace
 
-SearchTab::SearchTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+SearchTab::SearchTab(shell::TabHost& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
     auto box = [this, &settings](const QString& caption, const char* name, const char* key, const char* def) {
         auto* b = new QCheckBox(caption, this);
@@ -92,7 +92,7 @@ SearchTab::SearchTab(shell::frmVantrel& window) : window_(window), context_(wind
     connect(MSFlexGrid1, &QTableView::clicked, this, &SearchTab::ResultClicked);
     connect(cmdCreateNewZip, &QPushButton::clicked, this, &SearchTab::BuildZip);
     connect(cmdDrives, &QPushButton::clicked, this, [this] {
-        frmDriveInfo statistics(context_, &window_);
+        frmDriveInfo statistics(context_, window_.Widget());
         statistics.exec();
     });
     mnuResults = new QMenu(this);
@@ -102,7 +102,7 @@ SearchTab::SearchTab(shell::frmVantrel& window) : window_(window), context_(wind
     mnuResults->addAction("Explorer", this, [this] { window_.Shell().ShowInFileManager(CurrentPath()); });
     mnuResults->addAction("Delete the file", this, [this] {
         const QString path = CurrentPath();
-        window_.Shell().MoveToTrash(path, &window_);
+        window_.Shell().MoveToTrash(path, window_.Widget());
         if (!stamina::FileExists(path.toStdString())) RemoveEntry(path);
     });
     mnuResults->addAction("Clean slack bytes", this, [this] {
@@ -111,19 +111,19 @@ SearchTab::SearchTab(shell::frmVantrel& window) : window_(window), context_(wind
         else
             window_.SetStatus("Clean slack completed.");
     });
-    mnuResults->addAction("File Properties", this, [this] { window_.Shell().ShowProperties(CurrentPath(), &window_); });
-    mnuResults->addAction("OpenWith", this, [this] { window_.Shell().OpenWith(CurrentPath(), &window_); });
+    mnuResults->addAction("File Properties", this, [this] { window_.Shell().ShowProperties(CurrentPath(), window_.Widget()); });
+    mnuResults->addAction("OpenWith", this, [this] { window_.Shell().OpenWith(CurrentPath(), window_.Widget()); });
     mnuResults->addAction("Remove entry from list", this, [this] { RemoveEntry(CurrentPath()); });
-    actSplit = mnuResults->addAction("Select for split opertion", this, [this] { HandOver(shell::frmVantrel::Split, {}); });
+    actSplit = mnuResults->addAction("Select for split opertion", this, [this] { HandOver(shell::TabHost::Split, {}); });
     actMerge = mnuResults->addAction("Select for merge operaton", this, [this] {
-        window_.Page(shell::frmVantrel::Merge)->TakeFile(CurrentPath());
+        window_.Page(shell::TabHost::Merge)->TakeFile(CurrentPath());
     });
     actHeader = mnuResults->addAction("View header information", this, [this] {
-        merge::ShowHeaderWindow(context_, CurrentPath(), &window_);
+        merge::ShowHeaderWindow(context_, CurrentPath(), window_.Widget());
     });
-    actUnzip = mnuResults->addAction("Select for unzip operation", this, [this] { HandOver(shell::frmVantrel::Unzip, "FileD"); });
+    actUnzip = mnuResults->addAction("Select for unzip operation", this, [this] { HandOver(shell::TabHost::Unzip, "FileD"); });
     actUpdate = mnuResults->addAction("Select for zip update operation", this,
-                                      [this] { HandOver(shell::frmVantrel::Update, "FileF"); });
+                                      [this] { HandOver(shell::TabHost::Update, "FileF"); });
     Lab4 = new QLabel(this);
     Lab4->setObjectName("Lab4");
     ClearGrid();
@@ -279,7 +279,7 @@ void SearchTab::StartSearch() {
     if (!run_) return;
     filesRead_ = filesFound_ = 0;
     cmdCreateNewZip->show();
-    progress_ = std::make_unique<frmLoad>(context_, &window_);
+    progress_ = std::make_unique<frmLoad>(context_, window_.Widget());
     progress_->show();
     members_.assign(kMemberTable, {});
     // The drive loop starts from the event loop, so that the progress window paints first.
@@ -446,7 +446,7 @@ void SearchTab::RemoveEntry(const QString& path) {
         }
 }
 
-void SearchTab::HandOver(shell::frmVantrel::Tab tab, const QString& recentList) {
+void SearchTab::HandOver(shell::TabHost::Tab tab, const QString& recentList) {
     const QString path = CurrentPath();
     if (!stamina::FileExists(path.toStdString())) {
         window_.SetStatus("File not found");
@@ -462,7 +462,7 @@ void SearchTab::BuildZip() {
     QStringList found;
     for (int r = 1; r < MSFlexGrid1->Rows(); ++r)
         if (stamina::FileExists(MSFlexGrid1->TextMatrix(r, 0).toStdString())) found << MSFlexGrid1->TextMatrix(r, 0);
-    window_.Page(shell::frmVantrel::Zip)->TakeFiles(found);
+    window_.Page(shell::TabHost::Zip)->TakeFiles(found);
 }
 
 void SearchTab::ClearGrid() {

@@ -5,7 +5,7 @@
 
 #include "flex_grid.h"
 #include "frm_load.h"
-#include "frm_vantrel.h"
+#include "tab_host.h"
 #include "search_filter.h"
 #include "tab_page.h"
 
@@ -24,7 +24,7 @@ namespace search {
 class SearchTab : public shell::TabPage {
     Q_OBJECT
 public:
-    explicit SearchTab(shell::frmVantrel& window);
+    explicit SearchTab(shell::TabHost& window);
     ~SearchTab() override;
 
     // True while a search runs; no Start is taken until it ends.
@@ -53,10 +53,10 @@ private:
     // The file the grid's current cell names.
     QString CurrentPath() const;
     void RemoveEntry(const QString& path);
-    void HandOver(shell::frmVantrel::Tab tab, const QString& recentList);
+    void HandOver(shell::TabHost::Tab tab, const QString& recentList);
     void BuildZip();
 
-    shell::frmVantrel& window_;
+    shell::TabHost& window_;
     shell::AppContext& context_;
 
     QCheckBox* SSOption5;

@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 namespace split {
-SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window.Context()) {
+SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
     panel_ = new shell::FilePanel("1", "*.*", this);
     panel_->findChild<QComboBox*>("Drive1")->setToolTip("Select hard drive(s)");
@@ -30,7 +30,7 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
     });
     cmdSelectMergeDir =
         shell::MakeButton(this, "Merge folder", "cmdSelectMergeDir", "Select the same directory as the merge function",
-                          [this] { panel_->SetFolder(window_.Page(shell::frmVantrel::Merge)->PanelFolder()); });
+                          [this] { panel_->SetFolder(window_.Page(shell::TabHost::Merge)->PanelFolder()); });
     picIcon = new QLabel(this);
     picIcon->setObjectName("picIcon");
     picIcon->setFixedSize(32, 32);
@@ -177,7 +177,7 @@ SplitTab::SplitTab(shell::frmVantrel& window) : window_(window), context_(window
     connect(panel_, &shell::FilePanel::FileSelected, this, &SplitTab::FileSelected);
     connect(panel_, &shell::FilePanel::FolderChanged, this, [this] {
         DisableStart();
-        window_.Page(shell::frmVantrel::Merge)->DisableStart();
+        window_.Page(shell::TabHost::Merge)->DisableStart();
         ClearSplitFields();
     });
     connect(panel_, &shell::FilePanel::DriveNotReady, this, [this](const QString& drive) {
@@ -235,7 +235,7 @@ void SplitTab::ShowTransferTime() {
 
 void SplitTab::FileSelected(const QString& name) {
     fullPath_ = panel_->Folder() + name;
-    window_.Page(shell::frmVantrel::Compare)->FileChosenElsewhere(shell::FileSide::Split, fullPath_);
+    window_.Page(shell::TabHost::Compare)->FileChosenElsewhere(shell::FileSide::Split, fullPath_);
     txtName->setText(name);
     cmdNumber->setEnabled(true);
     context_.Settings->WriteSetting("Settings", "Size", txtSegSize->text());
@@ -272,7 +272,7 @@ void SplitTab::FileSelected(const QString& name) {
     baseName_ = SplitBaseName(txtName->text());
     cmdSplit->setEnabled(true);
     cmdbuildQSplit->setEnabled(true);
-    window_.Page(shell::frmVantrel::Merge)->DisableStart();
+    window_.Page(shell::TabHost::Merge)->DisableStart();
     ShowTransferTime();
     txtCRC32->clear();
 }
@@ -283,7 +283,7 @@ bool SplitTab::SelectFileInList(const QString& name) {
 
 bool SplitTab::SelectFileForSplit(const QString& path) {
     if (!stamina::FileExists(path.toStdString())) return false;
-    window_.ShowTab(shell::frmVantrel::Split);
+    window_.ShowTab(shell::TabHost::Split);
     const platform::CFileInfo info(path);
     panel_->SetFolder(info.FilePath());
     if (!SelectFileInList(info.DisplayName())) {
@@ -340,7 +340,7 @@ void SplitTab::OpenQuickSplit() {
     }
     QuickSplitFileInfo file{fullPath_,           txtName->text(), txtSize->text(), txtType->text(), txtDate->text(),
                             txtAttr->text(),     txtPath->text(), txtSegSize->text(), picIcon->pixmap().isNull() ? QIcon() : QIcon(picIcon->pixmap())};
-    frmQuickSplit quick(file, context_, window_.Windows(), &window_);
+    frmQuickSplit quick(file, context_, window_.Windows(), window_.Widget());
     quick.exec();
     // As a tab switch does: Start and QuickSplit back, the file selected again.
     Activated();
@@ -375,7 +375,7 @@ void SplitTab::StartSplit() {
     job.AttributeText = txtAttr->text();
     job.ReplaceWarning = SSCheck1Warning->isChecked();
     SplitRunner runner(context_, window_.Windows(), window_.Shell(), [this](const QString& text) { window_.SetStatus(text); },
-                       SplitFileWindowPrompt(context_, window_.Windows(), window_.Shell(), window_.DriveInfoWindow(), &window_));
+                       SplitFileWindowPrompt(context_, window_.Windows(), window_.Shell(), window_.DriveInfoWindow(), window_.Widget()));
     const SplitOutcome outcome = runner.Run(job);
     bool sameFile = true;
     if (outcome.Completed) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "file_panel.h"
-#include "frm_vantrel.h"
+#include "tab_host.h"
 #include "tab_page.h"
 
 #include <QCheckBox>
@@ -20,7 +20,7 @@ namespace split {
 class SplitTab : public shell::TabPage {
     Q_OBJECT
 public:
-    explicit SplitTab(shell::frmVantrel& window);
+    explicit SplitTab(shell::TabHost& window);
 
     // Hands a file to this tab (search results, zip and encrypt tabs). False when
     // the file does not exist; the caller reports that in its own way.
@@ -47,7 +47,7 @@ private:
     void StartSplit();
     void OpenQuickSplit();
 
-    shell::frmVantrel& window_;
+    shell::TabHost& window_;
     shell::AppContext& context_;
     QString fullPath_, baseName_;
 
