@@ -61,8 +61,9 @@ inline constexpr Setting<Path> kUpdateEntry{kSettingsSection, "Rpath", {}, kSamp
 inline constexpr Setting<QString> kUpdatePattern{kSettingsSection, "Rpat", "*.*"};
 inline constexpr Setting<Path> kEncryptFile{kSettingsSection, "Encrypt", {}, kSampleArchive};
 
-// Search tab. "All" or the chosen drive lines joined by ",".
-inline constexpr Setting<QString> kSearchDrives{kSettingsSection, "SelDrives", "All"};
+// Search tab: every drive, or the chosen drive lines joined by ",".
+inline constexpr const char* kAllDrives = "All";
+inline constexpr Setting<QString> kSearchDrives{kSettingsSection, "SelDrives", kAllDrives};
 inline constexpr Setting<bool> kSearchBySize{kSettingsSection, "Option5", true};
 inline constexpr Setting<bool> kSearchPieces{kSettingsSection, "Option6", false};
 inline constexpr Setting<bool> kSearchByText{kSettingsSection, "Option7", false};
