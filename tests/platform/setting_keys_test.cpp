@@ -161,3 +161,25 @@ TEST(SettingTable, FirstStartValuesDifferOnlyWhereDeclared) {
         EXPECT_EQ(DefaultText(*s, sf), "") << s->Key;
     }
 }
+
+// Texts the ini format treats specially come back as they went in, never as a list
+// (which would read as missing) or cut at a quote.
+TEST_F(SettingKeys, AwkwardTextsRoundTrip) {
+    const QString texts[] = {"/media/a,b/",        "-rf *.* [x]?",       "say \"hi\"; x=1",
+                             "two\nlines",         "tab\there",          QString::fromUtf8("caf\xc3\xa9/\xe2\x82\xac/"),
+                             "back\\slash\\",      " padded ",           "@Variant(\\0)",
+                             QString(255, 'n')};
+    for (const QString& text : texts) {
+        {
+            SettingsStore store(QString::fromStdString(IniPath()));
+            store.Write(kSplitOutput, text);
+            store.Write(kSearchText, text);
+            store.Write(RecentSlotKey("FileA", 1), text);
+            store.Sync();
+        }
+        SettingsStore again(QString::fromStdString(IniPath()));
+        EXPECT_EQ(again.Read(kSplitOutput, startup), text) << text.toStdString();
+        EXPECT_EQ(again.Read(kSearchText), text) << text.toStdString();
+        EXPECT_EQ(again.Read(RecentSlotKey("FileA", 1)), text) << text.toStdString();
+    }
+}
