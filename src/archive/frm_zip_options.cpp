@@ -13,28 +13,28 @@ namespace {
 
 struct Box {
     int Index;
-    const char* Key;
+    const platform::Setting<bool>* Setting;
     const char* Caption;
     const char* Tip;
-    const char* Default;
 };
-// The check boxes by their index, with the key each one stores.
+// The check boxes by their index, with the setting each one stores.
 const Box kBoxes[] = {
-    {4, "ZipO3", "Include system and hidden files", "Include system and hidden files in the zip archive", "1"},
-    {5, "ZipO4", "Store files only - do not compress", "Store files only - do not compress files in the zip archive",
-     "0"},
-    {7, "Zip50", "Do not include directory entries", "Do not include directory entries in the zip archive", "0"},
-    {11, "Zip51", "Update with modified files only", "Update zip archive with modified files only (Will not add files)",
-     "0"},
-    {6, "Remove", "Remove directory entries", "Remove the directories when uncompressing to the target directory", "0"},
-    {8, "Zip52", "Freshen existing target files",
-     "Extract only those files that already exit on disk and that are newer than the disk copies (Will not add files)",
-     "0"},
-    {9, "Zip53", "Never overwrite existing files", "If the file already exists, skip the extraction of that file.", "0"},
-    {0, "Sok", "Split", "Write history files for the split operation", "0"},
-    {1, "Mok", "Merge", "Write history files for the merge operation", "0"},
-    {2, "Zok", "Zip", "Write history files for the zip operation", "0"},
-    {3, "Uok", "Unzip", "Write history files for the unzip operation", "0"},
+    {4, &platform::kZipSystemFiles, "Include system and hidden files", "Include system and hidden files in the zip archive"},
+    {5, &platform::kZipStoreOnly, "Store files only - do not compress",
+     "Store files only - do not compress files in the zip archive"},
+    {7, &platform::kZipNoFolders, "Do not include directory entries", "Do not include directory entries in the zip archive"},
+    {11, &platform::kZipFreshen, "Update with modified files only",
+     "Update zip archive with modified files only (Will not add files)"},
+    {6, &platform::kUnzipRemoveFolders, "Remove directory entries",
+     "Remove the directories when uncompressing to the target directory"},
+    {8, &platform::kUnzipFreshen, "Freshen existing target files",
+     "Extract only those files that already exit on disk and that are newer than the disk copies (Will not add files)"},
+    {9, &platform::kUnzipNeverOverwrite, "Never overwrite existing files",
+     "If the file already exists, skip the extraction of that file."},
+    {0, &platform::kSplitHistory, "Split", "Write history files for the split operation"},
+    {1, &platform::kMergeHistory, "Merge", "Write history files for the merge operation"},
+    {2, &platform::kZipHistory, "Zip", "Write history files for the zip operation"},
+    {3, &platform::kUnzipHistory, "Unzip", "Write history files for the unzip operation"},
 };
 
 }  // namespace
@@ -44,8 +44,8 @@ frmZipOptions::frmZipOptions(platform::SettingsStore& settings, QWidget* owner)
       settings_(settings) {
     setObjectName("frmZipOptions");
     setWindowTitle("Options");
-    level_ = settings_.ReadSetting("Settings", "ZipO6", "6");
-    settings_.WriteSetting("Settings", "ZipO6", level_);
+    level_ = QString::number(settings_.Read(platform::kZipLevel));
+    settings_.Write(platform::kZipLevel, level_.toInt());
     auto* levels = new QButtonGroup(this);
     for (int i = 1; i <= 9; ++i) {
         SSOpt[static_cast<size_t>(i)] = new QRadioButton(QString::number(i), this);
@@ -58,9 +58,9 @@ frmZipOptions::frmZipOptions(platform::SettingsStore& settings, QWidget* owner)
         auto* box = new QCheckBox(b.Caption, this);
         box->setObjectName(QString("SSCheck%1").arg(b.Index));
         box->setToolTip(b.Tip);
-        const QString value = settings_.ReadSetting("Settings", b.Key, b.Default);
-        settings_.WriteSetting("Settings", b.Key, value);
-        box->setChecked(value == "1");
+        const bool value = settings_.Read(*b.Setting);
+        settings_.Write(*b.Setting, value);
+        box->setChecked(value);
         SSCheck[static_cast<size_t>(b.Index)] = box;
     }
     cmdSaveOptions = shell::MakeButton(this, "&Apply", "cmdSaveOptions", "Apply the options selected", [this] { Apply(); });
@@ -95,9 +95,8 @@ frmZipOptions::frmZipOptions(platform::SettingsStore& settings, QWidget* owner)
 void frmZipOptions::Apply() {
     for (int i = 1; i <= 9; ++i)
         if (SSOpt[static_cast<size_t>(i)]->isChecked()) level_ = QString::number(i);
-    settings_.WriteSetting("Settings", "ZipO6", level_);
-    for (const Box& b : kBoxes)
-        settings_.WriteSetting("Settings", b.Key, SSCheck[static_cast<size_t>(b.Index)]->isChecked() ? "1" : "0");
+    settings_.Write(platform::kZipLevel, level_.toInt());
+    for (const Box& b : kBoxes) settings_.Write(*b.Setting, SSCheck[static_cast<size_t>(b.Index)]->isChecked());
     accept();
 }
 

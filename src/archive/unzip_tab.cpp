@@ -23,7 +23,7 @@ UnzipTab::UnzipTab(shell::TabHost& window) : window_(window), context_(window.Co
         if (chosen.isEmpty()) return;
         txtUnzipFile->setText(chosen);
         shell::AddTheEntry(chosen, (*context_.Recent)["FileD"]);
-        context_.Settings->WriteSetting("Settings", "UnzipName", chosen);
+        context_.Settings->Write(platform::kUnzipArchive, chosen);
         ListArchive();
     });
     cmdPatternUnzip = shell::MakeButton(this, "v", "cmdPatternUnzip", "Select previous file to unzip");
@@ -40,7 +40,7 @@ UnzipTab::UnzipTab(shell::TabHost& window) : window_(window), context_(window.Co
         if (chosen.isEmpty()) return;
         context_.LastBrowseFolder = chosen;
         txtUnzipPath->setText(shell::WithSlash(chosen));
-        context_.Settings->WriteSetting("Settings", "UnzipPath", txtUnzipPath->text());
+        context_.Settings->Write(platform::kUnzipFolder, txtUnzipPath->text());
         shell::AddTheEntry(txtUnzipPath->text(), (*context_.Recent)["FileE"]);
     });
     cmdPatternUnzipDir = shell::MakeButton(this, "v", "cmdPatternUnzipDir", "Select previous target directory");
@@ -84,9 +84,9 @@ UnzipTab::UnzipTab(shell::TabHost& window) : window_(window), context_(window.Co
                       {'u', true, txtUnzipFile, [this](const QString& text) { ShowArchiveResult(text); },
                        [this] { ListArchive(); }, [this](const QString& member) { ExtractMember(member); }});
 
-    txtUnzipFile->setText(settings.ReadSetting("Settings", "UnzipName", ""));
-    txtUnzipFilePattern->setText(settings.ReadSetting("Settings", "PatU", "*.*"));
-    txtUnzipPath->setText(settings.ReadSetting("Settings", "UnzipPath", context_.StartupFolder + "/Unzip/"));
+    txtUnzipFile->setText(settings.Read(platform::kUnzipArchive, context_.StartupFolder));
+    txtUnzipFilePattern->setText(settings.Read(platform::kUnzipPattern));
+    txtUnzipPath->setText(settings.Read(platform::kUnzipFolder, context_.StartupFolder));
 }
 
 void UnzipTab::ListArchive() { contents_->List(window_.CorvZip1(), txtUnzipFile->text(), window_.Windows()); }
@@ -121,9 +121,9 @@ void UnzipTab::StartUnzip(bool literal) {
     if (pattern.isEmpty()) return refuse("No file pattern present.");
     auto& settings = *context_.Settings;
     UnzipOptions options;
-    options.RemoveFolders = settings.ReadSetting("Settings", "Remove", "0") == "1";
-    options.Freshen = settings.ReadSetting("Settings", "Zip52", "") == "1";
-    options.NeverOverwrite = settings.ReadSetting("Settings", "Zip53", "") == "1";
+    options.RemoveFolders = settings.Read(platform::kUnzipRemoveFolders);
+    options.Freshen = settings.Read(platform::kUnzipFreshen);
+    options.NeverOverwrite = settings.Read(platform::kUnzipNeverOverwrite);
     const shell::SummaryRequest summary{"Unzip summary information", UnzipSummaryLines(archive, target, pattern, options),
                                         "Continue the unzip operation", "Cancel the unzip operation"};
     if (window_.Windows().AskSummary(summary) != "y") return;
@@ -136,9 +136,9 @@ void UnzipTab::StartUnzip(bool literal) {
     auto progress = window_.Windows().ShowArchiveProgress([&control] { control.CancelOperation(); });
     progress->SetLines("Uncompressing: " + name, "", "");
     ListArchive();
-    settings.WriteSetting("Settings", "UnzipPath", target);
-    settings.WriteSetting("Settings", "UnzipName", archive);
-    settings.WriteSetting("Settings", "PatU", pattern);
+    settings.Write(platform::kUnzipFolder, target);
+    settings.Write(platform::kUnzipArchive, archive);
+    settings.Write(platform::kUnzipPattern, pattern);
     shell::AddTheEntry(archive, (*context_.Recent)["FileD"]);
     shell::AddTheEntry(target, (*context_.Recent)["FileE"]);
     shell::AddTheEntry(pattern, (*context_.Recent)["FileU"]);
@@ -150,7 +150,7 @@ void UnzipTab::StartUnzip(bool literal) {
     const QString switches = UnzipSwitchText(options) + (literal ? " -nw" : "");
     RunArchiveCall(context_, 'u', [&] { control.ZipUncompress(archive, entries, target, switches); });
     progress.reset();
-    if (context_.ErrorMessage != kNormalEnd || settings.ReadSetting("Settings", "Uok", "0") == "0") return;
+    if (context_.ErrorMessage != kNormalEnd || !settings.Read(platform::kUnzipHistory)) return;
     QList<QStringList> rows;
     const shell::FlexGrid& grid = contents_->Grid();
     for (int r = 1; r < grid.Rows(); ++r) rows << grid.RowCells(r);

@@ -33,7 +33,7 @@ UpdateTab::UpdateTab(shell::TabHost& window) : window_(window), context_(window.
         if (chosen.isEmpty()) return;
         txtRepairZip->setText(chosen);
         shell::AddTheEntry(chosen, (*context_.Recent)["FileF"]);
-        context_.Settings->WriteSetting("Settings", "Rzip", chosen);
+        context_.Settings->Write(platform::kUpdateArchive, chosen);
         ListArchive();
     });
     cmdFindUpdateZip = shell::MakeButton(this, "v", "cmdFindUpdateZip", "Select previous zip archives");
@@ -117,9 +117,9 @@ UpdateTab::UpdateTab(shell::TabHost& window) : window_(window), context_(window.
                       {'x', false, txtRepairZip, [this](const QString& text) { ShowArchiveResult(text); },
                        [this] { ListArchive(); }, {}});
 
-    txtRepairZip->setText(settings.ReadSetting("Settings", "Rzip", ""));
-    txtUpdatePath->setText(settings.ReadSetting("Settings", "Rpath", ""));
-    txtUpdateFilePattern->setText(settings.ReadSetting("Settings", "Rpat", "*.*"));
+    txtRepairZip->setText(settings.Read(platform::kUpdateArchive, context_.StartupFolder));
+    txtUpdatePath->setText(settings.Read(platform::kUpdateEntry, context_.StartupFolder));
+    txtUpdateFilePattern->setText(settings.Read(platform::kUpdatePattern));
 }
 
 void UpdateTab::ListArchive() { contents_->List(window_.CorvZip1(), txtRepairZip->text(), window_.Windows()); }
@@ -150,8 +150,8 @@ void UpdateTab::StartUpdate() {
 
     CorvZip& control = window_.CorvZip1();
     auto progress = window_.Windows().ShowArchiveProgress([&control] { control.CancelOperation(); });
-    context_.Settings->WriteSetting("Settings", "Rpath", entry);
-    context_.Settings->WriteSetting("Settings", "Rpat", pattern);
+    context_.Settings->Write(platform::kUpdateEntry, entry);
+    context_.Settings->Write(platform::kUpdatePattern, pattern);
     shell::AddTheEntry(entry, (*context_.Recent)["FileG"]);
     shell::AddTheEntry(pattern, (*context_.Recent)["FileH"]);
     QString folder, name;

@@ -8,11 +8,11 @@ QString FolderEntry(const QString& folder, bool withSubfolders) {
 
 ZipOptions ReadZipOptions(platform::SettingsStore& settings) {
     ZipOptions o;
-    o.Level = settings.ReadSetting("Settings", "ZipO6", "6");
-    o.System = settings.ReadSetting("Settings", "ZipO3", "1") == "1";
-    o.Store = settings.ReadSetting("Settings", "ZipO4", "0") == "1";
-    o.NoFolders = settings.ReadSetting("Settings", "Zip50", "") == "1";
-    o.Freshen = settings.ReadSetting("Settings", "Zip51", "") == "1";
+    o.Level = QString::number(settings.Read(platform::kZipLevel));
+    o.System = settings.Read(platform::kZipSystemFiles);
+    o.Store = settings.Read(platform::kZipStoreOnly);
+    o.NoFolders = settings.Read(platform::kZipNoFolders);
+    o.Freshen = settings.Read(platform::kZipFreshen);
     return o;
 }
 

@@ -55,9 +55,9 @@ ZipOutcome ZipRunner::Run(const ZipJob& job) {
 
     progress_ = dialogs_.ShowArchiveProgress([this] { control_.CancelOperation(); });
     auto& settings = *context_.Settings;
-    settings.WriteSetting("Settings", "ZipPath", target);
-    settings.WriteSetting("Settings", "ZipName", job.ArchiveName);
-    settings.WriteSetting("Settings", "PatZ", job.Pattern);
+    settings.Write(platform::kZipFolder, target);
+    settings.Write(platform::kZipName, job.ArchiveName);
+    settings.Write(platform::kZipPattern, job.Pattern);
     shell::AddTheEntry(target, (*context_.Recent)["FileA"]);
     shell::AddTheEntry(job.ArchiveName, (*context_.Recent)["FileB"]);
     shell::AddTheEntry(job.Pattern, (*context_.Recent)["FileZ"]);
@@ -91,7 +91,7 @@ ZipOutcome ZipRunner::Run(const ZipJob& job) {
     const QString note = leftOut.Note(context_.ErrorMessage);
     if (note != context_.ErrorMessage) status_(note);
     if (context_.ErrorMessage != kNormalEnd) return outcome;
-    if (settings.ReadSetting("Settings", "Zok", "0") == "0") return outcome;
+    if (!settings.Read(platform::kZipHistory)) return outcome;
     shell::HistoryLines lines;
     AddZipHistory(lines, job.Entries, target, job.ArchiveName, QDateTime::currentDateTime());
     outcome.HistoryFile = shell::WriteHistoryFile(context_, dialogs_, lines, 'Z', job.ArchiveName);

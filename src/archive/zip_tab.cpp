@@ -47,7 +47,7 @@ ZipTab::ZipTab(shell::TabHost& window) : window_(window), context_(window.Contex
         if (chosen.isEmpty()) return;
         context_.LastBrowseFolder = chosen;
         txtZipPath->setText(shell::WithSlash(chosen));
-        context_.Settings->WriteSetting("Settings", "ZipPath", txtZipPath->text());
+        context_.Settings->Write(platform::kZipFolder, txtZipPath->text());
         shell::AddTheEntry(txtZipPath->text(), (*context_.Recent)["FileA"]);
     });
     SSPanel2 = new QLabel(this);
@@ -108,9 +108,9 @@ ZipTab::ZipTab(shell::TabHost& window) : window_(window), context_(window.Contex
     layout->addLayout(form);
     layout->addLayout(startRow);
 
-    txtZipFilePattern->setText(settings.ReadSetting("Settings", "PatZ", "*.*"));
-    txtZipPath->setText(settings.ReadSetting("Settings", "ZipPath", context_.StartupFolder + "/Zip/"));
-    txtZipName->setText(settings.ReadSetting("Settings", "ZipName", "Test.Zip"));
+    txtZipFilePattern->setText(settings.Read(platform::kZipPattern));
+    txtZipPath->setText(settings.Read(platform::kZipFolder, context_.StartupFolder));
+    txtZipName->setText(settings.Read(platform::kZipName));
 }
 
 void ZipTab::AddFolder(bool withSubfolders) {

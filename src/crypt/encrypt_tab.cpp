@@ -90,7 +90,7 @@ EncryptTab::EncryptTab(shell::TabHost& window) : window_(window), context_(windo
     layout->addWidget(Lab88);
     layout->addLayout(buttons);
 
-    txtEncryptFile->setText(context_.Settings->ReadSetting("Settings", "Encrypt", ""));
+    txtEncryptFile->setText(context_.Settings->Read(platform::kEncryptFile, context_.StartupFolder));
 }
 
 void EncryptTab::ShowPeek(const QString& path) {
@@ -111,7 +111,7 @@ void EncryptTab::Browse() {
         window_.Windows().OpenFile("Vantrel - Browse for files to encrypt or decrypt.", "All Files (*.*)|*.*");
     if (chosen.isEmpty()) return;
     txtEncryptFile->setText(chosen);
-    context_.Settings->WriteSetting("Settings", "Encrypt", chosen);
+    context_.Settings->Write(platform::kEncryptFile, chosen);
     ClearPeek();
     if (!Exists(chosen)) {
         window_.Windows().ShowError("File not found");
@@ -154,7 +154,7 @@ void EncryptTab::EncryptOrDecrypt() {
         return;
     }
     ShowPeek(path);
-    context_.Settings->WriteSetting("Settings", "Encrypt", path);
+    context_.Settings->Write(platform::kEncryptFile, path);
 }
 
 bool EncryptTab::TakeFile(const QString& path) {

@@ -81,7 +81,7 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     SetJoin set;
     set.Reach = ReachOfPiece(context_.DriveTable, job.PiecePath);
     outcome.DirectFlow = !set.DisketteFlow();
-    set.RestoreDate = context_.Settings->ReadSetting("Settings", "DateTime", "1") == "1";
+    set.RestoreDate = context_.Settings->Read(platform::kRestoreDate);
     set.Base = base;
     set.Target = target;
     set.Lines = &lines;
@@ -108,7 +108,7 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
                      static_cast<uint32_t>(crc < 0 ? 0 : crc));
     status_("Merge completed.");
     outcome.Completed = true;
-    if (context_.Settings->ReadSetting("Settings", "Mok", "0") == "0") return outcome;
+    if (!context_.Settings->Read(platform::kMergeHistory)) return outcome;
     outcome.HistoryFile = shell::WriteHistoryFile(context_, dialogs_, lines, 'M', job.TargetName);
     return outcome;
 }

@@ -28,7 +28,6 @@ QCheckBox* CheckBox(QWidget* owner, const QString& caption, const char* name, bo
 
 MergeTab::MergeTab(shell::TabHost& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
-    const QString zip = context_.StartupFolder + "/Zip/";
     panel_ = new shell::FilePanel("2", "*.001", this);
     panel_->findChild<QComboBox*>("Drive2")->setToolTip("Select hard drive");
     cmdFileRefreshM = shell::MakeButton(this, "Refresh files", "cmdFileRefreshM", "Refresh files", [this] {
@@ -59,14 +58,14 @@ MergeTab::MergeTab(shell::TabHost& window) : window_(window), context_(window.Co
     txtPathMerge = shell::MakeField(this, "txtPathMerge", {}, true);
     cmdBrowseMerge = shell::MakeButton(this, "&Browse", "cmdBrowseMerge", "Browse for the merge to directory",
                                        [this] { BrowseTarget(); });
-    SSCheck1Merge = CheckBox(this, "Use same directory?", "SSCheck1Merge", settings.ReadSetting("Settings", "SameM", "0") == "1");
+    SSCheck1Merge = CheckBox(this, "Use same directory?", "SSCheck1Merge", settings.Read(platform::kMergeSameFolder));
     cmdBrowseMerge->setEnabled(!SSCheck1Merge->isChecked());
     txtFileNameMerge = new QLineEdit(this);
     txtFileNameMerge->setObjectName("txtFileNameMerge");
     SSCheck1MergeWarning = CheckBox(this, "File replace warning?", "SSCheck1MergeWarning",
-                                    settings.ReadSetting("Settings", "Warning", "1") == "1");
+                                    settings.Read(platform::kMergeWarning));
     SSCheck2Merge =
-        CheckBox(this, "Restore date/time?", "SSCheck2Merge", settings.ReadSetting("Settings", "DateTime", "1") == "1");
+        CheckBox(this, "Restore date/time?", "SSCheck2Merge", settings.Read(platform::kRestoreDate));
     cmdVerify = shell::MakeButton(this, " &Verify", "cmdVerify", "Verify merge operation files", [this] {
         context_.HeaderFilePath = txtFileMerge->text();
         context_.HeaderFileName = txtNameMerge->text();
@@ -78,7 +77,7 @@ MergeTab::MergeTab(shell::TabHost& window) : window_(window), context_(window.Co
     });
     cmdMerge = shell::MakeButton(this, "&Start", "cmdMerge", "Start the merge", [this] { StartMerge(); });
     mnuFolders = new QMenu(this);
-    targetFolder_ = settings.ReadSetting("Settings", "OutputM", zip);
+    targetFolder_ = settings.Read(platform::kMergeOutput, context_.StartupFolder);
 
     auto* left = new QVBoxLayout;
     left->addWidget(panel_, 1);
@@ -117,7 +116,7 @@ MergeTab::MergeTab(shell::TabHost& window) : window_(window), context_(window.Co
     layout->addLayout(left, 2);
     layout->addLayout(form, 3);
 
-    panel_->SetSavedFolder(settings.ReadSetting("Settings", "PathM", zip));
+    panel_->SetSavedFolder(settings.Read(platform::kMergeFolder, context_.StartupFolder));
     DisableStart();
 
     connect(panel_, &shell::FilePanel::FileSelected, this, &MergeTab::PieceSelected);
@@ -140,11 +139,11 @@ MergeTab::MergeTab(shell::TabHost& window) : window_(window), context_(window.Co
     });
     connect(SSCheck1Merge, &QCheckBox::clicked, this, &MergeTab::SameFolderClicked);
     connect(SSCheck1MergeWarning, &QCheckBox::clicked, this, [this](bool checked) {
-        context_.Settings->WriteSetting("Settings", "Warning", checked ? "1" : "0");
+        context_.Settings->Write(platform::kMergeWarning, checked);
         txtFileNameMerge->setFocus();
     });
     connect(SSCheck2Merge, &QCheckBox::clicked, this, [this](bool checked) {
-        context_.Settings->WriteSetting("Settings", "DateTime", checked ? "1" : "0");
+        context_.Settings->Write(platform::kRestoreDate, checked);
         txtFileNameMerge->setFocus();
     });
 }
@@ -213,7 +212,7 @@ void MergeTab::ClearMergeFields() {
 }
 
 void MergeTab::SameFolderClicked(bool checked) {
-    context_.Settings->WriteSetting("Settings", "SameM", checked ? "1" : "0");
+    context_.Settings->Write(platform::kMergeSameFolder, checked);
     cmdBrowseMerge->setEnabled(!checked);
     if (!checked) txtPathMerge->setText(targetFolder_);
     else if (txtFileMerge->text().isEmpty()) txtPathMerge->clear();
@@ -227,7 +226,7 @@ void MergeTab::BrowseTarget() {
         context_.LastBrowseFolder = chosen;
         targetFolder_ = shell::WithSlash(chosen);
         txtPathMerge->setText(targetFolder_);
-        context_.Settings->WriteSetting("Settings", "OutputM", targetFolder_);
+        context_.Settings->Write(platform::kMergeOutput, targetFolder_);
     }
     txtFileNameMerge->setFocus();
 }
@@ -252,7 +251,7 @@ void MergeTab::Reset() {
 
 void MergeTab::DrivesKnown() { panel_->SetDrives(context_.DriveTable); }
 
-void MergeTab::SaveAtExit() { panel_->StoreFolder(*context_.Settings, "PathM"); }
+void MergeTab::SaveAtExit() { panel_->StoreFolder(*context_.Settings, platform::kMergeFolder); }
 
 void MergeTab::StartMerge() {
     const auto run = window_.BeginRun(shell::RunCancel::AbortRequested);

@@ -24,7 +24,18 @@ constexpr int kMaxDrives = 30;
 constexpr int kMemberTable = 10000;
 // Between event passes while entries are filtered: short enough for a responsive window.
 constexpr int kEventSliceMs = 15;
-const QString kSection = "Settings";
+// The setting each criterion box stores, by the box's name.
+const std::pair<const char*, const platform::Setting<bool>*> kBoxSettings[] = {
+    {"SSOption5", &platform::kSearchBySize}, {"SSOption6", &platform::kSearchPieces},
+    {"SSOption7", &platform::kSearchByText}, {"Check1", &platform::kSearchMatchCase},
+    {"SSOption8", &platform::kSearchByPattern}, {"SSOption9", &platform::kSearchByDate},
+    {"SSOption66", &platform::kSearchInZips}};
+
+const platform::Setting<bool>& BoxSetting(const QString& name) {
+    for (const auto& [box, setting] : kBoxSettings)
+        if (name == box) return *setting;
+    return platform::kSearchBySize;   // unreachable for the boxes above
+}
 
 QString Today() { return QDate::currentDate().toString("MM/dd/yyyy"); }
 
@@ -32,20 +43,19 @@ QString Today() { return QDate::currentDate().toString("MM/dd/yyyy"); }
 
 SearchTab::SearchTab(shell::TabHost& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
-    auto box = [this, &settings](const QString& caption, const char* name, const char* key, const char* def) {
+    auto box = [this, &settings](const QString& caption, const char* name) {
         auto* b = new QCheckBox(caption, this);
         b->setObjectName(name);
-        b->setProperty("key", key);
-        b->setChecked(settings.ReadSetting(kSection, key, def) == "1");
+        b->setChecked(settings.Read(BoxSetting(name)));
         return b;
     };
-    SSOption5 = box("File size greater then", "SSOption5", "Option5", "1");
-    SSOption6 = box("Files split with Vantrel  (File extension 001)", "SSOption6", "Option6", "0");
-    SSOption7 = box("Containing text", "SSOption7", "Option7", "0");
-    Check1 = box("Match case", "Check1", "Option7T", "0");
-    SSOption8 = box("File pattern(s)", "SSOption8", "SSOption8", "0");
-    SSOption9 = box("Date begin ", "SSOption9", "SSOption9", "0");
-    SSOption66 = box("Search zip files for file name", "SSOption66", "FindPatZ", "0");
+    SSOption5 = box("File size greater then", "SSOption5");
+    SSOption6 = box("Files split with Vantrel  (File extension 001)", "SSOption6");
+    SSOption7 = box("Containing text", "SSOption7");
+    Check1 = box("Match case", "Check1");
+    SSOption8 = box("File pattern(s)", "SSOption8");
+    SSOption9 = box("Date begin ", "SSOption9");
+    SSOption66 = box("Search zip files for file name", "SSOption66");
     txtFindSize = shell::MakeField(this, "txtFindSize");
     txtFileExtension = shell::MakeField(this, "txtFileExtension");
     txtFindFP = shell::MakeField(this, "txtFindFP");
@@ -54,13 +64,14 @@ SearchTab::SearchTab(shell::TabHost& window) : window_(window), context_(window.
     txtDateStart = shell::MakeField(this, "txtDateStart");
     txtDateEnd = shell::MakeField(this, "txtDateEnd");
     txtFindFPZipFiles = shell::MakeField(this, "txtFindFPZipFiles");
-    const std::pair<QLineEdit*, std::pair<const char*, const char*>> stored[] = {
-        {txtFileExtension, {"Option8", "Enter text to find"}}, {txtFindFP, {"FindPat", "*.*"}},
-        {txtFindFP1, {"FindPat1", "*.*"}}, {txtFindFP2, {"FindPat2", "*.*"}}, {txtFindFPZipFiles, {"FindPatZZ", "*.*"}}};
-    for (const auto& [field, key] : stored) {
-        field->setText(settings.ReadSetting(kSection, key.first, key.second));
-        connect(field, &QLineEdit::textChanged, this, [this, name = QString(key.first)](const QString& text) {
-            context_.Settings->WriteSetting(kSection, name, text);
+    const std::pair<QLineEdit*, const platform::Setting<QString>*> stored[] = {
+        {txtFileExtension, &platform::kSearchText}, {txtFindFP, &platform::kSearchPattern},
+        {txtFindFP1, &platform::kSearchPattern1}, {txtFindFP2, &platform::kSearchPattern2},
+        {txtFindFPZipFiles, &platform::kSearchZipPattern}};
+    for (const auto& [field, setting] : stored) {
+        field->setText(settings.Read(*setting));
+        connect(field, &QLineEdit::textChanged, this, [this, setting](const QString& text) {
+            context_.Settings->Write(*setting, text);
         });
     }
     if (SSOption9->isChecked()) {
@@ -76,7 +87,7 @@ SearchTab::SearchTab(shell::TabHost& window) : window_(window), context_(window.
     for (QCheckBox* b : {SSOption5, SSOption6, SSOption7, SSOption8, SSOption9, SSOption66})
         connect(b, &QCheckBox::clicked, this, [this, b](bool checked) { CriterionClicked(b, checked); });
     connect(Check1, &QCheckBox::clicked, this, [this](bool checked) {
-        context_.Settings->WriteSetting(kSection, "Option7T", checked ? "1" : "0");
+        context_.Settings->Write(platform::kSearchMatchCase, checked);
     });
     List1 = new QListWidget(this);
     List1->setObjectName("List1");
@@ -169,7 +180,7 @@ SearchTab::~SearchTab() = default;
 
 void SearchTab::CriterionClicked(QCheckBox* box, bool checked) {
     auto& settings = *context_.Settings;
-    settings.WriteSetting(kSection, box->property("key").toString(), checked ? "1" : "0");
+    settings.Write(BoxSetting(box->objectName()), checked);
     if (box == SSOption9) {
         txtDateStart->setText(checked ? Today() : QString());
         txtDateEnd->setText(checked ? Today() : QString());
@@ -186,7 +197,7 @@ void SearchTab::CriterionClicked(QCheckBox* box, bool checked) {
     for (QCheckBox* other : clears) {
         if (!other->isChecked()) continue;
         other->setChecked(false);
-        settings.WriteSetting(kSection, other->property("key").toString(), "0");
+        settings.Write(BoxSetting(other->objectName()), false);
         if (other == SSOption9) {
             txtDateStart->clear();
             txtDateEnd->clear();
@@ -196,7 +207,7 @@ void SearchTab::CriterionClicked(QCheckBox* box, bool checked) {
 }
 
 void SearchTab::DrivesKnown() {
-    const QString selected = context_.Settings->ReadSetting(kSection, "SelDrives", "All");
+    const QString selected = context_.Settings->Read(platform::kSearchDrives);
     std::vector<std::string> roots;
     for (const shell::DriveEntry& d : context_.DriveTable)
         if (d.Kind == '3' && d.Listed && roots.size() < 32) roots.push_back(d.Root.toStdString());
@@ -211,7 +222,7 @@ void SearchTab::DrivesKnown() {
         const QString label = stamina::DxDriveInfo(root, drive) == 0 ? QString::fromStdString(drive.VolumeName) : QString();
         auto* item = new QListWidgetItem(QString::fromStdString(root) + "    (" + label + ")", List1);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        bool on = selected == "All";
+        bool on = selected == platform::kAllDrives;
         for (const QString& c : chosen)
             if (c.section("    (", 0, 0) == QString::fromStdString(root)) on = true;
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -223,12 +234,12 @@ void SearchTab::DriveListChanged() {
     QStringList checked;
     for (int i = 0; i < List1->count(); ++i)
         if (List1->item(i)->checkState() == Qt::Checked) checked << List1->item(i)->text();
-    context_.Settings->WriteSetting(kSection, "SelDrives", checked.join(','));
+    context_.Settings->Write(platform::kSearchDrives, checked.join(','));
 }
 
 bool SearchTab::Selected(const QString& root) const {
-    const QString selected = context_.Settings->ReadSetting(kSection, "SelDrives", "All");
-    if (selected == "All") return true;
+    const QString selected = context_.Settings->Read(platform::kSearchDrives);
+    if (selected == platform::kAllDrives) return true;
     // Mount points nest ("/" and "/home/"): a drive is chosen by its exact root.
     for (const QString& item : selected.split(',', Qt::SkipEmptyParts))
         if (item.section("    (", 0, 0) == root) return true;
@@ -294,7 +305,7 @@ void SearchTab::DriveLoop() {
     scanned_ = results_ = 0;
     int slot = 0;
     if (criteria_.Text && !criteria_.FindText.isEmpty())
-        context_.Settings->WriteSetting(kSection, "Option8", criteria_.FindText);
+        context_.Settings->Write(platform::kSearchText, criteria_.FindText);
     // A copy: the table is built again when a drive comes or goes during the walks.
     const std::vector<shell::DriveEntry> drives = context_.DriveTable;
     for (const shell::DriveEntry& drive : drives) {

@@ -157,8 +157,8 @@ void FilePanel::SetSavedFolder(const QString& saved) {
     if (!SetFolder(saved) && !SetFolder(QDir::homePath())) SetFolder("/");
 }
 
-void FilePanel::StoreFolder(platform::SettingsStore& settings, const QString& key) const {
-    if (!folder_.isEmpty()) settings.WriteSetting("Settings", key, folder_);
+void FilePanel::StoreFolder(platform::SettingsStore& settings, const platform::SettingKey& key) const {
+    if (!folder_.isEmpty()) settings.WriteText(key, folder_);
 }
 
 void FilePanel::ListFolders() {

@@ -31,7 +31,7 @@ public:
     void SetSavedFolder(const QString& saved);
     // Stores the folder shown under `key`; a panel that shows none stores nothing,
     // so the next start does not inherit an empty panel.
-    void StoreFolder(platform::SettingsStore& settings, const QString& key) const;
+    void StoreFolder(platform::SettingsStore& settings, const platform::SettingKey& key) const;
     // The folder shown, ending in "/".
     const QString& Folder() const { return folder_; }
     // Reads the file list again, keeping no selection.

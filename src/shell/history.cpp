@@ -29,17 +29,17 @@ QString NotesIndexText(const QString& notes) {
 
 void LoadRecentHistory(platform::SettingsStore& store, HistoryIndex& index) {
     for (size_t i = 0; i < index.size(); ++i)
-        index[i] = store.ReadSetting("History", "File" + QString::number(i + 1), "");
+        index[i] = store.Read(platform::HistorySlotKey(static_cast<int>(i + 1)));
 }
 
 void SaveRecentHistory(platform::SettingsStore& store, HistoryIndex& index) {
     for (size_t i = 0; i < index.size(); ++i) {
-        const QString key = "File" + QString::number(i + 1);
+        const platform::SlotKey key = platform::HistorySlotKey(static_cast<int>(i + 1));
         if (index[i] == "##") {
             index[i].clear();
-            store.WriteSetting("History", key, "");
+            store.Write(key, "");
         } else if (!index[i].isEmpty()) {
-            store.WriteSetting("History", key, index[i]);
+            store.Write(key, index[i]);
         }
     }
     store.Sync();
@@ -61,7 +61,7 @@ QString SaveHistoryFile(HistoryLines& lines, const QString& fileName, const QStr
 
     const int slot = GetHistoryKey(index);
     index[static_cast<size_t>(slot - 1)] = fileName + "\t" + subject + "\t" + NotesIndexText(notes);
-    store.WriteSetting("History", "File" + QString::number(slot), index[static_cast<size_t>(slot - 1)]);
+    store.Write(platform::HistorySlotKey(slot), index[static_cast<size_t>(slot - 1)]);
     SaveRecentHistory(store, index);
 
     // A file that cannot be written is skipped without a message; the index keeps the entry.

@@ -80,8 +80,8 @@ double TwipsPerPixel(const QWidget& window) {
     return 1440.0 / (dpi > 0 ? dpi : 96.0);
 }
 
-void RestoreWindowPlacement(QWidget& window, platform::SettingsStore& store, const QString& key) {
-    const QString value = store.ReadSetting("Settings", key, "");
+void RestoreWindowPlacement(QWidget& window, platform::SettingsStore& store, const platform::Setting<QString>& key) {
+    const QString value = store.Read(key);
     const double unit = TwipsPerPixel(window);
     if (value.isEmpty()) return CentreWhenShown(window);
     const std::optional<QRect> twips = ParsePlacement(value);
@@ -91,7 +91,7 @@ void RestoreWindowPlacement(QWidget& window, platform::SettingsStore& store, con
                        static_cast<int>(std::lround(twips->height() / unit)));
 }
 
-void SaveWindowPlacement(const QWidget& window, platform::SettingsStore& store, const QString& key,
+void SaveWindowPlacement(const QWidget& window, platform::SettingsStore& store, const platform::Setting<QString>& key,
                          std::optional<QSize> twipsSize) {
     if (window.isMinimized() || window.isMaximized()) return;
     const double unit = TwipsPerPixel(window);
@@ -100,7 +100,7 @@ void SaveWindowPlacement(const QWidget& window, platform::SettingsStore& store, 
                                                 static_cast<int>(std::lround(g.height() * unit))));
     const QRect twips(QPoint(static_cast<int>(std::lround(g.x() * unit)), static_cast<int>(std::lround(g.y() * unit))),
                       size);
-    store.WriteSetting("Settings", key, FormatPlacement(twips));
+    store.Write(key, FormatPlacement(twips));
 }
 
 }  // namespace shell

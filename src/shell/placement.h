@@ -27,10 +27,10 @@ void CentreWhenShown(QWidget& window, const QWidget* owner = nullptr);
 
 // An empty value centres the window; a stored one moves and sizes it in one step; a
 // value that does not parse leaves it where the platform put it.
-void RestoreWindowPlacement(QWidget& window, platform::SettingsStore& store, const QString& key);
+void RestoreWindowPlacement(QWidget& window, platform::SettingsStore& store, const platform::Setting<QString>& key);
 // Nothing is stored while the window is minimised or maximised. A given size in
 // twips is stored as it is instead of the window's own (pixels round).
-void SaveWindowPlacement(const QWidget& window, platform::SettingsStore& store, const QString& key,
+void SaveWindowPlacement(const QWidget& window, platform::SettingsStore& store, const platform::Setting<QString>& key,
                          std::optional<QSize> twipsSize = std::nullopt);
 
 }  // namespace shell

@@ -18,14 +18,14 @@ void AddTheEntry(const QString& text, RecentList& list) {
     list.entries_.prepend(text);
     if (!list.store_) return;
     for (int i = 0; i < RecentList::kSlots; ++i)
-        list.store_->WriteSetting("Settings", list.prefix_ + QString::number(i + 1), list.entries_[i]);
+        list.store_->Write(platform::RecentSlotKey(list.prefix_, i + 1), list.entries_[i]);
     list.store_->Sync();
 }
 
 void LoadTheEntry(RecentList& list) {
     if (!list.store_) return;
     for (int i = 0; i < RecentList::kSlots; ++i)
-        list.entries_[i] = list.store_->ReadSetting("Settings", list.prefix_ + QString::number(i + 1), "");
+        list.entries_[i] = list.store_->Read(platform::RecentSlotKey(list.prefix_, i + 1));
 }
 
 RecentLists::RecentLists(platform::SettingsStore* store) {
@@ -44,30 +44,27 @@ RecentList& RecentLists::operator[](const QString& prefix) {
 void RecentLists::LoadAtStartup(platform::SettingsStore& store) {
     for (RecentList& list : lists_) LoadTheEntry(list);
     // The fields these lists belong to start with these settings.
-    const std::pair<const char*, const char*> fields[] = {{"FileA", "ZipPath"}, {"FileB", "ZipName"},
-                                                          {"FileC", "Encrypt"}, {"FileD", "UnzipName"},
-                                                          {"FileE", "UnzipPath"}, {"FileF", "Rzip"},
-                                                          {"FileG", "Rpath"}, {"FileH", "Rpat"}};
-    for (const auto& [prefix, key] : fields) AddTheEntry(store.ReadSetting("Settings", key, ""), (*this)[prefix]);
+    for (const char* prefix : {"FileA", "FileB", "FileC", "FileD", "FileE", "FileF", "FileG", "FileH"})
+        AddTheEntry(store.ReadText(*SettingOfList(prefix), {}), (*this)[prefix]);
     for (const char* prefix : {"FileU", "FileZ", "FileH"}) AddTheEntry("*.*", (*this)[prefix]);
 }
 
-QString SettingOfList(const QString& prefix) {
-    static const std::pair<const char*, const char*> settings[] = {
-        {"FileK", "Size"}, {"FileU", "PatU"}, {"FileZ", "PatZ"}, {"FileA", "ZipPath"}, {"FileB", "ZipName"},
-        {"FileC", "Encrypt"}, {"FileD", "UnzipName"}, {"FileE", "UnzipPath"}, {"FileF", "Rzip"}, {"FileG", "Rpath"},
-        {"FileH", "Rpat"}};
+const platform::SettingKey* SettingOfList(const QString& prefix) {
+    using namespace platform;
+    static const std::pair<const char*, const SettingKey*> settings[] = {
+        {"FileK", &kPieceSize}, {"FileU", &kUnzipPattern}, {"FileZ", &kZipPattern}, {"FileA", &kZipFolder},
+        {"FileB", &kZipName}, {"FileC", &kEncryptFile}, {"FileD", &kUnzipArchive}, {"FileE", &kUnzipFolder},
+        {"FileF", &kUpdateArchive}, {"FileG", &kUpdateEntry}, {"FileH", &kUpdatePattern}};
     for (const auto& [list, setting] : settings)
         if (prefix == list) return setting;
-    return {};
+    return nullptr;
 }
 
 void PickRecentEntry(const QString& prefix, const QString& text, platform::SettingsStore& store,
                      const std::function<void(const QString&)>& fill) {
     if (text.isEmpty()) return;
     fill(text);
-    const QString setting = SettingOfList(prefix);
-    if (!setting.isEmpty()) store.WriteSetting("Settings", setting, text);
+    if (const platform::SettingKey* setting = SettingOfList(prefix)) store.WriteText(*setting, text);
 }
 
 void FillRecentMenu(QMenu& menu, const RecentList& list, const std::function<void(const QString&)>& pick) {

@@ -55,8 +55,8 @@ private:
     std::vector<RecentList> lists_;
 };
 
-// The setting a pick from the list writes ("Size" for "FileK"), or "" for none.
-QString SettingOfList(const QString& prefix);
+// The setting a pick from the list writes (the piece size for "FileK"), or none.
+const platform::SettingKey* SettingOfList(const QString& prefix);
 // A pick from a list's menu: the text fills the field and, where the list has one,
 // its setting; the list keeps its order. An empty entry does nothing.
 void PickRecentEntry(const QString& prefix, const QString& text, platform::SettingsStore& store,

@@ -62,25 +62,30 @@ void PlaceSampleArchives(const QString& startupFolder) {
     }
 }
 
+namespace {
+
+template <typename... T>
+std::vector<SettingDefault> FirstStartEntries(const QString& startupFolder, const platform::Setting<T>&... s) {
+    return {SettingDefault{s.Section, s.Key, platform::FirstStartText(s, startupFolder)}...};
+}
+
+}  // namespace
+
 std::vector<SettingDefault> SettingsTable(const QString& startupFolder) {
-    const QString sf = startupFolder;
-    const QString zip = sf + "/Zip/", sample = sf + "/Zip/Test.Zip";
-    return {
-        {"Path", zip}, {"Same", "1"}, {"Output", QDir::homePath() + "/"}, {"Size", "1457664"},
-        {"FWarning", "0"}, {"Output4LL", "1"}, {"Clean", "1"}, {"PathM", zip}, {"OutputM", zip},
-        {"SameM", "0"}, {"Warning", "1"}, {"DateTime", "1"}, {"Sok", "0"}, {"Mok", "0"}, {"Zok", "0"},
-        {"Uok", "0"}, {"ZipO3", "1"}, {"ZipO4", "0"}, {"ZipO6", "6"}, {"Remove", "0"}, {"ZipPath", zip},
-        {"ZipName", "Test.Zip"}, {"PatZ", "*.*"}, {"UnzipName", sample}, {"UnzipPath", sf + "/Unzip/"},
-        {"PatU", "*.*"}, {"Rzip", sample}, {"Rpath", sample}, {"Rpat", "*.*"}, {"Encrypt", sample},
-        {"SelDrives", "All"}, {"Option5", "1"}, {"Option6", "0"}, {"Option7", "0"},
-        {"Option8", "Enter text to find"}, {"Option7T", "0"}, {"SSOption8", "0"}, {"SSOption9", "0"},
-        {"FindPatZ", "0"}, {"FindPat", "*.*"}, {"FindPat1", "*.*"}, {"FindPat2", "*.*"}, {"FindPatZZ", "*.*"},
-    };
+    using namespace platform;
+    return FirstStartEntries(
+        startupFolder, kSplitFolder, kSplitSameFolder, kSplitOutput, kPieceSize, kSplitWarning, kSplitBaud, kCleanSlack,
+        kMergeFolder, kMergeOutput, kMergeSameFolder, kMergeWarning, kRestoreDate, kSplitHistory, kMergeHistory,
+        kZipHistory, kUnzipHistory, kZipSystemFiles, kZipStoreOnly, kZipLevel, kUnzipRemoveFolders, kZipFolder, kZipName,
+        kZipPattern, kUnzipArchive, kUnzipFolder, kUnzipPattern, kUpdateArchive, kUpdateEntry, kUpdatePattern,
+        kEncryptFile, kSearchDrives, kSearchBySize, kSearchPieces, kSearchByText, kSearchText, kSearchMatchCase,
+        kSearchByPattern, kSearchByDate, kSearchInZips, kSearchPattern, kSearchPattern1, kSearchPattern2,
+        kSearchZipPattern);
 }
 
 void WriteBackSettings(platform::SettingsStore& store, const QString& startupFolder) {
     for (const SettingDefault& entry : SettingsTable(startupFolder))
-        store.WriteSetting("Settings", entry.Key, store.ReadSetting("Settings", entry.Key, entry.Default));
+        store.WriteSetting(entry.Section, entry.Key, store.ReadSetting(entry.Section, entry.Key, entry.Default));
     store.Sync();
 }
 

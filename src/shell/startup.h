@@ -27,10 +27,11 @@ QString ShippedFile(const QString& startupFolder, const QString& name);
 void PlaceSampleArchives(const QString& startupFolder);
 
 struct SettingDefault {
+    const char* Section;
     const char* Key;
     QString Default;
 };
-// Every key of section "Settings" that start-up reads and writes back, with its default.
+// Every setting that start-up reads and writes back, with what a first start stores.
 std::vector<SettingDefault> SettingsTable(const QString& startupFolder);
 // Reads each key of the table with its default and writes the value back, so that
 // after the first start every key is in the store.

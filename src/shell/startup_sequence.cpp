@@ -19,8 +19,6 @@ void Run(const std::function<void()>& hook) {
     if (hook) hook();
 }
 
-const QString kPlacementKey = "frmVantrel";
-
 }  // namespace
 
 StartupSequence::StartupSequence(QWidget& mainWindow, AppContext& context, StartupHooks hooks)
@@ -32,7 +30,7 @@ StartupSequence::StartupSequence(QWidget& mainWindow, AppContext& context, Start
 
 void StartupSequence::Load() {
     Run(hooks_.SetPeekTabStops);
-    RestoreWindowPlacement(window_, *context_.Settings, kPlacementKey);
+    RestoreWindowPlacement(window_, *context_.Settings, platform::kMainPlacement);
     splash_ = new frmSplash(&window_);
     splash_->show();
     window_.repaint();
@@ -117,7 +115,7 @@ void StartupSequence::Unload(const ShutdownHooks& hooks) {
     if (!window_.isMinimized() && !window_.isMaximized()) {
         const double unit = TwipsPerPixel(window_);
         window_.resize(static_cast<int>(kDesignWidthTwips / unit), static_cast<int>(kDesignHeightTwips / unit));
-        SaveWindowPlacement(window_, *context_.Settings, kPlacementKey, QSize(kDesignWidthTwips, kDesignHeightTwips));
+        SaveWindowPlacement(window_, *context_.Settings, platform::kMainPlacement, QSize(kDesignWidthTwips, kDesignHeightTwips));
     }
     context_.Settings->Sync();
 }

@@ -34,7 +34,7 @@ frmQuickSplit::frmQuickSplit(const QuickSplitFileInfo& file, shell::AppContext& 
         if (chosen.isEmpty()) return;
         context_.LastBrowseFolder = chosen;
         txtTarget->setText(shell::WithSlash(chosen));
-        context_.Settings->WriteSetting("Settings", "Output4X", txtTarget->text());
+        context_.Settings->Write(platform::kQuickTarget, txtTarget->text());
     });
     txtSize = new QLineEdit(this);
     txtSize->setObjectName("txtSize");
@@ -97,10 +97,10 @@ frmQuickSplit::frmQuickSplit(const QuickSplitFileInfo& file, shell::AppContext& 
     // The stored values come one tick after the window has loaded.
     QTimer::singleShot(0, this, [this] {
         auto& settings = *context_.Settings;
-        txtTarget->setText(settings.ReadSetting("Settings", "Output4X", file_.TargetFolder));
-        txtSize->setText(settings.ReadSetting("Settings", "Output4Z", file_.PieceSize));
-        const QString baud = settings.ReadSetting("Settings", "Output4L", "1");
-        (baud == "2" ? optBaud2 : baud == "3" ? optBaud3 : optBaud1)->setChecked(true);
+        txtTarget->setText(settings.ReadText(platform::kQuickTarget, file_.TargetFolder));
+        txtSize->setText(settings.ReadText(platform::kQuickSize, file_.PieceSize));
+        const int baud = settings.Read(platform::kQuickBaud);
+        (baud == 2 ? optBaud2 : baud == 3 ? optBaud3 : optBaud1)->setChecked(true);
         length_ = QFileInfo(file_.Path).size();
         ShowCount();
         txtSize->setFocus();
@@ -161,9 +161,9 @@ void frmQuickSplit::Start() {
 
 void frmQuickSplit::StoreSettings() {
     auto& settings = *context_.Settings;
-    settings.WriteSetting("Settings", "Output4X", txtTarget->text());
-    settings.WriteSetting("Settings", "Output4Z", txtSize->text());
-    settings.WriteSetting("Settings", "Output4L", QString::number(BaudOption()));
+    settings.Write(platform::kQuickTarget, txtTarget->text());
+    settings.Write(platform::kQuickSize, txtSize->text());
+    settings.Write(platform::kQuickBaud, BaudOption());
 }
 
 void frmQuickSplit::done(int result) {

@@ -83,7 +83,7 @@ frmSplitFile::frmSplitFile(const DisketteRequest& request, shell::AppContext& co
     });
     connect(lstFiles, &QListWidget::itemClicked, this, &frmSplitFile::ListClicked);
     connect(chkClean, &QCheckBox::clicked, this, [this](bool checked) {
-        context_.Settings->WriteSetting("Settings", "Clean", checked ? "1" : "0");
+        context_.Settings->Write(platform::kCleanSlack, checked);
         lstFiles->setFocus();
     });
 
@@ -116,10 +116,10 @@ frmSplitFile::frmSplitFile(const DisketteRequest& request, shell::AppContext& co
     layout->addWidget(lblFit, 0, Qt::AlignHCenter);
     layout->addLayout(buttons);
 
-    const QString size = context_.Settings->ReadSetting("Settings", "Size", "1457664");
-    chkClean->setChecked(context_.Settings->ReadSetting("Settings", "Clean", "1") == "1");
+    const int64_t size = context_.Settings->Read(platform::kPieceSize);
+    chkClean->setChecked(context_.Settings->Read(platform::kCleanSlack));
     View();
-    lblSplitSize->setText(platform::GroupedNumber(size.toLongLong()));
+    lblSplitSize->setText(platform::GroupedNumber(size));
     lstFiles->setFocus();
 }
 
@@ -141,7 +141,7 @@ void frmSplitFile::View() {
     lblSpace->setText(free_ == 0 ? QString("0") : platform::GroupedNumber(free_));
     lblFiles->setText("# files on diskette: " + QString("  ") + QString::number(n));
     // The full piece size, also for the shorter last piece.
-    const int64_t size = context_.Settings->ReadSetting("Settings", "Size", "1457664").toLongLong();
+    const int64_t size = context_.Settings->Read(platform::kPieceSize);
     lblFit->setText(FitsOnDisk(free_, size) ? "File will fit on target drive." : "File will not fit on target drive.");
 }
 

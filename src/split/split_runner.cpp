@@ -104,7 +104,7 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
     }
     outcome.Completed = true;
     status_(outcome.Status = CompletedStatus(job, count));
-    if (context_.Settings->ReadSetting("Settings", "Sok", "0") == "0") return outcome;
+    if (!context_.Settings->Read(platform::kSplitHistory)) return outcome;
     outcome.HistoryFile = shell::WriteHistoryFile(context_, dialogs_, lines, 'S', job.Name);
     return outcome;
 }
@@ -160,7 +160,7 @@ bool SplitRunner::WritePiece(const SplitJob& job, int piece, int count, bool dis
         }
         break;
     }
-    if (disketteFlow && context_.Settings->ReadSetting("Settings", "Clean", "1") == "1")
+    if (disketteFlow && context_.Settings->Read(platform::kCleanSlack))
         stamina::CleanSlack(Std(path));
 
     PieceRecord record{.Piece = piece, .Count = count, .Path = path};
@@ -173,7 +173,7 @@ bool SplitRunner::WritePiece(const SplitJob& job, int piece, int count, bool dis
     record.Diskette = disketteFlow;
     record.Serial = volume.Serial;
     record.VolumeName = volume.VolumeName;
-    record.SlackCleaned = disketteFlow && context_.Settings->ReadSetting("Settings", "Clean", "1") == "1";
+    record.SlackCleaned = disketteFlow && context_.Settings->Read(platform::kCleanSlack);
     AddPieceLines(lines, record);
     return true;
 }

@@ -53,7 +53,7 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
         if (chosen.isEmpty()) return;
         context_.LastBrowseFolder = chosen;
         txtPath->setText(shell::WithSlash(chosen));
-        context_.Settings->WriteSetting("Settings", "Output", txtPath->text());
+        context_.Settings->Write(platform::kSplitOutput, txtPath->text());
     });
     txtSegSize = new QLineEdit(this);
     txtSegSize->setObjectName("txtSegSize");
@@ -161,17 +161,17 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
     layout->addLayout(form, 3);
 
     // Start-up: the saved folder, size and options.
-    panel_->SetSavedFolder(settings.ReadSetting("Settings", "Path", context_.StartupFolder + "/Zip/"));
-    txtSegSize->setText(settings.ReadSetting("Settings", "Size", "1457664"));
+    panel_->SetSavedFolder(settings.Read(platform::kSplitFolder, context_.StartupFolder));
+    txtSegSize->setText(settings.ReadText(platform::kPieceSize));
     context_.AppliedPieceSize = txtSegSize->text().toLongLong();
-    const bool same = settings.ReadSetting("Settings", "Same", "1") == "1";
+    const bool same = settings.Read(platform::kSplitSameFolder);
     SSCheck1->setChecked(same);
     cmdBrowse->setEnabled(!same);
-    SSCheck1Warning->setChecked(settings.ReadSetting("Settings", "FWarning", "0") == "1");
-    const QString baud = settings.ReadSetting("Settings", "Output4LL", "1");
-    if (baud == "1") SSOption1->setChecked(true);
-    if (baud == "2") SSOption2->setChecked(true);
-    if (baud == "3") SSOption3->setChecked(true);
+    SSCheck1Warning->setChecked(settings.Read(platform::kSplitWarning));
+    const int baud = settings.Read(platform::kSplitBaud);
+    if (baud == 1) SSOption1->setChecked(true);
+    if (baud == 2) SSOption2->setChecked(true);
+    if (baud == 3) SSOption3->setChecked(true);
     DisableStart();
 
     connect(panel_, &shell::FilePanel::FileSelected, this, &SplitTab::FileSelected);
@@ -193,13 +193,13 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
         window_.FileMenu().Popup(fullPath_, where, [this] { SelectFileInList(txtName->text()); });
     });
     connect(SSCheck1, &QCheckBox::clicked, this, [this](bool checked) {
-        context_.Settings->WriteSetting("Settings", "Same", checked ? "1" : "0");
+        context_.Settings->Write(platform::kSplitSameFolder, checked);
         cmdBrowse->setEnabled(!checked);
         txtPath->setText(checked ? (fullPath_.isEmpty() ? QString() : platform::CFileInfo(fullPath_).FilePath())
-                                 : context_.Settings->ReadSetting("Settings", "Output", ""));
+                                 : context_.Settings->Read(platform::kSplitOutput, context_.StartupFolder));
     });
     connect(SSCheck1Warning, &QCheckBox::clicked, this, [this](bool checked) {
-        context_.Settings->WriteSetting("Settings", "FWarning", checked ? "1" : "0");
+        context_.Settings->Write(platform::kSplitWarning, checked);
     });
     connect(txtSegSize, &QLineEdit::textEdited, this, &SplitTab::ShowTransferTime);
     for (QRadioButton* b : {SSOption1, SSOption2, SSOption3})
@@ -214,7 +214,7 @@ int SplitTab::BaudOption() const { return SSOption2->isChecked() ? 2 : SSOption3
 void SplitTab::ApplySize(const QString& size) {
     txtSegSize->setText(size);
     context_.AppliedPieceSize = size.toLongLong();
-    context_.Settings->WriteSetting("Settings", "Size", size);
+    context_.Settings->WriteText(platform::kPieceSize, size);
     if (!txtName->text().isEmpty()) FileSelected(txtName->text());
 }
 
@@ -238,13 +238,13 @@ void SplitTab::FileSelected(const QString& name) {
     window_.Page(shell::TabHost::Compare)->FileChosenElsewhere(shell::FileSide::Split, fullPath_);
     txtName->setText(name);
     cmdNumber->setEnabled(true);
-    context_.Settings->WriteSetting("Settings", "Size", txtSegSize->text());
+    context_.Settings->WriteText(platform::kPieceSize, txtSegSize->text());
     const platform::CFileInfo info(fullPath_);
     shell::AddTheEntry(info.FilePath(), (*context_.Recent)["File"]);
     picIcon->setPixmap(info.hIcon().pixmap(32, 32));
     txtSize->setText(info.FileExists() ? platform::FormatFileSize(info.FileSize()) : QString());
     txtDate->setText(info.FileExists() ? platform::FormatFileDate(info.ModifyTime()) : QString());
-    txtPath->setText(SSCheck1->isChecked() ? info.FilePath() : context_.Settings->ReadSetting("Settings", "Output", ""));
+    txtPath->setText(SSCheck1->isChecked() ? info.FilePath() : context_.Settings->Read(platform::kSplitOutput, context_.StartupFolder));
     txtType->setText(info.TypeName());
     stamina::FileEntry entry;
     if (stamina::DxFileInfo(fullPath_.toStdString(), entry) != 0) {
@@ -253,7 +253,7 @@ void SplitTab::FileSelected(const QString& name) {
         txtAttr->setText(QString::fromStdString(stamina::AttributeText(entry.Mode)));
         txtName->setText(QString::fromStdString(entry.Name));
     }
-    const QString size = context_.Settings->ReadSetting("Settings", "Size", "1457664");
+    const QString size = context_.Settings->ReadText(platform::kPieceSize);
     txtSegSize->setText(size);
     context_.AppliedPieceSize = size.toLongLong();
     shell::AddTheEntry(size, (*context_.Recent)["FileK"]);
@@ -329,8 +329,8 @@ void SplitTab::DisableStart() {
 void SplitTab::DrivesKnown() { panel_->SetDrives(context_.DriveTable); }
 
 void SplitTab::SaveAtExit() {
-    panel_->StoreFolder(*context_.Settings, "Path");
-    context_.Settings->WriteSetting("Settings", "Output4LL", QString::number(BaudOption()));
+    panel_->StoreFolder(*context_.Settings, platform::kSplitFolder);
+    context_.Settings->Write(platform::kSplitBaud, BaudOption());
 }
 
 void SplitTab::OpenQuickSplit() {

@@ -366,3 +366,29 @@ TEST_F(SearchTabWindow, VolumeStatisticsFieldsShowTheirWholeValues) {
     Find<QPushButton>("cmdDrives")->click();
     EXPECT_GE(checked, 10);
 }
+
+// Each criterion box keeps its own key: a click stores it, the next window starts
+// from it.
+TEST_F(SearchTabWindow, EachCriterionBoxKeepsItsOwnSetting) {
+    const std::pair<const char*, const char*> boxes[] = {{"SSOption5", "Option5"},   {"SSOption6", "Option6"},
+                                                         {"SSOption7", "Option7"},   {"Check1", "Option7T"},
+                                                         {"SSOption8", "SSOption8"}, {"SSOption9", "SSOption9"},
+                                                         {"SSOption66", "FindPatZ"}};
+    auto& settings = *window->Context().Settings;
+    for (const auto& [box, key] : boxes) {
+        SCOPED_TRACE(box);
+        for (int click = 0; click < 2; ++click) {
+            Check(box);
+            EXPECT_EQ(settings.ReadSetting("Settings", key, "missing"), Find<QCheckBox>(box)->isChecked() ? "1" : "0");
+        }
+    }
+    for (const auto& [box, key] : boxes) settings.WriteSetting("Settings", key, "0");
+    for (const char* key : {"SSOption8", "FindPatZ", "Option7T"}) settings.WriteSetting("Settings", key, "1");
+    settings.Sync();
+    window.reset();
+    window = OpenMainWindow().Window;
+    for (const auto& [box, key] : boxes) {
+        const bool on = QString(box) == "SSOption8" || QString(box) == "SSOption66" || QString(box) == "Check1";
+        EXPECT_EQ(Find<QCheckBox>(box)->isChecked(), on) << box;
+    }
+}

@@ -141,10 +141,10 @@ TEST(FilePanel, StoresOnlyAFolderItShows) {
     platform::SettingsStore store(Q(dir / "store.ini"));
     store.WriteSetting("Settings", "Path", "/media/stick/");
     FilePanel panel("1", "*.*", nullptr);
-    panel.StoreFolder(store, "Path");
+    panel.StoreFolder(store, platform::kSplitFolder);
     EXPECT_EQ(store.ReadSetting("Settings", "Path", ""), "/media/stick/") << "no folder shown, nothing stored";
     panel.SetSavedFolder(Q(dir / "gone/"));
-    panel.StoreFolder(store, "Path");
+    panel.StoreFolder(store, platform::kSplitFolder);
     EXPECT_EQ(store.ReadSetting("Settings", "Path", ""), panel.Folder());
     EXPECT_FALSE(panel.Folder().isEmpty());
 }

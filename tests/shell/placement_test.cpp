@@ -30,7 +30,7 @@ TEST_F(PlacementStore, StoredValueMovesAndSizesTheWindow) {
     QWidget window;
     const double unit = TwipsPerPixel(window);
     store.WriteSetting("Settings", "frmVantrel", "1500,900,7875,6405");
-    RestoreWindowPlacement(window, store, "frmVantrel");
+    RestoreWindowPlacement(window, store, platform::kMainPlacement);
     EXPECT_EQ(window.geometry(), QRect(qRound(1500 / unit), qRound(900 / unit), qRound(7875 / unit), qRound(6405 / unit)));
 }
 
@@ -39,7 +39,7 @@ TEST_F(PlacementStore, UnusableValuesLeaveTheWindowWhereItWas) {
         QWidget window;
         window.setGeometry(33, 44, 300, 200);
         store.WriteSetting("Settings", "frmVantrel", value);
-        RestoreWindowPlacement(window, store, "frmVantrel");
+        RestoreWindowPlacement(window, store, platform::kMainPlacement);
         EXPECT_EQ(window.geometry(), QRect(33, 44, 300, 200)) << value;
     }
 }
@@ -52,7 +52,7 @@ TEST_F(PlacementStore, EmptyValueCentresTheWindowAtItsShownSize) {
     auto* content = new QWidget(&window);
     content->setMinimumSize(600, 500);
     layout->addWidget(content);
-    RestoreWindowPlacement(window, store, "frmVantrel");
+    RestoreWindowPlacement(window, store, platform::kMainPlacement);
     window.show();
     EXPECT_GE(window.width(), 600) << "the layout grew the window";
     const QRect area = window.screen()->availableGeometry();
@@ -89,12 +89,12 @@ TEST_F(PlacementStore, NothingIsSavedWhileMaximisedOrMinimised) {
     for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized}) {
         QWidget window;
         window.setWindowState(state);
-        SaveWindowPlacement(window, store, "frmVantrel");
+        SaveWindowPlacement(window, store, platform::kMainPlacement);
         EXPECT_EQ(store.ReadSetting("Settings", "frmVantrel", ""), "1,2,3,4");
     }
     QWidget normal;
     normal.setGeometry(100, 50, 300, 200);
-    SaveWindowPlacement(normal, store, "frmVantrel", QSize(7875, 6400));
+    SaveWindowPlacement(normal, store, platform::kMainPlacement, QSize(7875, 6400));
     const double unit = TwipsPerPixel(normal);
     EXPECT_EQ(store.ReadSetting("Settings", "frmVantrel", ""),
               QString("%1,%2,7875,6400").arg(qRound(100 * unit)).arg(qRound(50 * unit)));

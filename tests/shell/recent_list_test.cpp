@@ -108,7 +108,11 @@ TEST_F(RecentListTest, PicksFillTheFieldAndItsSetting) {
                           Case{"FileU", "PatU"}, Case{"FileZ", "PatZ"}, Case{"FileA", "ZipPath"}, Case{"FileB", "ZipName"},
                           Case{"FileC", "Encrypt"}, Case{"FileD", "UnzipName"}, Case{"FileE", "UnzipPath"},
                           Case{"FileF", "Rzip"}, Case{"FileG", "Rpath"}, Case{"FileH", "Rpat"}}) {
-        EXPECT_EQ(SettingOfList(c.Prefix), c.Setting) << c.Prefix;
+        const platform::SettingKey* setting = SettingOfList(c.Prefix);
+        EXPECT_EQ(QString(setting ? setting->Key : ""), c.Setting) << c.Prefix;
+        if (setting) {
+            EXPECT_STREQ(setting->Section, "Settings") << c.Prefix;
+        }
     }
     QString field = "before";
     PickRecentEntry("FileK", "1457664", store, [&](const QString& text) { field = text; });

@@ -65,6 +65,49 @@ TEST(Startup, FirstStartStoresEveryKeyWithItsDefault) {
     EXPECT_FALSE(written.contains("frmVantrel"));
 }
 
+// The first start writes the file users have always had, and its values read back
+// through the typed table as the table's defaults.
+TEST(Startup, FirstStartWritesTheTablesDefaults) {
+    TempDir dir;
+    const QString sf = Q(dir.Path()), zip = sf + "/Zip/", sample = sf + "/Zip/Test.Zip";
+    const std::pair<const char*, QString> stored[] = {
+        {"Path", zip}, {"Same", "1"}, {"Output", QDir::homePath() + "/"}, {"Size", "1457664"},
+        {"FWarning", "0"}, {"Output4LL", "1"}, {"Clean", "1"}, {"PathM", zip}, {"OutputM", zip},
+        {"SameM", "0"}, {"Warning", "1"}, {"DateTime", "1"}, {"Sok", "0"}, {"Mok", "0"}, {"Zok", "0"},
+        {"Uok", "0"}, {"ZipO3", "1"}, {"ZipO4", "0"}, {"ZipO6", "6"}, {"Remove", "0"}, {"ZipPath", zip},
+        {"ZipName", "Test.Zip"}, {"PatZ", "*.*"}, {"UnzipName", sample}, {"UnzipPath", sf + "/Unzip/"},
+        {"PatU", "*.*"}, {"Rzip", sample}, {"Rpath", sample}, {"Rpat", "*.*"}, {"Encrypt", sample},
+        {"SelDrives", "All"}, {"Option5", "1"}, {"Option6", "0"}, {"Option7", "0"},
+        {"Option8", "Enter text to find"}, {"Option7T", "0"}, {"SSOption8", "0"}, {"SSOption9", "0"},
+        {"FindPatZ", "0"}, {"FindPat", "*.*"}, {"FindPat1", "*.*"}, {"FindPat2", "*.*"}, {"FindPatZZ", "*.*"}};
+    platform::SettingsStore store(Q(dir / "VTRLCFG.ini"));
+    WriteBackSettings(store, sf);
+    QSettings written(Q(dir / "VTRLCFG.ini"), QSettings::IniFormat);
+    EXPECT_EQ(written.childGroups(), QStringList{"Settings"});
+    written.beginGroup("Settings");
+    EXPECT_EQ(written.childKeys().size(), static_cast<qsizetype>(std::size(stored)));
+    for (const auto& [key, text] : stored) EXPECT_EQ(written.value(key).toString(), text) << key;
+
+    using namespace platform;
+    EXPECT_EQ(store.Read(kPieceSize), kPieceSize.Default);
+    EXPECT_EQ(store.Read(kZipLevel), kZipLevel.Default);
+    EXPECT_EQ(store.Read(kSplitBaud), kSplitBaud.Default);
+    for (const Setting<bool>* b : {&kSplitSameFolder, &kSplitWarning, &kCleanSlack, &kMergeSameFolder, &kMergeWarning,
+                                   &kRestoreDate, &kSplitHistory, &kMergeHistory, &kZipHistory, &kUnzipHistory,
+                                   &kZipSystemFiles, &kZipStoreOnly, &kUnzipRemoveFolders, &kSearchBySize,
+                                   &kSearchPieces, &kSearchByText, &kSearchMatchCase, &kSearchByPattern,
+                                   &kSearchByDate, &kSearchInZips})
+        EXPECT_EQ(store.Read(*b), b->Default) << b->Key;
+    for (const Setting<QString>* t : {&kZipName, &kZipPattern, &kUnzipPattern, &kUpdatePattern, &kSearchDrives,
+                                      &kSearchText, &kSearchPattern, &kSearchPattern1, &kSearchPattern2,
+                                      &kSearchZipPattern})
+        EXPECT_EQ(store.Read(*t), t->Default) << t->Key;
+    for (const Setting<platform::Path>* p : {&kSplitFolder, &kMergeFolder, &kMergeOutput, &kZipFolder, &kUnzipFolder})
+        EXPECT_EQ(store.Read(*p, sf), DefaultText(*p, sf)) << p->Key;
+    for (const Setting<platform::Path>* p : {&kSplitOutput, &kUnzipArchive, &kUpdateArchive, &kUpdateEntry, &kEncryptFile})
+        EXPECT_EQ(store.Read(*p, sf), FirstStartText(*p, sf)) << p->Key;
+}
+
 TEST(Startup, StoredValuesSurviveTheSettingsPass) {
     TempDir dir;
     const QString ini = Q(dir / "VTRLCFG.ini");
