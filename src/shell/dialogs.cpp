@@ -7,6 +7,7 @@
 #include "window_utils.h"
 
 #include "crc_text.h"
+#include "stamina.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -102,14 +103,18 @@ frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, 
     return *window;
 }
 
-std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path) {
-    // A sum this short would only flash the window.
+namespace {
+
+// Runs `sum` with a progress callback that opens the piece progress window once the
+// sum outlasts a moment (a short one would only flash it); nullopt after Cancel.
+template <typename Sum>
+auto SumWithCancel(Dialogs& dialogs, const QString& path, Sum sum) -> std::optional<decltype(sum(stamina::CrcProgress{}))> {
     constexpr qint64 kQuietMs = 50;
     QElapsedTimer running;
     running.start();
     std::unique_ptr<frmAVI> window;
     bool cancelled = false;
-    const QString text = platform::GetCrc32Text(path, [&](int64_t done, int64_t total) {
+    auto result = sum([&](int64_t done, int64_t total) {
         if (!window) {
             if (running.elapsed() < kQuietMs) return 0;
             window = dialogs.ShowPieceProgress("  " + path, "  CRC32", "");
@@ -118,7 +123,20 @@ std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path
         return cancelled ? 1 : 0;
     });
     if (cancelled) return std::nullopt;
-    return text;
+    return result;
+}
+
+}  // namespace
+
+std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path) {
+    return SumWithCancel(dialogs, path,
+                         [&](const stamina::CrcProgress& progress) { return platform::GetCrc32Text(path, progress); });
+}
+
+std::optional<int64_t> Crc32WithCancel(Dialogs& dialogs, const QString& path) {
+    return SumWithCancel(dialogs, path, [&](const stamina::CrcProgress& progress) {
+        return stamina::DxFileCRC32(path.toStdString(), progress);
+    });
 }
 
 QString NamingFile(const QString& path, const QString& text) { return path + ": " + text; }

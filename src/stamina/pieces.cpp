@@ -168,15 +168,29 @@ int CountSplitPieces(int64_t pieceSize, const std::string& path) {
     return static_cast<int>(count);
 }
 
-int DxSplitHeader(const std::string& path, SplitHeader& out) {
+namespace {
+
+int ReadPieceHeader(const std::string& path, PieceHeader& h) {
     ClearError();
     struct stat st {};
     Fd fd = OpenForRead(path, st);
     if (!fd) return -1;
-    PieceHeader h;
     if (!ReadHeader(fd.Get(), st, h)) return Fail(kNotAPiece);
+    return 0;
+}
+
+}  // namespace
+
+int DxSplitHeader(const std::string& path, SplitHeader& out) {
+    PieceHeader h;
+    if (ReadPieceHeader(path, h) != 0) return -1;
     out = h.Record;
     return 0;
+}
+
+int64_t SetCrc32(const std::string& path) {
+    PieceHeader h;
+    return ReadPieceHeader(path, h) == 0 ? int64_t{h.WholeCrc} : -1;
 }
 
 int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int piece,
