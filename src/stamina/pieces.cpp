@@ -300,8 +300,12 @@ int JoinPiece(const ProgressCallback& callback, bool restoreDate, int piece, con
     }
 
     const int out = session->Out.Get();
-    // Everything past this piece's offset goes, so a retried piece starts clean.
-    if (::ftruncate(out, h.DataOffset) != 0) return FailErrno(errno);
+    // Everything past this piece's offset goes, so a retried piece starts clean. A file
+    // with nothing past it is left alone: a file cut to nothing is written out in full
+    // when it is closed (ext4), which would hold the caller up at the end of the join.
+    struct stat now {};
+    if (::fstat(out, &now) != 0) return FailErrno(errno);
+    if (now.st_size > h.DataOffset && ::ftruncate(out, h.DataOffset) != 0) return FailErrno(errno);
     subject = path;
     auto fail = [&](int code) {
         if (::ftruncate(out, h.DataOffset) != 0) { /* the error being reported matters more */ }
