@@ -9,6 +9,7 @@
 #include "crc_text.h"
 #include "stamina.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -109,14 +110,22 @@ namespace {
 // sum outlasts a moment (a short one would only flash it); nullopt after Cancel.
 template <typename Sum>
 auto SumWithCancel(Dialogs& dialogs, const QString& path, Sum sum) -> std::optional<decltype(sum(stamina::CrcProgress{}))> {
-    constexpr qint64 kQuietMs = 50;
-    QElapsedTimer running;
+    constexpr qint64 kQuietMs = 50, kEventGapMs = 20;
+    QElapsedTimer running, sinceEvents;
     running.start();
+    sinceEvents.start();
     std::unique_ptr<frmAVI> window;
     bool cancelled = false;
     auto result = sum([&](int64_t done, int64_t total) {
         if (!window) {
-            if (running.elapsed() < kQuietMs) return 0;
+            // The window stays shut for a short sum, but its owner keeps being served.
+            if (running.elapsed() < kQuietMs) {
+                if (sinceEvents.elapsed() >= kEventGapMs) {
+                    QCoreApplication::processEvents();
+                    sinceEvents.start();
+                }
+                return 0;
+            }
             window = dialogs.ShowPieceProgress("  " + path, "  CRC32", "");
         }
         cancelled = window->Progress(done, total) != 0;
