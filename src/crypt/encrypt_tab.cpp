@@ -96,8 +96,8 @@ EncryptTab::EncryptTab(shell::TabHost& window) : window_(window), context_(windo
 void EncryptTab::ShowPeek(const QString& path) {
     txtPeek->setPlainText(PeekText(PeekBuffer(path)));
     txtPeek->moveCursor(QTextCursor::Start);
-    const int64_t crc = stamina::DxFileCRC32(path.toStdString());
-    Lab26->setText(crc < 0 ? QString() : platform::CrcText(static_cast<uint32_t>(crc)));
+    const std::optional<int64_t> crc = shell::Crc32WithCancel(window_.Windows(), path);
+    Lab26->setText(!crc || *crc < 0 ? QString() : platform::CrcText(static_cast<uint32_t>(*crc)));
 }
 
 void EncryptTab::ClearPeek() {

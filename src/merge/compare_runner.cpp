@@ -4,9 +4,28 @@
 #include "merge_runner.h"
 #include "stamina.h"
 
+#include <QApplication>
 #include <QFile>
 
+#include <chrono>
+#include <future>
+
 namespace merge {
+namespace {
+
+// Freeing the blocks of a large file can take the file system a while (longer where
+// it discards them), so the removal runs beside the event loop.
+void RemoveServingEvents(const QString& path) {
+    try {
+        std::future<bool> removed = std::async(std::launch::async, [path] { return QFile::remove(path); });
+        while (removed.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            QApplication::processEvents();
+    } catch (const std::system_error&) {
+        QFile::remove(path);   // no thread to run it on
+    }
+}
+
+}  // namespace
 
 CompareRunner::CompareRunner(shell::AppContext& context, shell::Dialogs& dialogs,
                              std::function<void(const QString&)> status, MergePrompt diskette)
@@ -39,7 +58,7 @@ CompareOutcome CompareRunner::Run(const QString& original, const QString& piece)
     set.StatusInDirectFlow = false;
     set.Target = TempFile();
     set.Base = MergeBasePath(piece);
-    QFile::remove(set.Target);
+    RemoveServingEvents(set.Target);
     switch (ReadPieceCount(set.Base, set.DisketteFlow(), set.Count)) {
     case FirstPiece::Read: break;
     case FirstPiece::DisketteNotReady:
@@ -52,12 +71,12 @@ CompareOutcome CompareRunner::Run(const QString& original, const QString& piece)
     // A compare leaves no temporary file behind, whichever way it ends.
     const JoinEnd end = PieceLoops(dialogs_, status_, diskette_).Run(set);
     if (end != JoinEnd::Joined) {
-        QFile::remove(set.Target);
+        RemoveServingEvents(set.Target);
         return outcome;
     }
     const std::optional<QString> originalCrc = shell::Crc32TextWithCancel(dialogs_, original);
     const std::optional<QString> rebuiltCrc = originalCrc ? shell::Crc32TextWithCancel(dialogs_, set.Target) : std::nullopt;
-    QFile::remove(set.Target);
+    RemoveServingEvents(set.Target);
     if (!rebuiltCrc) return outcome;
     outcome.OriginalCrc = *originalCrc;
     const QString rebuilt = *rebuiltCrc;

@@ -72,8 +72,12 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
             status_("Merge cancelled.");
             return outcome;
         }
-        const int64_t crc = stamina::DxFileCRC32(Std(target));
-        AddReplacedBlock(lines, target, existing.Size, stamp, static_cast<uint32_t>(crc < 0 ? 0 : crc));
+        const std::optional<int64_t> crc = shell::Crc32WithCancel(dialogs_, target);
+        if (!crc) {
+            status_("Merge cancelled.");
+            return outcome;
+        }
+        AddReplacedBlock(lines, target, existing.Size, stamp, static_cast<uint32_t>(*crc < 0 ? 0 : *crc));
         // The join replaces the old file only once the rebuilt one is complete and checked.
     }
 
@@ -103,7 +107,10 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
 
     stamina::FileEntry rebuilt;
     stamina::DxFileInfo(Std(target), rebuilt);
-    const int64_t crc = stamina::DxFileCRC32(Std(target));
+    // The join read the rebuilt file back and checked it against the set's CRC-32
+    // before it took the name (cancelled there like any piece), so reading it once
+    // more would only hold the window up.
+    const int64_t crc = stamina::SetCrc32(Std(PieceOf(set.Base, set.Count)));
     AddMergeEndLines(lines, !set.DisketteFlow(), target, rebuilt.Size, platform::DateFromDays(rebuilt.Modified),
                      static_cast<uint32_t>(crc < 0 ? 0 : crc));
     status_("Merge completed.");

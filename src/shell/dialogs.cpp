@@ -7,7 +7,9 @@
 #include "window_utils.h"
 
 #include "crc_text.h"
+#include "stamina.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -102,23 +104,48 @@ frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, 
     return *window;
 }
 
-std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path) {
-    // A sum this short would only flash the window.
-    constexpr qint64 kQuietMs = 50;
-    QElapsedTimer running;
+namespace {
+
+// Runs `sum` with a progress callback that opens the piece progress window once the
+// sum outlasts a moment (a short one would only flash it); nullopt after Cancel.
+template <typename Sum>
+auto SumWithCancel(Dialogs& dialogs, const QString& path, Sum sum) -> std::optional<decltype(sum(stamina::CrcProgress{}))> {
+    constexpr qint64 kQuietMs = 50, kEventGapMs = 20;
+    QElapsedTimer running, sinceEvents;
     running.start();
+    sinceEvents.start();
     std::unique_ptr<frmAVI> window;
     bool cancelled = false;
-    const QString text = platform::GetCrc32Text(path, [&](int64_t done, int64_t total) {
+    auto result = sum([&](int64_t done, int64_t total) {
         if (!window) {
-            if (running.elapsed() < kQuietMs) return 0;
+            // The window stays shut for a short sum, but its owner keeps being served.
+            if (running.elapsed() < kQuietMs) {
+                if (sinceEvents.elapsed() >= kEventGapMs) {
+                    QCoreApplication::processEvents();
+                    sinceEvents.start();
+                }
+                return 0;
+            }
             window = dialogs.ShowPieceProgress("  " + path, "  CRC32", "");
         }
         cancelled = window->Progress(done, total) != 0;
         return cancelled ? 1 : 0;
     });
     if (cancelled) return std::nullopt;
-    return text;
+    return result;
+}
+
+}  // namespace
+
+std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path) {
+    return SumWithCancel(dialogs, path,
+                         [&](const stamina::CrcProgress& progress) { return platform::GetCrc32Text(path, progress); });
+}
+
+std::optional<int64_t> Crc32WithCancel(Dialogs& dialogs, const QString& path) {
+    return SumWithCancel(dialogs, path, [&](const stamina::CrcProgress& progress) {
+        return stamina::DxFileCRC32(path.toStdString(), progress);
+    });
 }
 
 QString NamingFile(const QString& path, const QString& text) { return path + ": " + text; }

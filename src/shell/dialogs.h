@@ -82,6 +82,8 @@ frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, 
 // moment shows the piece progress window with Cancel, which it then closes; nullopt
 // when Cancel was pressed.
 std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path);
+// The same for the number: the file's CRC-32, -1 when it cannot be read.
+std::optional<int64_t> Crc32WithCancel(Dialogs& dialogs, const QString& path);
 
 // A refusal that says which file it is about: "path: text".
 QString NamingFile(const QString& path, const QString& text);

@@ -168,15 +168,29 @@ int CountSplitPieces(int64_t pieceSize, const std::string& path) {
     return static_cast<int>(count);
 }
 
-int DxSplitHeader(const std::string& path, SplitHeader& out) {
+namespace {
+
+int ReadPieceHeader(const std::string& path, PieceHeader& h) {
     ClearError();
     struct stat st {};
     Fd fd = OpenForRead(path, st);
     if (!fd) return -1;
-    PieceHeader h;
     if (!ReadHeader(fd.Get(), st, h)) return Fail(kNotAPiece);
+    return 0;
+}
+
+}  // namespace
+
+int DxSplitHeader(const std::string& path, SplitHeader& out) {
+    PieceHeader h;
+    if (ReadPieceHeader(path, h) != 0) return -1;
     out = h.Record;
     return 0;
+}
+
+int64_t SetCrc32(const std::string& path) {
+    PieceHeader h;
+    return ReadPieceHeader(path, h) == 0 ? int64_t{h.WholeCrc} : -1;
 }
 
 int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int piece,
@@ -286,8 +300,12 @@ int JoinPiece(const ProgressCallback& callback, bool restoreDate, int piece, con
     }
 
     const int out = session->Out.Get();
-    // Everything past this piece's offset goes, so a retried piece starts clean.
-    if (::ftruncate(out, h.DataOffset) != 0) return FailErrno(errno);
+    // Everything past this piece's offset goes, so a retried piece starts clean. A file
+    // with nothing past it is left alone: a file cut to nothing is written out in full
+    // when it is closed (ext4), which would hold the caller up at the end of the join.
+    struct stat now {};
+    if (::fstat(out, &now) != 0) return FailErrno(errno);
+    if (now.st_size > h.DataOffset && ::ftruncate(out, h.DataOffset) != 0) return FailErrno(errno);
     subject = path;
     auto fail = [&](int code) {
         if (::ftruncate(out, h.DataOffset) != 0) { /* the error being reported matters more */ }

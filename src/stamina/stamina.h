@@ -98,6 +98,9 @@ void AbandonMerge(const std::string& target);
 bool IsPieceOfSet(const std::string& path, const std::string& base, int count);
 int  CountSplitPieces(int64_t pieceSize, const std::string& path);
 int  DxSplitHeader(const std::string& path, SplitHeader& out);   // 0 = valid
+// The CRC-32 of the whole file the piece's set was split from, which a join checks
+// the rebuilt file against; -1 when path is no valid piece.
+int64_t SetCrc32(const std::string& path);
 std::string PieceExtension(int piece);                             // ".001", ".012", ".1000"
 
 int64_t DxFileCRC32(const std::string& path);                    // -1 on failure

@@ -3,6 +3,7 @@
 #include "modal.h"
 #include "own_config.h"
 #include "qt_print.h"
+#include "run_watch.h"
 #include "scripted_dialogs.h"
 #include "main_window.h"
 #include "test_files.h"
@@ -137,4 +138,14 @@ TEST_F(EncryptTabWindow, BrowseShowsThePeekAndListsTheFile) {
     EXPECT_FALSE(Peek().isEmpty());
     EXPECT_EQ((*window->Context().Recent)["FileC"].Entries()[0], Q(dir / "secret.doc"));
     EXPECT_TRUE(Ini().contains("Encrypt=" + Q(dir / "secret.doc")));
+}
+
+TEST_F(EncryptTabWindow, CancelledSumOfABigFileLeavesNoCrc) {
+    ASSERT_TRUE(WriteSparseFile(dir / "big.iso", RandomBytes(1 << 20, 6), int64_t{4} << 30));
+    Field("txtEncryptFile")->setText(Q(dir / "big.iso"));
+    EXPECT_TRUE(CancelSumDuring([&] { Click("cmdViewEncrypt"); })) << "no progress window during the sum";
+    EXPECT_FALSE(PieceProgressShowing()) << "the progress window stays after Cancel";
+    EXPECT_EQ(Crc(), "");
+    EXPECT_FALSE(Peek().isEmpty()) << "the peek does not wait for the sum";
+    EXPECT_EQ(dialogs->Errors, QStringList{});
 }

@@ -187,11 +187,15 @@ TEST(Pieces, HeaderFieldsReadBack) {
     int64_t seconds = 0, nanoseconds = 0;
     ASSERT_TRUE(FromOleDate(h.OriginalDate, seconds, nanoseconds));
     EXPECT_EQ(seconds, 981173106);
+    // Every piece carries the sum of the whole original.
+    for (const char* piece : {"report.001", "report.002", "report.003"})
+        EXPECT_EQ(SetCrc32(dir / piece), DxFileCRC32(source)) << piece;
     // Not a piece: a plain file, a short file and a missing one.
     EXPECT_NE(DxSplitHeader(source, h), 0);
     WriteFile(dir / "short.001", "VTRL");
     EXPECT_NE(DxSplitHeader(dir / "short.001", h), 0);
     EXPECT_NE(DxSplitHeader(dir / "missing.001", h), 0);
+    for (const std::string& other : {source, dir / "short.001", dir / "missing.001"}) EXPECT_EQ(SetCrc32(other), -1);
 }
 
 TEST(Pieces, LongNameIsCutAtACharacterBoundary) {

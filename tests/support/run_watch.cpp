@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,6 +28,31 @@ DuringRun::DuringRun(const QString& progressWindow, std::function<void()> act, s
 }
 
 DuringRun::~DuringRun() = default;
+
+namespace {
+
+QWidget* ShownSum() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmAVI" && w->isVisible() && w->findChild<QLabel*>("lblTo")->text() == "  CRC32")
+            return w;
+    return nullptr;
+}
+
+}  // namespace
+
+bool CancelSumDuring(const std::function<void()>& press) {
+    DuringRun during(
+        "frmAVI", [] { ShownSum()->findChild<QPushButton*>("cmdCancel")->click(); },
+        [] { return ShownSum() != nullptr; });
+    press();
+    return during.Acted();
+}
+
+bool PieceProgressShowing() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmAVI" && w->isVisible()) return true;
+    return false;
+}
 
 int RunningChildren(const QString& path) {
     int count = 0;

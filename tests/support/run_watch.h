@@ -26,6 +26,12 @@ private:
     bool acted_ = false;
 };
 
+// Runs `press` and clicks Cancel in the piece progress window (frmAVI) as soon as it
+// shows a whole-file sum ("  CRC32" as its "to" line); false when none showed.
+bool CancelSumDuring(const std::function<void()>& press);
+// Whether a piece progress window is still on screen.
+bool PieceProgressShowing();
+
 // The children of this process still running the program at `path` (from /proc).
 int RunningChildren(const QString& path);
 

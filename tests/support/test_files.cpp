@@ -52,6 +52,11 @@ std::string RandomBytes(size_t size, uint32_t seed) {
     return out;
 }
 
+bool WriteSparseFile(const std::string& path, const std::string& head, int64_t size) {
+    WriteFile(path, head);
+    return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
 bool HasUnnamedFiles(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) return false;

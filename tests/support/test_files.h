@@ -27,6 +27,9 @@ void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 // Deterministic pseudo-random bytes.
 std::string RandomBytes(size_t size, uint32_t seed);
+// A file of `size` bytes that starts with `head` and is a hole after it: cheap to
+// make, yet a whole-file sum over it takes long enough to be cancelled.
+bool WriteSparseFile(const std::string& path, const std::string& head, int64_t size);
 // Whether the file system of `folder` can create a file without a name (O_TMPFILE).
 bool HasUnnamedFiles(const std::string& folder);
 // Runs a program (argv[0], found on PATH) in a folder and returns its exit code.

@@ -1,0 +1,126 @@
+// The longest pause of the window's event loop while the Split tab's CRC32 button,
+// the split, the merge and the compare work on a large file through the real tabs
+// (offscreen platform), with the file, its pieces and the rebuilt file out of the
+// page cache before each run; and each run's time.
+//
+//   event_loop_bench [folder] [size in MiB] [--drop-caches]
+//
+// --drop-caches also drops the whole system's caches before each run (root only).
+#include "tab_bench.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace {
+
+constexpr int kRuns = 3;
+constexpr qint64 kPieceSize = qint64{200} << 20;
+constexpr qint64 kTargetMs = 100;
+
+struct Step {
+    const char* Name;
+    shell::frmVantrel::Tab Tab;
+    std::function<void()> Before;   // untimed: fills the tab's boxes
+    const char* Button;
+    std::function<bool()> Done;     // the run did its work
+};
+
+QString Text(shell::frmVantrel& window, const char* box) { return window.findChild<QLineEdit*>(box)->text(); }
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bool dropAll = false;
+    std::vector<const char*> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--drop-caches") == 0) dropAll = true;
+        else args.push_back(argv[i]);
+    }
+    const QString base = !args.empty() ? args[0] : QDir::tempPath();
+    const int mib = args.size() > 1 ? std::atoi(args[1]) : 1024;
+
+    bench::WorkFolder work(base, "vantrel-loop-bench");
+    const QString pieces = work / "start/Zip", out = work / "out";
+    QDir().mkpath(pieces);
+    QDir().mkpath(out);
+    work.Set("Settings/PathM", pieces + "/");
+    work.Set("Settings/OutputM", out + "/");
+    QApplication app(argc, argv);
+    const QString source = pieces + "/big.bin", first = pieces + "/big.001";
+    bench::WriteRandomFile(source, mib);
+    auto window = bench::OpenWindow();
+    shell::frmVantrel& w = *window;
+    auto status = [&w] { return w.findChild<QLabel*>("Lab11")->text(); };
+
+    const std::vector<Step> steps{
+        {"split", shell::frmVantrel::Split,
+         [&] {
+             for (const QString& file : bench::FilesIn(pieces))
+                 if (file != source) QFile::remove(file);
+             w.Page(shell::frmVantrel::Split)->TakeFile(source);
+             w.findChild<QLineEdit*>("txtSegSize")->setText(QString::number(kPieceSize));
+             bench::Click(w, "cmdRefresh");
+         },
+         "cmdSplit", [&] { return status().startsWith("Split completed."); }},
+        {"CRC32 button", shell::frmVantrel::Split,
+         [&] {
+             w.Page(shell::frmVantrel::Split)->TakeFile(source);
+             w.findChild<QLineEdit*>("txtCRC32")->clear();
+         },
+         "cmdGetCRC32ValueS", [&] { return !Text(w, "txtCRC32").isEmpty(); }},
+        {"merge", shell::frmVantrel::Merge,
+         [&] {
+             QFile::remove(out + "/big.bin");
+             w.Page(shell::frmVantrel::Merge)->TakeFile(first);
+         },
+         "cmdMerge", [&] { return status() == "Merge completed."; }},
+        {"compare", shell::frmVantrel::Compare,
+         [&] {
+             w.findChild<QLineEdit*>("txtNameCompare")->setText(source);
+             w.findChild<QLineEdit*>("txtCompareMergeFiles")->setText(first);
+         },
+         "cmdCompare", [&] { return Text(w, "txtCompareResults").startsWith("CRC32 values are equal"); }},
+    };
+
+    std::printf("file: %d MiB of random bytes, pieces of %lld MiB, cache dropped for the files before each run%s\n",
+                mib, static_cast<long long>(kPieceSize >> 20), dropAll ? " (and the whole system's)" : "");
+    std::printf("event loop watched by a %d ms timer; a pause is the longest gap between its ticks\n",
+                bench::LoopWatch::kTickMs);
+    bench::LoopWatch watch(w);
+    std::map<std::string, qint64> worst;
+    bool allDone = true;
+    for (int run = 1; run <= kRuns; ++run) {
+        for (const Step& step : steps) {
+            bench::ShowTab(w, step.Tab);
+            bench::Touch(source);
+            step.Before();
+            QApplication::processEvents();
+            bench::DropFromCache(bench::FilesIn(pieces) + bench::FilesIn(out));
+            if (dropAll && !bench::DropAllCaches()) std::printf("(the system's caches could not be dropped)\n");
+            watch.Start();
+            const double seconds = bench::Seconds([&] { bench::Click(w, step.Button); });
+            watch.Stop();
+            const bool done = step.Done();
+            allDone = allDone && done;
+            worst[step.Name] = std::max(worst[step.Name], watch.LongestGapMs());
+            std::printf("run %d  %-13s %7.2f s  longest pause %5lld ms  %s  after %s\n", run, step.Name, seconds,
+                        static_cast<long long>(watch.LongestGapMs()), done ? "done" : "NOT DONE",
+                        qPrintable(watch.Where()));
+        }
+    }
+    std::printf("\nlongest pause of the event loop over %d runs (target under %lld ms):\n", kRuns,
+                static_cast<long long>(kTargetMs));
+    for (const Step& step : steps)
+        std::printf("  %-13s %5lld ms%s\n", step.Name, static_cast<long long>(worst[step.Name]),
+                    worst[step.Name] < kTargetMs ? "" : "  (target MISSED)");
+    window->close();
+    return allDone ? 0 : 1;
+}

@@ -1,0 +1,168 @@
+#include "tab_bench.h"
+
+#include "tab_pages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+
+namespace bench {
+
+WorkFolder::WorkFolder(const QString& base, const QString& name)
+    : path_(base + "/" + name + "-" + QString::number(::getpid())) {
+    QDir().mkpath(path_ + "/config");
+    QDir().mkpath(path_ + "/start/Temp");
+    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(path_ + "/config").constData(), 1);
+    QDir::setCurrent(path_ + "/start");
+}
+
+WorkFolder::~WorkFolder() {
+    QDir::setCurrent(QDir::tempPath());
+    QDir(path_).removeRecursively();
+}
+
+void WorkFolder::Set(const QString& key, const QString& value) {
+    QSettings ini(path_ + "/config/VTRLCFG/VTRLCFG.ini", QSettings::IniFormat);
+    ini.setValue(key, value);
+    ini.sync();
+}
+
+void WriteRandomFile(const QString& path, int mib) {
+    std::mt19937_64 gen(25);
+    std::vector<uint64_t> block((1 << 20) / sizeof(uint64_t));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) std::exit(1);
+    for (int i = 0; i < mib; ++i) {
+        for (uint64_t& word : block) word = gen();
+        const auto size = static_cast<ssize_t>(block.size() * sizeof(uint64_t));
+        if (::write(fd, block.data(), static_cast<size_t>(size)) != size) std::exit(1);
+    }
+    ::close(fd);
+}
+
+std::unique_ptr<shell::frmVantrel> OpenWindow() {
+    auto window = std::make_unique<shell::frmVantrel>();
+    app::AddTabPages(*window);
+    window->show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1000) QApplication::processEvents();
+    window->Context().DriveTable = {{"/", '3'}};
+    for (int tab = 0; tab < shell::frmVantrel::TabCount; ++tab)
+        if (shell::TabPage* page = window->Page(static_cast<shell::frmVantrel::Tab>(tab))) page->DrivesKnown();
+    return window;
+}
+
+void ShowTab(shell::frmVantrel& window, shell::frmVantrel::Tab tab) {
+    window.findChild<QTabWidget*>("SSTab1")->setCurrentIndex(tab);
+}
+
+void Click(shell::frmVantrel& window, const char* name) {
+    auto* button = window.findChild<QPushButton*>(name);
+    if (!button || !button->isEnabled()) {
+        std::fprintf(stderr, "no button %s to press\n", name);
+        std::exit(1);
+    }
+    button->click();
+}
+
+LoopWatch::LoopWatch(shell::frmVantrel& window) : window_(window) {
+    QObject::connect(&ticker_, &QTimer::timeout, [this] {
+        const qint64 gap = sinceTick_.restart();
+        if (gap > longest_) {
+            longest_ = gap;
+            where_ = lastShowing_;
+        }
+        lastShowing_ = Showing();
+    });
+}
+
+QString LoopWatch::Showing() const {
+    QString text = "status \"" + window_.findChild<QLabel*>("Lab11")->text() + "\"";
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmAVI" && w->isVisible())
+            text += ", progress window to \"" + w->findChild<QLabel*>("lblTo")->text().trimmed() + "\"";
+    return text;
+}
+
+void LoopWatch::Start() {
+    longest_ = 0;
+    where_.clear();
+    lastShowing_ = Showing();
+    sinceTick_.start();
+    ticker_.start(kTickMs);
+}
+
+void LoopWatch::Stop() {
+    ticker_.stop();
+    // The end of the run counts as a tick: a pause at its very end is a pause too.
+    const qint64 gap = sinceTick_.elapsed();
+    if (gap > longest_) {
+        longest_ = gap;
+        where_ = lastShowing_ + " (at the end)";
+    }
+}
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int Run(const std::vector<std::string>& argv, const std::string& output) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void DropFromCache(const QStringList& files) {
+    for (const QString& file : files) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+bool DropAllCaches() {
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool dropped = ::write(fd, "3\n", 2) == 2;
+    ::close(fd);
+    return dropped;
+}
+
+void Touch(const QString& path) { ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0); }
+
+QStringList FilesIn(const QString& folder) {
+    QStringList files;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) files << entry.filePath();
+    return files;
+}
+
+}  // namespace bench

@@ -1,0 +1,83 @@
+// What the benches that drive the main window's tabs share: a work folder with its
+// own settings, a large file of random bytes, the window on the offscreen platform,
+// a watch on its event loop, the page cache, and the system's own tools.
+#pragma once
+
+#include "frm_vantrel.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A fresh folder below `base` holding config/ (the settings, through XDG_CONFIG_HOME)
+// and start/ (the program's start-up folder, made the current one); removed at the end.
+class WorkFolder {
+public:
+    WorkFolder(const QString& base, const QString& name);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    QString operator/(const QString& name) const { return path_ + "/" + name; }
+    // A value in the settings file, before the window reads it.
+    void Set(const QString& key, const QString& value);
+
+private:
+    QString path_;
+};
+
+// `mib` MiB of pseudo-random bytes: no holes, so every block is read.
+void WriteRandomFile(const QString& path, int mib);
+
+// The main window with every tab page, shown on the offscreen platform once its
+// start-up settled, every folder counted as a fixed disk.
+std::unique_ptr<shell::frmVantrel> OpenWindow();
+
+// Shows `tab` as a click on its page tab would.
+void ShowTab(shell::frmVantrel& window, shell::frmVantrel::Tab tab);
+// Clicks the window's button named `name`, which returns when its run has ended.
+void Click(shell::frmVantrel& window, const char* name);
+
+// The longest time the event loop went unserved while it ran: a timer that should
+// tick every kTickMs, and what the window showed at the tick before that gap (the
+// status line and the progress window's lines) to tell where the loop was held.
+class LoopWatch {
+public:
+    static constexpr int kTickMs = 10;
+    explicit LoopWatch(shell::frmVantrel& window);
+    void Start();
+    void Stop();
+    qint64 LongestGapMs() const { return longest_; }
+    QString Where() const { return where_; }
+
+private:
+    QString Showing() const;
+
+    shell::frmVantrel& window_;
+    QTimer ticker_;
+    QElapsedTimer sinceTick_;
+    QString lastShowing_, where_;
+    qint64 longest_ = 0;
+};
+
+double Seconds(const std::function<void()>& work);
+// Runs a program (found on PATH) with its output into `output`; no shell. Its exit code.
+int Run(const std::vector<std::string>& argv, const std::string& output = "/dev/null");
+// Writes out the dirty pages of the files, then drops their pages from the cache.
+void DropFromCache(const QStringList& files);
+// The whole system's clean caches dropped after a sync; false where not allowed.
+bool DropAllCaches();
+// A new modification time for the file: the program keeps the sums of files it has
+// read by their identity, so that a run after it sums the file afresh.
+void Touch(const QString& path);
+// The regular files of `folder` (hidden ones too), with their paths.
+QStringList FilesIn(const QString& folder);
+
+}  // namespace bench
