@@ -4,7 +4,7 @@
 #include "drive_windows.h"
 #include "formats.h"
 #include "frm_header.h"
-#include "merge_plan.h"
+#include "piece_header.h"
 #include "window_utils.h"
 
 #include <QApplication>
@@ -119,7 +119,7 @@ SearchTab::SearchTab(shell::frmVantrel& window) : window_(window), context_(wind
         window_.Page(shell::frmVantrel::Merge)->TakeFile(CurrentPath());
     });
     actHeader = mnuResults->addAction("View header information", this, [this] {
-        merge::ShowHeaderWindow(context_, CurrentPath(), &window_);
+        shell::ShowHeaderWindow(context_, CurrentPath(), &window_);
     });
     actUnzip = mnuResults->addAction("Select for unzip operation", this, [this] { HandOver(shell::frmVantrel::Unzip, "FileD"); });
     actUpdate = mnuResults->addAction("Select for zip update operation", this,
@@ -397,7 +397,7 @@ bool SearchTab::KeepEntry(const stamina::FileEntry& entry, size_t index, QString
     QString pieces;
     const QString qpath = QString::fromStdString(path);
     if (criteria_.SplitSets && SearchExtension(QString::fromStdString(entry.Name)) == "001") {
-        if (entry.Size < 256 || !merge::IsSplitPiece(qpath)) return false;
+        if (entry.Size < 256 || !shell::IsSplitPiece(qpath)) return false;
     } else {
         const int n = stamina::CountSplitPieces(context_.AppliedPieceSize, path);
         pieces = QString::number(n == -1 ? 0 : n);

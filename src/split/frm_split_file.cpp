@@ -79,7 +79,7 @@ frmSplitFile::frmSplitFile(const DisketteRequest& request, shell::AppContext& co
     mnuFile->addAction("&Delete the file", this, [this] { DeleteChosenFile(); });
     mnuFile->addSeparator();
     mnuFile->addAction("Displa&y Vantrel header", this, [this] {
-        merge::ShowHeaderWindow(context_, request_.DiskettePath + lstFiles->currentItem()->text(), this);
+        shell::ShowHeaderWindow(context_, request_.DiskettePath + lstFiles->currentItem()->text(), this);
     });
     connect(lstFiles, &QListWidget::itemClicked, this, &frmSplitFile::ListClicked);
     connect(chkClean, &QCheckBox::clicked, this, [this](bool checked) {

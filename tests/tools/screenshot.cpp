@@ -95,7 +95,7 @@ int main(int argc, char* argv[]) {
                               zip + "*.*"},
                              window.Context(), window.Windows(), {}, &window);
     ok &= Save(diskette, folder, "merge-diskette");
-    merge::frmHeader header(zip + "movie.002", &window);
+    shell::frmHeader header(zip + "movie.002", &window);
     ok &= Save(header, folder, "piece-header");
     merge::frmVerify verify(zip + "movie.001", "movie.001", merge::PieceReach::Direct, window.Context().StartupFolder, {},
                             &window);

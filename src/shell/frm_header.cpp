@@ -1,11 +1,11 @@
 #include "frm_header.h"
 
-#include "merge_plan.h"
+#include "piece_header.h"
 #include "window_utils.h"
 
 #include <QVBoxLayout>
 
-namespace merge {
+namespace shell {
 
 frmHeader::frmHeader(const QString& path, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -48,4 +48,4 @@ void ShowHeaderWindow(shell::AppContext& context, const QString& path, QWidget* 
     header.exec();
 }
 
-}  // namespace merge
+}  // namespace shell

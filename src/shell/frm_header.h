@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace merge {
+namespace shell {
 
 class frmHeader : public QDialog {
     Q_OBJECT
@@ -25,4 +25,4 @@ private:
 // The Header window of one file, modal; the path becomes the shared HeaderFilePath.
 void ShowHeaderWindow(shell::AppContext& context, const QString& path, QWidget* owner);
 
-}  // namespace merge
+}  // namespace shell
