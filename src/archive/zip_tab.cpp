@@ -69,7 +69,7 @@ ZipTab::ZipTab(shell::frmVantrel& window) : window_(window), context_(window.Con
         if (!chosen.isEmpty()) LoadBackupSet(chosen);
     });
     cmdBackupSet = shell::MakeButton(this, "Sets", "cmdBackupSet", "View backup set(s)", [this] {
-        search::frmBackupSet sets(context_, window_.Shell(), window_.Windows(), &window_);
+        frmBackupSet sets(context_, window_.Shell(), window_.Windows(), &window_);
         sets.exec();
         if (!sets.Selected().isEmpty()) LoadBackupSet(sets.Selected());
     });
@@ -145,18 +145,18 @@ void ZipTab::SaveBackupSet() {
     const QString chosen = window_.Windows().SaveFile("Vantrel - Save backup set", "Text Files (*.txt)|*.txt",
                                                       context_.StartupFolder + "/BkupSet");
     if (chosen.isEmpty()) return;
-    const QString path = search::BackupSetFileName(chosen);
-    search::frmBackup notes(&window_);
+    const QString path = BackupSetFileName(chosen);
+    frmBackup notes(&window_);
     notes.exec();
     QStringList entries;
     for (int i = 0; i < lstFilesZipFolder->count(); ++i) entries << lstFilesZipFolder->item(i)->text();
-    search::WriteBackupSet(path, notes.Notes(), entries);
+    WriteBackupSet(path, notes.Notes(), entries);
     ShowArchiveResult("Saved as " + path);
 }
 
 void ZipTab::LoadBackupSet(const QString& path) {
     lstFilesZipFolder->clear();
-    lstFilesZipFolder->addItems(search::ReadBackupSet(path));
+    lstFilesZipFolder->addItems(ReadBackupSet(path));
     ShowArchiveResult("Retrieved " + path);
 }
 

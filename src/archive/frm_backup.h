@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace search {
+namespace archive {
 
 class frmBackup : public QDialog {
     Q_OBJECT
@@ -19,4 +19,4 @@ private:
     QPushButton* cmdExit;
 };
 
-}  // namespace search
+}  // namespace archive

@@ -3,11 +3,7 @@
 #include <QFile>
 #include <QTextStream>
 
-namespace search {
-
-bool IsPlainFileName(const QString& name) {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains(QChar(0));
-}
+namespace archive {
 
 QString BackupSetFileName(const QString& chosen) {
     const qsizetype dot = chosen.lastIndexOf('.');
@@ -37,19 +33,4 @@ QString BackupSetNotes(const QString& firstLine) {
     return firstLine.startsWith('\t') ? firstLine.mid(1).trimmed() : QString("No notes available");
 }
 
-}  // namespace search
-
-#include "flex_grid.h"
-
-namespace search {
-
-void DropGridRow(shell::FlexGrid& grid, int row) {
-    const int key = grid.Cols() - 1;
-    for (int c = 0; c < key; ++c) grid.SetTextMatrix(row, c, "");
-    grid.SetTextMatrix(row, key, "9999999999");
-    grid.Sort(key, shell::FlexGrid::Order::Number, false);
-    for (int r = grid.Rows() - 1; r >= 1; --r)
-        if (grid.TextMatrix(r, 0).isEmpty()) grid.RemoveItem(r);
-}
-
-}  // namespace search
+}  // namespace archive

@@ -1,4 +1,5 @@
 #include "backup_sets.h"
+#include "fileinfo.h"
 #include "flex_grid.h"
 #include "frm_vantrel.h"
 #include "modal.h"
@@ -66,11 +67,11 @@ protected:
 TEST(BackupSets, NamesAndNotes) {
     const std::pair<const char*, const char*> names[] = {
         {"x", "x.txt"}, {"x.TXT", "x.TXT"}, {"x.txt", "x.txt"}, {"x.lst", "x.lst.txt"}, {"a.b/x", "a.b/x.txt"}};
-    for (const auto& [chosen, saved] : names) EXPECT_EQ(search::BackupSetFileName(chosen), saved) << chosen;
-    EXPECT_EQ(search::BackupSetNotes("\t  my notes "), "my notes");
-    EXPECT_EQ(search::BackupSetNotes("/data/   (Directory only)"), "No notes available");
-    for (const char* bad : {"", ".", "..", "../x", "a/b", "/etc/passwd"}) EXPECT_FALSE(search::IsPlainFileName(bad)) << bad;
-    EXPECT_TRUE(search::IsPlainFileName("H0301140506S.TXT"));
+    for (const auto& [chosen, saved] : names) EXPECT_EQ(archive::BackupSetFileName(chosen), saved) << chosen;
+    EXPECT_EQ(archive::BackupSetNotes("\t  my notes "), "my notes");
+    EXPECT_EQ(archive::BackupSetNotes("/data/   (Directory only)"), "No notes available");
+    for (const char* bad : {"", ".", "..", "../x", "a/b", "/etc/passwd"}) EXPECT_FALSE(platform::IsPlainFileName(bad)) << bad;
+    EXPECT_TRUE(platform::IsPlainFileName("H0301140506S.TXT"));
 }
 
 TEST_F(BackupSetWindow, SaveLoadAndSaveAgainWithNewNotes) {

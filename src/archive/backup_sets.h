@@ -5,11 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace search {
-
-// A name read from the settings or from a grid names a file only when it is a plain
-// file name: no folder part, not "." or "..". Anything else counts as a missing file.
-bool IsPlainFileName(const QString& name);
+namespace archive {
 
 // The chosen name with ".txt" appended unless it already ends in ".txt" (any case).
 QString BackupSetFileName(const QString& chosen);
@@ -20,17 +16,4 @@ QStringList ReadBackupSet(const QString& path);
 // The notes a set's first line carries, or "No notes available".
 QString BackupSetNotes(const QString& firstLine);
 
-}  // namespace search
-
-namespace shell {
-class FlexGrid;
-}
-
-namespace search {
-
-// Takes a row out the way the Logs and Backup sets grids do: its cells are emptied,
-// the rows go back to the order of their numbers in the last column (the emptied one
-// last) and the empty row is removed.
-void DropGridRow(shell::FlexGrid& grid, int row);
-
-}  // namespace search
+}  // namespace archive

@@ -1,6 +1,7 @@
 #include "frm_backup_set.h"
 
 #include "backup_sets.h"
+#include "fileinfo.h"
 #include "formats.h"
 #include "stamina.h"
 #include "window_utils.h"
@@ -12,7 +13,7 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-namespace search {
+namespace archive {
 namespace {
 
 constexpr int kMaxSets = 500;
@@ -53,7 +54,7 @@ frmBackupSet::frmBackupSet(shell::AppContext& context, platform::Shell& shell, s
     connect(MSFlexGrid1, &QTableView::clicked, this, [this](const QModelIndex& index) {
         const QString text = MSFlexGrid1->TextMatrix(index.row() + 1, index.column());
         if (text.size() < 4) return;
-        if (!IsPlainFileName(text) || !stamina::FileExists((folder_ + text).toStdString())) {
+        if (!platform::IsPlainFileName(text) || !stamina::FileExists((folder_ + text).toStdString())) {
             dialogs_.ShowError("File not found");
             return;
         }
@@ -87,11 +88,11 @@ void frmBackupSet::ListSets() {
 QString frmBackupSet::CurrentSet(bool report) {
     const QModelIndex current = MSFlexGrid1->currentIndex();
     const QString text = current.isValid() ? MSFlexGrid1->TextMatrix(current.row() + 1, current.column()) : QString();
-    if (!IsPlainFileName(text) || !stamina::FileExists((folder_ + text).toStdString())) {
+    if (!platform::IsPlainFileName(text) || !stamina::FileExists((folder_ + text).toStdString())) {
         if (report) dialogs_.ShowError("File not found");
         return {};
     }
     return folder_ + text;
 }
 
-}  // namespace search
+}  // namespace archive

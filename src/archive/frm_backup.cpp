@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace search {
+namespace archive {
 
 frmBackup::frmBackup(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -23,4 +23,4 @@ frmBackup::frmBackup(QWidget* owner)
     txtNotes->setFocus();
 }
 
-}  // namespace search
+}  // namespace archive

@@ -10,7 +10,7 @@
 #include <QDialog>
 #include <QPushButton>
 
-namespace search {
+namespace archive {
 
 class frmBackupSet : public QDialog {
     Q_OBJECT
@@ -35,4 +35,4 @@ private:
     QPushButton* cmdExit;
 };
 
-}  // namespace search
+}  // namespace archive
