@@ -3,7 +3,7 @@
 #pragma once
 
 #include "archive_contents.h"
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -2,8 +2,8 @@
 
 #include "report_printer.h"
 #include "backup_sets.h"
-#include "frm_backup.h"
-#include "frm_backup_set.h"
+#include "backup_notes_window.h"
+#include "backup_sets_window.h"
 #include "stamina.h"
 #include "window_utils.h"
 #include "zip_plan.h"

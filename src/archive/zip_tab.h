@@ -2,7 +2,7 @@
 // the archive name, and zip them through the archive control.
 #pragma once
 
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "tab_page.h"
 
 #include <QLabel>

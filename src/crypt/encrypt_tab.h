@@ -2,7 +2,7 @@
 // peek at its first bytes and its CRC-32 before and after.
 #pragma once
 
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "tab_page.h"
 
 #include <QLabel>

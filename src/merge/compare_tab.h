@@ -2,7 +2,7 @@
 // rebuilds the set in a temporary file and compares the two CRC-32 values.
 #pragma once
 
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "tab_page.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "file_panel.h"
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "merge_runner.h"
 #include "stamina.h"
 #include "tab_page.h"

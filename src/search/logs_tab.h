@@ -3,7 +3,7 @@
 #pragma once
 
 #include "flex_grid.h"
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "tab_page.h"
 
 #include <QPushButton>

@@ -3,7 +3,7 @@
 #include "report_printer.h"
 #include "drive_windows.h"
 #include "formats.h"
-#include "frm_header.h"
+#include "piece_header_window.h"
 #include "piece_header.h"
 #include "window_utils.h"
 

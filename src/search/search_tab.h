@@ -4,8 +4,8 @@
 #pragma once
 
 #include "flex_grid.h"
-#include "frm_load.h"
-#include "frm_vantrel.h"
+#include "search_progress_window.h"
+#include "vantrel_main_window.h"
 #include "search_filter.h"
 #include "tab_page.h"
 

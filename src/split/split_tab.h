@@ -3,7 +3,7 @@
 #pragma once
 
 #include "file_panel.h"
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "tab_page.h"
 
 #include <QCheckBox>

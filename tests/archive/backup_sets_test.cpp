@@ -1,7 +1,7 @@
 #include "backup_sets.h"
 #include "fileinfo.h"
 #include "flex_grid.h"
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "modal.h"
 #include "own_config.h"
 #include "qt_print.h"

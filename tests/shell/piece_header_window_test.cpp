@@ -1,4 +1,4 @@
-#include "frm_header.h"
+#include "piece_header_window.h"
 #include "modal.h"
 #include "piece_header.h"
 #include "stamina.h"

@@ -1,4 +1,4 @@
-#include "frm_avi.h"
+#include "piece_progress_window.h"
 
 #include "startup.h"
 #include "window_utils.h"

@@ -1,7 +1,7 @@
-#include "frm_split_file.h"
+#include "split_disk_window.h"
 
 #include "formats.h"
-#include "frm_header.h"
+#include "piece_header_window.h"
 #include "split_plan.h"
 #include "startup.h"
 #include "stamina.h"

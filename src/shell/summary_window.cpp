@@ -1,4 +1,4 @@
-#include "frm_overlay.h"
+#include "summary_window.h"
 
 #include "window_utils.h"
 

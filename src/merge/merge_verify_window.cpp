@@ -1,4 +1,4 @@
-#include "frm_verify.h"
+#include "merge_verify_window.h"
 
 #include "report_printer.h"
 #include "verify_plan.h"

@@ -1,6 +1,6 @@
-#include "frm_load.h"
+#include "search_progress_window.h"
 
-#include "frm_avi.h"
+#include "piece_progress_window.h"
 #include "placement.h"
 #include "window_utils.h"
 

@@ -1,4 +1,4 @@
-#include "frm_history.h"
+#include "history_notes_window.h"
 
 #include "window_utils.h"
 

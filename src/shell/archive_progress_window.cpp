@@ -1,6 +1,6 @@
-#include "frm_avi2.h"
+#include "archive_progress_window.h"
 
-#include "frm_avi.h"
+#include "piece_progress_window.h"
 #include "window_utils.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "frm_merge.h"
+#include "merge_disk_window.h"
 
 #include "formats.h"
 #include "merge_plan.h"

@@ -1,4 +1,4 @@
-#include "frm_quick_split.h"
+#include "quick_split_window.h"
 
 #include "quick_split.h"
 #include "split_plan.h"

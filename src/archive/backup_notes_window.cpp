@@ -1,4 +1,4 @@
-#include "frm_backup.h"
+#include "backup_notes_window.h"
 
 #include "window_utils.h"
 

@@ -1,7 +1,7 @@
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 
-#include "frm_about.h"
-#include "frm_guide.h"
+#include "about_window.h"
+#include "guide_window.h"
 #include "placement.h"
 #include "startup.h"
 #include "window_utils.h"

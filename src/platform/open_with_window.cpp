@@ -1,4 +1,4 @@
-#include "frm_open_with.h"
+#include "open_with_window.h"
 
 #include "desktop_entries.h"
 

@@ -1,4 +1,4 @@
-#include "frm_replace.h"
+#include "file_replace_window.h"
 
 #include "window_utils.h"
 

@@ -1,4 +1,4 @@
-#include "frm_properties.h"
+#include "properties_window.h"
 
 #include "fileinfo.h"
 #include "formats.h"

@@ -1,4 +1,4 @@
-#include "frm_zip_options.h"
+#include "zip_options_window.h"
 
 #include "window_utils.h"
 

@@ -1,4 +1,4 @@
-#include "frm_guide.h"
+#include "guide_window.h"
 
 #include "window_utils.h"
 

@@ -1,4 +1,4 @@
-#include "frm_error1.h"
+#include "error_window.h"
 
 #include "window_utils.h"
 

@@ -1,4 +1,4 @@
-#include "frm_backup_set.h"
+#include "backup_sets_window.h"
 
 #include "backup_sets.h"
 #include "fileinfo.h"

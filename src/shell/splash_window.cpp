@@ -1,4 +1,4 @@
-#include "frm_splash.h"
+#include "splash_window.h"
 
 #include "placement.h"
 
