@@ -1,3 +1,4 @@
+// The "Backup set notes" window.
 #include "backup_notes_window.h"
 
 #include "window_utils.h"

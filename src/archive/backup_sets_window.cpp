@@ -1,3 +1,4 @@
+// The "Backup sets" window.
 #include "backup_sets_window.h"
 
 #include "backup_sets.h"

@@ -1,3 +1,4 @@
+// The "Options" window of the archive tabs.
 #include "zip_options_window.h"
 
 #include "window_utils.h"

@@ -1,3 +1,4 @@
+// The "Merge file(s)" window.
 #include "merge_disk_window.h"
 
 #include "formats.h"

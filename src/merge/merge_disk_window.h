@@ -1,4 +1,4 @@
-// The Merge window: asks for the diskette (or removable disk) that holds the next
+// "Merge file(s)": asks for the diskette (or removable disk) that holds the next
 // piece, lists it, and lets the merge go on only with the expected piece: the first
 // entry of a real diskette, the entry of that exact name elsewhere.
 #pragma once

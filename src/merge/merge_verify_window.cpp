@@ -1,3 +1,4 @@
+// The "Merge verify" window.
 #include "merge_verify_window.h"
 
 #include "report_printer.h"

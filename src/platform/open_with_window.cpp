@@ -1,3 +1,4 @@
+// The "Open With" window.
 #include "open_with_window.h"
 
 #include "desktop_entries.h"

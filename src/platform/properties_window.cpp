@@ -1,3 +1,4 @@
+// The "<file name> Properties" window.
 #include "properties_window.h"
 
 #include "fileinfo.h"

@@ -1,4 +1,5 @@
-// The properties of a file: name, folder, type, size, dates, owner and permissions.
+// "<file name> Properties": the properties of a file: name, folder, type, size,
+// dates, owner and permissions.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// The search progress window, which shows no caption.
 #include "search_progress_window.h"
 
 #include "piece_progress_window.h"

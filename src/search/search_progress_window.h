@@ -1,5 +1,5 @@
-// The search progress window: the drive, the entries scanned, the text-search counts
-// and Cancel.
+// The search progress window, which shows no caption: the drive, the entries
+// scanned, the text-search counts and Cancel.
 #pragma once
 
 #include "app_context.h"

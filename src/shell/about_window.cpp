@@ -1,3 +1,4 @@
+// The "About Vantrel" window.
 #include "about_window.h"
 
 #include <QLabel>

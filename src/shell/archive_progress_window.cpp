@@ -1,3 +1,4 @@
+// The archive progress window, which shows no caption.
 #include "archive_progress_window.h"
 
 #include "piece_progress_window.h"

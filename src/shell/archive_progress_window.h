@@ -1,5 +1,5 @@
-// The archive progress window: three lines the caller fills, Cancel asks the
-// archive control to stop.
+// The archive progress window, which shows no caption: three lines the caller
+// fills, Cancel asks the archive control to stop.
 #pragma once
 
 #include <QLabel>

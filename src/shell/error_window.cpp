@@ -1,3 +1,4 @@
+// The "Error" window.
 #include "error_window.h"
 
 #include "window_utils.h"

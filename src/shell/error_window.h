@@ -1,4 +1,4 @@
-// The error window: one message, one button.
+// "Error": the error window, one message, one button.
 #pragma once
 
 #include <QDialog>

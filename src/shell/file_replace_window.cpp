@@ -1,3 +1,4 @@
+// The "File replace" window.
 #include "file_replace_window.h"
 
 #include "window_utils.h"

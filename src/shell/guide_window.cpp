@@ -1,3 +1,4 @@
+// The "Vantrel Help" window.
 #include "guide_window.h"
 
 #include "window_utils.h"

@@ -1,5 +1,5 @@
-// The user's guide in a window of the program's own, for desktops without a web
-// browser.
+// "Vantrel Help": the user's guide in a window of the program's own, for desktops
+// without a web browser.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// The "Optional notes for history file <name>" window.
 #include "history_notes_window.h"
 
 #include "window_utils.h"

@@ -1,4 +1,5 @@
-// The notes window that closes every history file.
+// "Optional notes for history file <name>": the notes window that closes every
+// history file.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// The "Split file header" window.
 #include "piece_header_window.h"
 
 #include "piece_header.h"

@@ -1,3 +1,4 @@
+// The piece progress window, which shows no caption.
 #include "piece_progress_window.h"
 
 #include "startup.h"

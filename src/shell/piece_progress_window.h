@@ -1,4 +1,5 @@
-// The piece progress window: where a piece comes from and goes to, a bar, Cancel.
+// The piece progress window, which shows no caption: where a piece comes from and
+// goes to, a bar, Cancel.
 // Its Progress method is the callback the piece writer and joiner report to.
 #pragma once
 

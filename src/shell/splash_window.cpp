@@ -1,3 +1,4 @@
+// The start-up splash, which shows no caption.
 #include "splash_window.h"
 
 #include "placement.h"

@@ -1,3 +1,4 @@
+// The summary window, captioned as its caller asks.
 #include "summary_window.h"
 
 #include "window_utils.h"

@@ -1,4 +1,4 @@
-// The summary window: a list of what is about to happen, to continue or cancel.
+// The summary window, captioned as its caller asks: a list of what is about to happen, to continue or cancel.
 #pragma once
 
 #include <QDialog>

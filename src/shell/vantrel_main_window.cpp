@@ -1,3 +1,4 @@
+// The "Vantrel v2.0" main window.
 #include "vantrel_main_window.h"
 
 #include "about_window.h"

@@ -1,5 +1,5 @@
-// The main window: nine tabs, the command bar with the status line, and the help
-// menu. It owns the shared values and runs start-up and shutdown.
+// "Vantrel v2.0": the main window, nine tabs, the command bar with the status line
+// and the help menu. It owns the shared values and runs start-up and shutdown.
 #pragma once
 
 #include "app_context.h"

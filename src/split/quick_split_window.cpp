@@ -1,3 +1,4 @@
+// The "QuickSplit" window.
 #include "quick_split_window.h"
 
 #include "quick_split.h"

@@ -1,3 +1,4 @@
+// The "Split file" window.
 #include "split_disk_window.h"
 
 #include "formats.h"
