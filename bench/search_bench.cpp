@@ -3,7 +3,7 @@
 // loop while the search runs.
 //
 //   search_bench [folder] [number of files]
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "search_tab.h"
 #include "tab_pages.h"
 

@@ -3,7 +3,7 @@
 // a watch on its event loop, the page cache, and the system's own tools.
 #pragma once
 
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 
 #include <QElapsedTimer>
 #include <QString>

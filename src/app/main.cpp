@@ -1,4 +1,4 @@
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "start_options.h"
 #include "startup.h"
 #include "tab_pages.h"

@@ -1,6 +1,6 @@
 #include "start_options.h"
 
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

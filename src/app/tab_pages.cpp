@@ -4,7 +4,7 @@
 #include "compare_tab.h"
 #include "drive_windows.h"
 #include "encrypt_tab.h"
-#include "frm_zip_options.h"
+#include "zip_options_window.h"
 #include "logs_tab.h"
 #include "merge_tab.h"
 #include "search_tab.h"

@@ -2,7 +2,7 @@
 // end-to-end tests build the same window through it.
 #pragma once
 
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 
 namespace app {
 

@@ -2,8 +2,8 @@
 
 #include "report_printer.h"
 #include "backup_sets.h"
-#include "frm_backup.h"
-#include "frm_backup_set.h"
+#include "backup_notes_window.h"
+#include "backup_sets_window.h"
 #include "stamina.h"
 #include "window_utils.h"
 #include "zip_plan.h"
@@ -69,7 +69,7 @@ ZipTab::ZipTab(shell::TabHost& window) : window_(window), context_(window.Contex
         if (!chosen.isEmpty()) LoadBackupSet(chosen);
     });
     cmdBackupSet = shell::MakeButton(this, "Sets", "cmdBackupSet", "View backup set(s)", [this] {
-        search::frmBackupSet sets(context_, window_.Shell(), window_.Windows(), window_.Widget());
+        frmBackupSet sets(context_, window_.Shell(), window_.Windows(), window_.Widget());
         sets.exec();
         if (!sets.Selected().isEmpty()) LoadBackupSet(sets.Selected());
     });
@@ -145,18 +145,18 @@ void ZipTab::SaveBackupSet() {
     const QString chosen = window_.Windows().SaveFile("Vantrel - Save backup set", "Text Files (*.txt)|*.txt",
                                                       context_.StartupFolder + "/BkupSet");
     if (chosen.isEmpty()) return;
-    const QString path = search::BackupSetFileName(chosen);
-    search::frmBackup notes(window_.Widget());
+    const QString path = BackupSetFileName(chosen);
+    frmBackup notes(window_.Widget());
     notes.exec();
     QStringList entries;
     for (int i = 0; i < lstFilesZipFolder->count(); ++i) entries << lstFilesZipFolder->item(i)->text();
-    search::WriteBackupSet(path, notes.Notes(), entries);
+    WriteBackupSet(path, notes.Notes(), entries);
     ShowArchiveResult("Saved as " + path);
 }
 
 void ZipTab::LoadBackupSet(const QString& path) {
     lstFilesZipFolder->clear();
-    lstFilesZipFolder->addItems(search::ReadBackupSet(path));
+    lstFilesZipFolder->addItems(ReadBackupSet(path));
     ShowArchiveResult("Retrieved " + path);
 }
 

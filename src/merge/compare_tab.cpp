@@ -5,7 +5,7 @@
 #include "compare_runner.h"
 #include "fileinfo.h"
 #include "formats.h"
-#include "frm_merge.h"
+#include "merge_disk_window.h"
 #include "merge_plan.h"
 #include "stamina.h"
 #include "window_utils.h"

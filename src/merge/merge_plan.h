@@ -3,6 +3,7 @@
 #pragma once
 
 #include "history.h"
+#include "piece_header.h"
 #include "stamina.h"
 
 #include <QDateTime>
@@ -13,28 +14,20 @@
 
 namespace merge {
 
-// Reads a piece's header; false for anything that is not a valid piece.
-bool ReadSplitHeader(const QString& path, stamina::SplitHeader& header);
-// After ReadSplitHeader failed: true when the file could not be read at all, rather
-// than being read and holding no header.
-bool HeaderUnreadable();
-// True when the file carries a valid piece header.
-bool IsSplitPiece(const QString& path);
-// The header's date counts from 1980 up to 2108 (see CheckDateValid).
-bool IsValidHeaderDate(double date);
-// "2 of 5".
-QString PiecePosition(const stamina::SplitHeader& header);
-// The original name without its padding.
-QString OriginalName(const stamina::SplitHeader& header);
+// The header texts the merge windows share with the piece header window.
+using shell::HeaderDateGeneral;
+using shell::HeaderDateLong;
+using shell::HeaderUnreadable;
+using shell::IsSplitPiece;
+using shell::OriginalName;
+using shell::PiecePosition;
+using shell::ReadSplitHeader;
+
 // The name to rebuild the file under: the last component of the original name,
 // since a header is outside input; empty for a name that is empty, "." or "..".
 QString TargetNameOf(const stamina::SplitHeader& header);
 // A name typed or taken for the target that stays inside the target folder.
 bool IsPlainFileName(const QString& name);
-// Long date and long time (Header window), or "<Unknown>".
-QString HeaderDateLong(const stamina::SplitHeader& header);
-// The general date form (Merge and Verify windows), or "<Unknown>".
-QString HeaderDateGeneral(const stamina::SplitHeader& header);
 
 // How the pieces of a set are reached, by the kind of the drive their folder is on.
 enum class PieceReach {

@@ -75,4 +75,8 @@ QString CFileInfo::FormatFileDate(const QDateTime& date) { return platform::Form
 
 QString CFileInfo::FormatFileSize(int64_t size) { return platform::FormatFileSize(size); }
 
+bool IsPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains(QChar(0));
+}
+
 }  // namespace platform

@@ -65,4 +65,8 @@ QString TrueCaseFolder(const QString& path);
 // extension followed by " File" when its type is not known.
 QString FileTypeName(const QString& path);
 
+// A name read from the settings or from a grid names a file only when it is a plain
+// file name: no folder part, not "." or "..". Anything else counts as a missing file.
+bool IsPlainFileName(const QString& name);
+
 }  // namespace platform

@@ -3,8 +3,8 @@
 #include "stamina.h"
 
 #include "desktop_entries.h"
-#include "frm_open_with.h"
-#include "frm_properties.h"
+#include "open_with_window.h"
+#include "properties_window.h"
 #include "terminal_emulator.h"
 
 #include <QApplication>

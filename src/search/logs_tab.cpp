@@ -1,7 +1,7 @@
 #include "logs_tab.h"
 
 #include "report_printer.h"
-#include "backup_sets.h"
+#include "fileinfo.h"
 #include "history.h"
 #include "stamina.h"
 #include "window_utils.h"
@@ -61,7 +61,7 @@ LogsTab::LogsTab(shell::TabHost& window) : window_(window), context_(window.Cont
 }
 
 QString LogsTab::HistoryPath(const QString& name) const {
-    return IsPlainFileName(name) ? context_.StartupFolder + "/History/" + name : QString();
+    return platform::IsPlainFileName(name) ? context_.StartupFolder + "/History/" + name : QString();
 }
 
 void LogsTab::Refresh() {

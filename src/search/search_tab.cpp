@@ -3,8 +3,8 @@
 #include "report_printer.h"
 #include "drive_windows.h"
 #include "formats.h"
-#include "frm_header.h"
-#include "merge_plan.h"
+#include "piece_header_window.h"
+#include "piece_header.h"
 #include "window_utils.h"
 
 #include <QApplication>
@@ -130,7 +130,7 @@ SearchTab::SearchTab(shell::TabHost& window) : window_(window), context_(window.
         window_.Page(shell::TabHost::Merge)->TakeFile(CurrentPath());
     });
     actHeader = mnuResults->addAction("View header information", this, [this] {
-        merge::ShowHeaderWindow(context_, CurrentPath(), window_.Widget());
+        shell::ShowHeaderWindow(context_, CurrentPath(), window_.Widget());
     });
     actUnzip = mnuResults->addAction("Select for unzip operation", this, [this] { HandOver(shell::TabHost::Unzip, "FileD"); });
     actUpdate = mnuResults->addAction("Select for zip update operation", this,
@@ -408,7 +408,7 @@ bool SearchTab::KeepEntry(const stamina::FileEntry& entry, size_t index, QString
     QString pieces;
     const QString qpath = QString::fromStdString(path);
     if (criteria_.SplitSets && SearchExtension(QString::fromStdString(entry.Name)) == "001") {
-        if (entry.Size < 256 || !merge::IsSplitPiece(qpath)) return false;
+        if (entry.Size < 256 || !shell::IsSplitPiece(qpath)) return false;
     } else {
         const int n = stamina::CountSplitPieces(context_.AppliedPieceSize, path);
         pieces = QString::number(n == -1 ? 0 : n);

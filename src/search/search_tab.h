@@ -4,7 +4,7 @@
 #pragma once
 
 #include "flex_grid.h"
-#include "frm_load.h"
+#include "search_progress_window.h"
 #include "tab_host.h"
 #include "search_filter.h"
 #include "tab_page.h"

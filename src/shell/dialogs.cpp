@@ -1,9 +1,9 @@
 #include "dialogs.h"
 
-#include "frm_error1.h"
-#include "frm_history.h"
-#include "frm_overlay.h"
-#include "frm_replace.h"
+#include "error_window.h"
+#include "history_notes_window.h"
+#include "summary_window.h"
+#include "file_replace_window.h"
 #include "window_utils.h"
 
 #include "crc_text.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app_context.h"
-#include "frm_avi.h"
-#include "frm_avi2.h"
+#include "piece_progress_window.h"
+#include "archive_progress_window.h"
 
 #include <QString>
 #include <QStringList>

@@ -129,4 +129,13 @@ void FlexGrid::SortByClick(int col, int key, Order order) {
     scrollToTop();
 }
 
+void DropGridRow(FlexGrid& grid, int row) {
+    const int key = grid.Cols() - 1;
+    for (int c = 0; c < key; ++c) grid.SetTextMatrix(row, c, "");
+    grid.SetTextMatrix(row, key, "9999999999");
+    grid.Sort(key, FlexGrid::Order::Number, false);
+    for (int r = grid.Rows() - 1; r >= 1; --r)
+        if (grid.TextMatrix(r, 0).isEmpty()) grid.RemoveItem(r);
+}
+
 }  // namespace shell

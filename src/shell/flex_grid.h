@@ -76,4 +76,9 @@ private:
     std::vector<bool> ascendingNext_;   // by clicked column
 };
 
+// Takes a row out the way the Logs and Backup sets grids do: its cells are emptied,
+// the rows go back to the order of their numbers in the last column (the emptied one
+// last) and the empty row is removed.
+void DropGridRow(FlexGrid& grid, int row);
+
 }  // namespace shell

@@ -1,6 +1,6 @@
 #include "startup_sequence.h"
 
-#include "frm_splash.h"
+#include "splash_window.h"
 #include "mount_watcher.h"
 #include "placement.h"
 #include "startup.h"

@@ -2,8 +2,8 @@
 
 #include "fileinfo.h"
 #include "report_printer.h"
-#include "frm_quick_split.h"
-#include "frm_split_file.h"
+#include "quick_split_window.h"
+#include "split_disk_window.h"
 #include "formats.h"
 #include "split_plan.h"
 #include "split_runner.h"

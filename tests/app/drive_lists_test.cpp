@@ -1,7 +1,7 @@
 // The drive lists of the real main window over a mount table of a desktop, and a
 // drives that come while the program runs.
 #include "fake_mounts.h"
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "main_window.h"
 #include "modal.h"
 #include "network_mount.h"

@@ -4,7 +4,7 @@
 #include "crc_text.h"
 #include "disk_windows.h"
 #include "flex_grid.h"
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "main_window.h"
 #include "modal.h"
 #include "own_config.h"

@@ -1,8 +1,8 @@
 // What the windows say, read as a Linux user reads it: no texts of another
 // platform's desktop (its file manager, its path separator, its drive letters).
-#include "frm_merge.h"
-#include "frm_split_file.h"
-#include "frm_vantrel.h"
+#include "merge_disk_window.h"
+#include "split_disk_window.h"
+#include "vantrel_main_window.h"
 #include "main_window.h"
 #include "own_config.h"
 #include "qt_print.h"

@@ -1,5 +1,5 @@
 #include "archive_window.h"
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "modal.h"
 #include "own_config.h"
 #include "qt_print.h"
@@ -7,7 +7,7 @@
 #include "scripted_dialogs.h"
 #include "tab_pages.h"
 #include "test_files.h"
-#include "frm_zip_options.h"
+#include "zip_options_window.h"
 #include "zip_plan.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "crc_text.h"
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "modal.h"
 #include "own_config.h"
 #include "qt_print.h"

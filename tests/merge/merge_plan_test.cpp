@@ -1,13 +1,8 @@
-#include "frm_header.h"
 #include "merge_plan.h"
-#include "modal.h"
 #include "qt_print.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
-
-#include <QLabel>
-#include <QPushButton>
 
 #include <cmath>
 #include <cstring>
@@ -126,31 +121,4 @@ TEST(MergeHistory, HeaderReplacedBlockAndEndLines) {
     AddMergeEndLines(diskette, false, "/t/x", 1, QDateTime(QDate(2002, 8, 2), QTime(1, 2, 3)), 0xFFFFFFFF);
     EXPECT_EQ(diskette.Lines().front(), " Merge completed:    /t/x") << "no spacer before the diskette flow's end";
     EXPECT_EQ(diskette.Lines()[3], blanks + "CRC32: FFFFFFFF");
-}
-
-TEST(HeaderWindow, ShowsThePieceOrInvalid) {
-    testing_support::TempDir dir;
-    testing_support::WriteFile(dir / "a.dat", std::string(3000, 'a'));
-    ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, 2, dir / "a.dat", dir / "a"), 0);
-    frmHeader piece(QString::fromStdString(dir / "a.002"), nullptr);
-    EXPECT_EQ(piece.windowTitle(), "Split file header");
-    EXPECT_EQ(piece.findChild<QLabel*>("lblNumber")->text(), "2 of 3");
-    EXPECT_EQ(piece.findChild<QLabel*>("lblName")->text(), "a.dat");
-    EXPECT_TRUE(piece.findChild<QLabel*>("lblDate")->text().contains(QString::number(QDate::currentDate().year())));
-    frmHeader other(QString::fromStdString(dir / "a.dat"), nullptr);
-    for (const char* name : {"lblNumber", "lblName", "lblDate"})
-        EXPECT_EQ(other.findChild<QLabel*>(name)->text(), "Invalid Vantrel Header") << name;
-    EXPECT_TRUE(IsSplitPiece(QString::fromStdString(dir / "a.002")));
-    EXPECT_FALSE(IsSplitPiece(QString::fromStdString(dir / "a.dat")));
-
-    // Shown modally for the shared path.
-    shell::AppContext context;
-    QString shown;
-    testing_support::OnNextModal([&](QWidget* header) {
-        shown = header->findChild<QLabel*>("lblNumber")->text();
-        header->findChild<QPushButton*>("cmdExit")->click();
-    });
-    ShowHeaderWindow(context, QString::fromStdString(dir / "a.002"), nullptr);
-    EXPECT_EQ(shown, "2 of 3");
-    EXPECT_EQ(context.HeaderFilePath, QString::fromStdString(dir / "a.002"));
 }

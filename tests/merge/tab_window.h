@@ -3,7 +3,7 @@
 #pragma once
 
 #include "qt_print.h"
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "merge_tab.h"
 #include "modal.h"
 #include "own_config.h"

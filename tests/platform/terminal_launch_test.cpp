@@ -1,6 +1,6 @@
 #include "desktop_entries.h"
 #include "fake_desktop.h"
-#include "frm_open_with.h"
+#include "open_with_window.h"
 #include "shell_actions.h"
 #include "terminal_emulator.h"
 

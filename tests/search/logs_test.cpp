@@ -1,5 +1,5 @@
 #include "flex_grid.h"
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "history.h"
 #include "own_config.h"
 #include "qt_print.h"

@@ -1,6 +1,6 @@
 #include "drive_windows.h"
 #include "flex_grid.h"
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "modal.h"
 #include "own_config.h"
 #include "qt_print.h"

@@ -1,4 +1,4 @@
-#include "frm_avi.h"
+#include "piece_progress_window.h"
 #include "qt_print.h"
 #include "test_files.h"
 

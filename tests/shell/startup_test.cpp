@@ -1,5 +1,5 @@
 #include "fake_mounts.h"
-#include "frm_splash.h"
+#include "splash_window.h"
 #include "qt_print.h"
 #include "startup.h"
 #include "startup_sequence.h"

@@ -1,4 +1,4 @@
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "modal.h"
 #include "own_config.h"
 #include "qt_print.h"

@@ -3,7 +3,7 @@
 // scripted.
 #pragma once
 
-#include "frm_vantrel.h"
+#include "vantrel_main_window.h"
 #include "recording_shell.h"
 #include "scripted_dialogs.h"
 

@@ -1,17 +1,17 @@
 // Saves a PNG of the main window on each tab and of the shared windows, so that
 // anyone can look at them: screenshot OUTPUT_FOLDER
-#include "frm_avi.h"
-#include "frm_error1.h"
+#include "piece_progress_window.h"
+#include "error_window.h"
 #include "drive_windows.h"
-#include "frm_header.h"
-#include "frm_merge.h"
-#include "frm_quick_split.h"
-#include "frm_split_file.h"
-#include "frm_verify.h"
-#include "frm_zip_options.h"
-#include "frm_overlay.h"
-#include "frm_replace.h"
-#include "frm_vantrel.h"
+#include "piece_header_window.h"
+#include "merge_disk_window.h"
+#include "quick_split_window.h"
+#include "split_disk_window.h"
+#include "merge_verify_window.h"
+#include "zip_options_window.h"
+#include "summary_window.h"
+#include "file_replace_window.h"
+#include "vantrel_main_window.h"
 #include "stamina.h"
 #include "tab_pages.h"
 
@@ -95,7 +95,7 @@ int main(int argc, char* argv[]) {
                               zip + "*.*"},
                              window.Context(), window.Windows(), {}, &window);
     ok &= Save(diskette, folder, "merge-diskette");
-    merge::frmHeader header(zip + "movie.002", &window);
+    shell::frmHeader header(zip + "movie.002", &window);
     ok &= Save(header, folder, "piece-header");
     merge::frmVerify verify(zip + "movie.001", "movie.001", merge::PieceReach::Direct, window.Context().StartupFolder, {},
                             &window);

@@ -1,0 +1,175 @@
+// The "QuickSplit" window.
+#include "quick_split_window.h"
+
+#include "quick_split.h"
+#include "split_plan.h"
+#include "startup.h"
+#include "stamina.h"
+#include "window_utils.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace split {
+frmQuickSplit::frmQuickSplit(const QuickSplitFileInfo& file, shell::AppContext& context, shell::Dialogs& dialogs,
+                             QWidget* owner)
+    : QDialog(owner), file_(file), context_(context), dialogs_(dialogs) {
+    setObjectName("frmQuickSplit");
+    setWindowTitle("QuickSplit");
+    auto text = [this](const QString& value, const char* name) {
+        auto* l = new QLabel(value, this);
+        l->setObjectName(name);
+        return l;
+    };
+    auto* icon = new QLabel(this);
+    icon->setPixmap(file_.Icon.pixmap(32, 32));
+    txtTarget = new QLineEdit(this);
+    txtTarget->setObjectName("txtTarget");
+    txtTarget->setReadOnly(true);
+    cmdBrowse = shell::MakeButton(this, "&Browse", "cmdBrowse", "Browse for the split to directory", [this] {
+        const QString chosen = dialogs_.BrowseForFolder(context_.LastBrowseFolder, "Please select the split to directory");
+        if (chosen.isEmpty()) return;
+        context_.LastBrowseFolder = chosen;
+        txtTarget->setText(shell::WithSlash(chosen));
+        context_.Settings->Write(platform::kQuickTarget, txtTarget->text());
+    });
+    txtSize = new QLineEdit(this);
+    txtSize->setObjectName("txtSize");
+    txtSize->setToolTip("The size of the split files");
+    txtCount = new QLineEdit("1", this);
+    txtCount->setObjectName("txtCount");
+    txtCount->setReadOnly(true);
+    txtCount->setToolTip("The number of split files");
+    optBaud1 = new QRadioButton("28.8 Kbps", this);
+    optBaud2 = new QRadioButton("33.6 Kbps", this);
+    optBaud3 = new QRadioButton("56.0 Kbps", this);
+    optBaud1->setObjectName("optBaud1");
+    optBaud2->setObjectName("optBaud2");
+    optBaud3->setObjectName("optBaud3");
+    txtTime = new QLineEdit(this);
+    txtTime->setObjectName("txtTime");
+    txtTime->setReadOnly(true);
+    lblMessage = text("Select the desired file split size", "lblMessage");
+    lblMessage->setAlignment(Qt::AlignCenter);
+    QPalette red = lblMessage->palette();
+    red.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    lblMessage->setPalette(red);
+    prgCopy = new QProgressBar(this);
+    prgCopy->setObjectName("prgCopy");
+    prgCopy->setRange(0, 100);
+    cmdStart = shell::MakeButton(this, "&Start", "cmdStart", "Start QuickSplit", [this] { Start(); });
+    cmdExit = shell::MakeButton(this, "E&xit", "cmdExit", "Exit QuickSplit", [this] { accept(); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addWidget(text(file_.Path, "lblPath"), 1);
+    auto* form = new QFormLayout;
+    form->addRow("Size:", text(file_.SizeText, "lblSize"));
+    form->addRow("Type:", text(file_.TypeText, "lblType"));
+    form->addRow("Modified:", text(file_.ModifiedText, "lblModified"));
+    form->addRow("Attribute:", text(file_.AttributeText, "lblAttribute"));
+    auto* targetRow = new QHBoxLayout;
+    targetRow->addWidget(txtTarget, 1);
+    targetRow->addWidget(cmdBrowse);
+    form->addRow("Target split directory", targetRow);
+    form->addRow("Size(bytes) of splits:", txtSize);
+    form->addRow("# Splits:", txtCount);
+    auto* baud = new QHBoxLayout;
+    for (QRadioButton* b : {optBaud1, optBaud2, optBaud3}) baud->addWidget(b);
+    form->addRow("Baud:", baud);
+    form->addRow(txtTime);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdStart);
+    buttons->addWidget(cmdExit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(form);
+    layout->addWidget(lblMessage);
+    layout->addWidget(prgCopy);
+    layout->addLayout(buttons);
+
+    connect(txtSize, &QLineEdit::textEdited, this, &frmQuickSplit::ShowCount);
+    for (QRadioButton* b : {optBaud1, optBaud2, optBaud3}) connect(b, &QRadioButton::clicked, this, &frmQuickSplit::ShowCount);
+    // The stored values come one tick after the window has loaded.
+    QTimer::singleShot(0, this, [this] {
+        auto& settings = *context_.Settings;
+        txtTarget->setText(settings.ReadText(platform::kQuickTarget, file_.TargetFolder));
+        txtSize->setText(settings.ReadText(platform::kQuickSize, file_.PieceSize));
+        const int baud = settings.Read(platform::kQuickBaud);
+        (baud == 2 ? optBaud2 : baud == 3 ? optBaud3 : optBaud1)->setChecked(true);
+        length_ = QFileInfo(file_.Path).size();
+        ShowCount();
+        txtSize->setFocus();
+    });
+}
+
+int frmQuickSplit::BaudOption() const { return optBaud2->isChecked() ? 2 : optBaud3->isChecked() ? 3 : 1; }
+
+void frmQuickSplit::ShowCount() {
+    bool ok = false;
+    const qlonglong size = txtSize->text().toLongLong(&ok);
+    if (!ok) {
+        for (QLineEdit* box : {txtSize, txtCount, txtTime}) box->clear();
+        return;
+    }
+    txtCount->setText(QString::number(QuickPieceCount(length_, size)));
+    txtTime->setText(TransferTimeText(TransferSeconds(size, BaudOption())));
+}
+
+void frmQuickSplit::Start() {
+    if (!stamina::FileExists(file_.Path.toStdString())) return dialogs_.ShowError("File not found");
+    const qlonglong size = txtSize->text().toLongLong();
+    // A piece size below one byte never starts.
+    if (size < 1) return dialogs_.ShowError("Select the desired file split size");
+    if (QuickPieceCount(length_, size) >= 1000) return dialogs_.ShowError("Max file splits is 999");
+    const QString target = shell::WithSlash(txtTarget->text());
+    if (shell::DriveKindInTable(context_.DriveTable, target) != '3')
+        return dialogs_.ShowError("Can split files to fixed drives only");
+    stamina::MakePath(target.toStdString());
+    const QuickOutputs outputs = PlanQuickOutputs(file_.Path, target, size);
+    if (outputs.SourceAmongPieces)
+        return dialogs_.ShowError("The pieces would be written over the file being split: choose another folder");
+    if (!outputs.Foreign.isEmpty()) {
+        QStringList lines{"These files in " + target, "were not written by QuickSplit for " + file_.Name + ":"};
+        for (const QString& path : outputs.Foreign) lines << QFileInfo(path).fileName();
+        lines << " " << "Replace them with the pieces?";
+        if (dialogs_.AskSummary({"QuickSplit", lines, "Replace the files with the pieces", "Keep the files"}) != "y") {
+            lblMessage->setText("QuickSplit cancelled: the files are kept.");
+            return;
+        }
+    }
+    prgCopy->setValue(0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int count = 0;
+    const int result = QuickSplitFile(file_.Path, outputs, size, count, [this](int percent) {
+        prgCopy->setValue(percent);
+        QApplication::processEvents();
+    });
+    QApplication::restoreOverrideCursor();
+    txtCount->setText(QString::number(count));
+    if (result != 0) {
+        lblMessage->setText("File split error");
+        dialogs_.ShowError("File split error");
+        return;
+    }
+    lblMessage->setText((QStringList{"Split completed - use the batch (.bat) file to rebuild."} + outputs.Notes).join("\n"));
+}
+
+void frmQuickSplit::StoreSettings() {
+    auto& settings = *context_.Settings;
+    settings.Write(platform::kQuickTarget, txtTarget->text());
+    settings.Write(platform::kQuickSize, txtSize->text());
+    settings.Write(platform::kQuickBaud, BaudOption());
+}
+
+void frmQuickSplit::done(int result) {
+    StoreSettings();
+    QDialog::done(result);
+}
+
+}  // namespace split
