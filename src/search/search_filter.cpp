@@ -108,7 +108,7 @@ QString SearchDateText(double days) {
     return platform::GeneralDate(platform::DateFromDays(days));
 }
 
-QString SearchRow(const QString& path, const stamina::FileEntry& entry, const QString& pieces) {
+QStringList SearchCells(const QString& path, const stamina::FileEntry& entry, const QString& pieces) {
     return QStringList{path,
                        pieces,
                        platform::GroupedNumber(entry.Size),
@@ -117,8 +117,7 @@ QString SearchRow(const QString& path, const stamina::FileEntry& entry, const QS
                        SearchDateText(entry.Accessed),
                        QString::fromStdString(stamina::AttributeText(entry.Mode)),
                        QString::number(entry.Size),
-                       ""}
-        .join('\t');
+                       ""};
 }
 
 QString SearchGridFormat() {

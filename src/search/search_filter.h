@@ -40,9 +40,9 @@ QStringList ActivePatterns(const QString& first, const QString& second, const QS
 // size, name patterns, archive extensions.
 bool PassesCheapTests(const stamina::FileEntry& entry, const SearchCriteria& criteria);
 
-// A result row: path, pieces, size, the three dates, attributes, the raw size, each
-// followed by a tab.
-QString SearchRow(const QString& path, const stamina::FileEntry& entry, const QString& pieces);
+// The cells of a result row: path, pieces, size, the three dates, attributes, the raw
+// size and an empty last cell.
+QStringList SearchCells(const QString& path, const stamina::FileEntry& entry, const QString& pieces);
 // "Undetermined" for a date outside 1980 to 2107, else the general date form.
 QString SearchDateText(double days);
 // The result grid's header.

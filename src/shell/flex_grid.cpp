@@ -43,6 +43,18 @@ void FlexModel::Append(const QStringList& cells) {
     endInsertRows();
 }
 
+void FlexModel::AppendRows(std::vector<QStringList>& rows) {
+    if (rows.empty()) return;
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    for (QStringList& cells : rows) {
+        if (cells.size() > headers_.size()) cells.resize(headers_.size());
+        rows_.push_back(std::move(cells));
+    }
+    endInsertRows();
+    rows.clear();
+}
+
 void FlexModel::SetCell(int row, int col, const QString& text) {
     if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount()) return;
     QStringList& cells = rows_[static_cast<size_t>(row)];
