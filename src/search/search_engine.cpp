@@ -43,7 +43,7 @@ SearchEngine::SearchEngine(SearchCriteria criteria, int64_t pieceSize, QObject* 
 SearchEngine::~SearchEngine() = default;
 
 qint64 SearchEngine::Run(const QStringList& roots) {
-    scanned_ = filesRead_ = filesFound_ = results_ = 0;
+    scanned_ = filesRead_ = filesFound_ = results_ = handed_ = 0;
     largest_ = 0;
     members_.assign(kMemberTable, {});
     for (const QString& root : roots) {
@@ -58,6 +58,9 @@ qint64 SearchEngine::Run(const QStringList& roots) {
             QMetaObject::invokeMethod(this, [this, code, generation] { WalkNotice(code, generation); },
                                       Qt::QueuedConnection);
         };
+        // The cheap tests run on the walk's threads: only their survivors are kept.
+        options.Keep = [this](const stamina::WalkItem& item) { return PassesCheapTests(item, criteria_); };
+        options.KeepReadsSize = CheapTestsReadSize(criteria_);
         walk_ = stamina::DxDirTree(root.toStdString(), options);
         if (!walk_) continue;
         while (!(treeDone_ && filterDone_)) {
@@ -117,7 +120,6 @@ void SearchEngine::FilterPass() {
 }
 
 bool SearchEngine::KeepEntry(const stamina::FileEntry& entry, size_t index, QStringList& cells) {
-    if (!PassesCheapTests(entry, criteria_)) return false;
     const std::string path = stamina::DxPathFromTree(*walk_, index);
     if (criteria_.Dates) {
         const QDate modified = platform::DateFromDays(entry.Modified).date();
@@ -143,7 +145,9 @@ bool SearchEngine::KeepEntry(const stamina::FileEntry& entry, size_t index, QStr
     if (criteria_.SplitSets && SearchExtension(QString::fromStdString(entry.Name)) == "001") {
         if (entry.Size < 256 || !merge::IsSplitPiece(qpath)) return false;
     } else {
-        const int n = stamina::CountSplitPieces(pieceSize_, path);
+        // The walk's record has the size of a plain file: no second look-up.
+        const int n = entry.Attributes & stamina::kAttrFile ? stamina::SplitPiecesForSize(pieceSize_, entry.Size)
+                                                             : stamina::CountSplitPieces(pieceSize_, path);
         pieces = QString::number(n == -1 ? 0 : n);
     }
     cells = SearchCells(qpath, entry, pieces);
@@ -154,11 +158,14 @@ bool SearchEngine::KeepEntry(const stamina::FileEntry& entry, size_t index, QStr
 void SearchEngine::Hand(QStringList&& cells) {
     ++results_;
     pending_.push_back(std::move(cells));
-    Flush();
+    // The first rows show one by one; later ones wait for a batch that grows with the
+    // rows shown, so that the grid takes in a few large inserts, not one per row.
+    if (pending_.size() * 4 >= static_cast<size_t>(handed_)) Flush();
 }
 
 void SearchEngine::Flush() {
     if (pending_.empty()) return;
+    handed_ += static_cast<qint64>(pending_.size());
     if (Found) Found(pending_);
     pending_.clear();
 }

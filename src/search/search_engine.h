@@ -52,7 +52,7 @@ private:
     QString root_;
     int generation_ = 0;
     bool treeDone_ = false, filterDone_ = false;
-    qint64 scanned_ = 0, filesRead_ = 0, filesFound_ = 0, results_ = 0;
+    qint64 scanned_ = 0, filesRead_ = 0, filesFound_ = 0, results_ = 0, handed_ = 0;
     int64_t largest_ = 0;
     std::vector<stamina::FileEntry> members_;
     std::vector<QStringList> pending_;

@@ -36,9 +36,11 @@ struct SearchCriteria {
 // neither empty nor "*.*".
 QStringList ActivePatterns(const QString& first, const QString& second, const QString& third);
 
-// The tests that need nothing but the walk's own record: folders, split sets,
-// size, name patterns, archive extensions.
-bool PassesCheapTests(const stamina::FileEntry& entry, const SearchCriteria& criteria);
+// The tests that need nothing but the name, the type and the size, made while the
+// tree is walked: folders, split sets, size, name patterns, archive extensions.
+bool PassesCheapTests(const stamina::WalkItem& item, const SearchCriteria& criteria);
+// Whether those tests read the size.
+bool CheapTestsReadSize(const SearchCriteria& criteria);
 
 // The cells of a result row: path, pieces, size, the three dates, attributes, the raw
 // size and an empty last cell.

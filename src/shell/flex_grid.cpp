@@ -118,8 +118,11 @@ QStringList FlexGrid::RowCells(int row) const {
 }
 
 void FlexGrid::Sort(int col, Order order, bool descending) {
+    static const QString none;
     auto compare = [col, order](const QStringList& a, const QStringList& b) {
-        const QString x = a.value(col), y = b.value(col);
+        // By reference: a sort of many rows makes millions of comparisons.
+        const QString& x = col >= 0 && col < a.size() ? a[col] : none;
+        const QString& y = col >= 0 && col < b.size() ? b[col] : none;
         if (order == Order::Number) {
             const qlonglong p = x.toLongLong(), q = y.toLongLong();
             return p < q ? -1 : p > q ? 1 : 0;

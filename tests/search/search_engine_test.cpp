@@ -248,3 +248,19 @@ TEST_F(SearchEngineTree, CancelWhileRowsComeKeepsTheRowsFound) {
     EXPECT_EQ(engine.Run(roots), 5);
     EXPECT_EQ(rows, 5);
 }
+
+// The grid takes the first rows one by one, so that they show at once, and the rest
+// in batches: a few large inserts, not one per row.
+TEST_F(SearchEngineTree, RowsComeInGrowingBatches) {
+    for (int i = 0; i < 3000; ++i) WriteFile(dir / ("one/f" + std::to_string(i) + ".bin"), std::string(1100, 'c'));
+    SearchEngine engine(BySize(1000), 1000);
+    std::vector<size_t> batches;
+    engine.Found = [&](std::vector<QStringList>& rows) { batches.push_back(rows.size()); };
+    EXPECT_EQ(engine.Run({roots[0]}), 3001);
+    size_t rows = 0;
+    for (size_t b : batches) rows += b;
+    EXPECT_EQ(rows, 3001u);
+    ASSERT_GE(batches.size(), 5u);
+    EXPECT_EQ(std::vector<size_t>(batches.begin(), batches.begin() + 5), std::vector<size_t>(5, 1));
+    EXPECT_LT(batches.size(), 300u) << "one insert per row or close to it";
+}

@@ -38,10 +38,9 @@ TEST(SearchPatterns, ExtensionsDatesAndActiveFields) {
 }
 
 TEST(SearchCriteriaTests, CheapTestsInOrder) {
-    stamina::FileEntry file;
+    stamina::WalkItem file;
     file.Name = "exact.bin";
     file.Size = 1000;
-    file.Attributes = stamina::kAttrFile;
     SearchCriteria size;
     size.Size = true;
     size.MinSize = 1000;
@@ -59,8 +58,8 @@ TEST(SearchCriteriaTests, CheapTestsInOrder) {
     }
     file.Size = 1001;
 
-    stamina::FileEntry folder = file;
-    folder.Attributes = stamina::kAttrFolder;
+    stamina::WalkItem folder = file;
+    folder.Folder = true;
     SearchCriteria any;
     any.Patterns = true;
     any.ActivePatterns = {"*"};
