@@ -99,6 +99,8 @@ int main(int argc, char* argv[]) {
     qint64 longestPause = 0;
     QString found;
     auto search = [&](int size) {
+        // The window builds its drive table again when a mount comes or goes.
+        window.Context().DriveTable = {{work + "/tree/", '3'}};
         window.findChild<QLineEdit*>("txtFindSize")->setText(QString::number(size));
         QElapsedTimer sinceTick;
         QTimer ticker;

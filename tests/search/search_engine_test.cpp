@@ -166,10 +166,11 @@ TEST_F(SearchEngineTree, OnlyTheRootsGivenAreWalked) {
 }
 
 // Names are bytes: one that is not UTF-8, blanks, quotes, a tab and a newline, and a
-// leading "-" all come back whole in their own first cell.
+// leading "-", wildcards and a name of 255 bytes all come back whole in their own first cell.
 TEST_F(SearchEngineTree, OddNamesKeepTheirRowWhole) {
     const std::vector<std::string> names = {"caf\xe9.bin", "-lead.bin", "two  blanks 'q' \"d\".bin",
-                                            "tab\there.bin", "line\nbreak.bin", "star*?[x].bin"};
+                                            "tab\there.bin", "line\nbreak.bin", "star*?[x].bin",
+                                            std::string(251, 'n') + ".bin"};
     for (const std::string& name : names) WriteFile(dir / ("two/" + name), std::string(1500, 'x'));
     const Result r = Run(BySize(1000), {roots[1]});
     EXPECT_EQ(r.Count, static_cast<qint64>(names.size()) + 1);
