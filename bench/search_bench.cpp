@@ -1,6 +1,6 @@
 // Times the Search tab's size search over a tree of many files against
 // `find DIR -xdev -size +Nc`, and reports the longest pause of the window's event
-// loop while the search runs.
+// loop while the search runs; then the time to fill the grid with every file.
 //
 //   search_bench [folder] [number of files]
 #include "vantrel_main_window.h"
@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
@@ -98,6 +99,8 @@ int main(int argc, char* argv[]) {
     qint64 longestPause = 0;
     QString found;
     auto search = [&](int size) {
+        // The window builds its drive table again when a mount comes or goes.
+        window.Context().DriveTable = {{work + "/tree/", '3'}};
         window.findChild<QLineEdit*>("txtFindSize")->setText(QString::number(size));
         QElapsedTimer sinceTick;
         QTimer ticker;
@@ -113,20 +116,35 @@ int main(int argc, char* argv[]) {
         return static_cast<double>(t.nsecsElapsed()) / 1e9;
     };
     double ours = 1e30, theirs = 1e30;
+    qint64 sizePause = 0;
     for (int run = 0; run < kRuns; ++run) {
+        longestPause = 0;
         ours = std::min(ours, search(kThreshold));
+        sizePause = std::max(sizePause, longestPause);
         theirs = std::min(theirs, FindSeconds(work + "/tree"));
     }
     std::printf("tree: %d files (%d over %d bytes), cache warm, best of %d runs\n", files, large, kThreshold, kRuns);
     std::printf("size search   ours %7.3f s   find -xdev -size +%dc %7.3f s   ratio %5.2f%s\n", ours, kThreshold,
-                theirs, ours / theirs, ours / theirs <= 1.5 ? "  (target met)" : "  (target MISSED)");
+                theirs, ours / theirs, ours / theirs <= 1.2 ? "  (target met)" : "  (target MISSED)");
     std::printf("result: %s; longest event-loop pause: %lld ms\n", qPrintable(found),
-                static_cast<long long>(longestPause));
-    // Every file found: the grid takes all of them.
-    longestPause = 0;
-    const double everything = search(0);
-    std::printf("every file    ours %7.3f s   result: %s; longest event-loop pause: %lld ms\n", everything,
-                qPrintable(found), static_cast<long long>(longestPause));
+                static_cast<long long>(sizePause));
+    // The same walk with no row to show, then every file into the grid: the
+    // difference is what the rows cost.
+    double none = 1e30, everything = 1e30;
+    qint64 everyPause = 0;
+    QString all;
+    for (int run = 0; run < 3; ++run) {
+        none = std::min(none, search(std::numeric_limits<int>::max()));
+        longestPause = 0;
+        everything = std::min(everything, search(0));
+        everyPause = std::max(everyPause, longestPause);
+        all = found;
+    }
+    const double fill = everything - none;
+    std::printf("every file    ours %7.3f s   result: %s\n", everything, qPrintable(all));
+    std::printf("grid fill     %7.3f s%s   longest event-loop pause: %lld ms%s\n", fill,
+                fill <= 2.0 ? "  (target met)" : "  (target MISSED)", static_cast<long long>(everyPause),
+                std::max(sizePause, everyPause) < 100 ? "  (target met)" : "  (target MISSED)");
     window.close();
     QDir(work).removeRecursively();
     return 0;

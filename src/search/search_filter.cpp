@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 namespace search {
 namespace {
 
@@ -82,11 +84,14 @@ QStringList ActivePatterns(const QString& first, const QString& second, const QS
     return active;
 }
 
-bool PassesCheapTests(const stamina::FileEntry& entry, const SearchCriteria& c) {
+bool CheapTestsReadSize(const SearchCriteria& c) { return c.Size && !c.SplitSets; }
+
+bool PassesCheapTests(const stamina::WalkItem& item, const SearchCriteria& c) {
     // Most entries of a large tree fail here: no text is made for them.
-    if (entry.Attributes & stamina::kAttrFolder) return false;
-    if (!c.SplitSets && c.Size && (!c.MinSize || entry.Size <= *c.MinSize)) return false;
-    const QString name = QString::fromStdString(entry.Name);
+    if (item.Folder) return false;
+    if (CheapTestsReadSize(c) && (!c.MinSize || item.Size <= *c.MinSize)) return false;
+    if (!c.SplitSets && !c.Patterns && !c.ZipMembers) return true;
+    const QString name = QString::fromUtf8(item.Name.data(), static_cast<qsizetype>(item.Name.size()));
     const QString extension = SearchExtension(name);
     if (c.SplitSets) return extension == "001";
     if (c.Patterns) {
@@ -105,10 +110,14 @@ bool PassesCheapTests(const stamina::FileEntry& entry, const SearchCriteria& c) 
 
 QString SearchDateText(double days) {
     if (!platform::CheckDateValid(days)) return "Undetermined";
-    return platform::GeneralDate(platform::DateFromDays(days));
+    // The count is local time already: its wall clock needs no time-zone look-up,
+    // which a search of many files would make three times a row.
+    constexpr double kUnixEpochDays = 25569.0;
+    const auto micros = std::llround((days - kUnixEpochDays) * 86400.0 * 1e6);
+    return platform::GeneralDate(QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC));
 }
 
-QString SearchRow(const QString& path, const stamina::FileEntry& entry, const QString& pieces) {
+QStringList SearchCells(const QString& path, const stamina::FileEntry& entry, const QString& pieces) {
     return QStringList{path,
                        pieces,
                        platform::GroupedNumber(entry.Size),
@@ -117,8 +126,7 @@ QString SearchRow(const QString& path, const stamina::FileEntry& entry, const QS
                        SearchDateText(entry.Accessed),
                        QString::fromStdString(stamina::AttributeText(entry.Mode)),
                        QString::number(entry.Size),
-                       ""}
-        .join('\t');
+                       ""};
 }
 
 QString SearchGridFormat() {

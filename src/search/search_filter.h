@@ -36,13 +36,15 @@ struct SearchCriteria {
 // neither empty nor "*.*".
 QStringList ActivePatterns(const QString& first, const QString& second, const QString& third);
 
-// The tests that need nothing but the walk's own record: folders, split sets,
-// size, name patterns, archive extensions.
-bool PassesCheapTests(const stamina::FileEntry& entry, const SearchCriteria& criteria);
+// The tests that need nothing but the name, the type and the size, made while the
+// tree is walked: folders, split sets, size, name patterns, archive extensions.
+bool PassesCheapTests(const stamina::WalkItem& item, const SearchCriteria& criteria);
+// Whether those tests read the size.
+bool CheapTestsReadSize(const SearchCriteria& criteria);
 
-// A result row: path, pieces, size, the three dates, attributes, the raw size, each
-// followed by a tab.
-QString SearchRow(const QString& path, const stamina::FileEntry& entry, const QString& pieces);
+// The cells of a result row: path, pieces, size, the three dates, attributes, the raw
+// size and an empty last cell.
+QStringList SearchCells(const QString& path, const stamina::FileEntry& entry, const QString& pieces);
 // "Undetermined" for a date outside 1980 to 2107, else the general date form.
 QString SearchDateText(double days);
 // The result grid's header.

@@ -1,14 +1,14 @@
 #include "search_tab.h"
 
+#include "search_engine.h"
+
 #include "report_printer.h"
 #include "drive_windows.h"
 #include "formats.h"
 #include "piece_header_window.h"
-#include "piece_header.h"
 #include "window_utils.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,10 +20,6 @@
 namespace search {
 namespace {
 
-constexpr int kMaxDrives = 30;
-constexpr int kMemberTable = 10000;
-// Between event passes while entries are filtered: short enough for a responsive window.
-constexpr int kEventSliceMs = 15;
 // The setting each criterion box stores, by the box's name.
 const std::pair<const char*, const platform::Setting<bool>*> kBoxSettings[] = {
     {"SSOption5", &platform::kSearchBySize}, {"SSOption6", &platform::kSearchPieces},
@@ -237,15 +233,6 @@ void SearchTab::DriveListChanged() {
     context_.Settings->Write(platform::kSearchDrives, checked.join(','));
 }
 
-bool SearchTab::Selected(const QString& root) const {
-    const QString selected = context_.Settings->Read(platform::kSearchDrives);
-    if (selected == platform::kAllDrives) return true;
-    // Mount points nest ("/" and "/home/"): a drive is chosen by its exact root.
-    for (const QString& item : selected.split(',', Qt::SkipEmptyParts))
-        if (item.section("    (", 0, 0) == root) return true;
-    return false;
-}
-
 void SearchTab::StartSearch() {
     auto refuse = [this](const QString& message, QWidget* focus = nullptr) {
         window_.Windows().ShowError(message);
@@ -288,11 +275,9 @@ void SearchTab::StartSearch() {
 
     run_ = window_.BeginRun(shell::RunCancel::AbortRequested);
     if (!run_) return;
-    filesRead_ = filesFound_ = 0;
     cmdCreateNewZip->show();
     progress_ = std::make_unique<frmLoad>(context_, window_.Widget());
     progress_->show();
-    members_.assign(kMemberTable, {});
     // The drive loop starts from the event loop, so that the progress window paints first.
     QTimer::singleShot(1, this, &SearchTab::DriveLoop);
 }
@@ -302,120 +287,29 @@ void SearchTab::DriveLoop() {
     Lab4->clear();
     MSFlexGrid1->setUpdatesEnabled(false);
     ClearGrid();
-    scanned_ = results_ = 0;
-    int slot = 0;
     if (criteria_.Text && !criteria_.FindText.isEmpty())
         context_.Settings->Write(platform::kSearchText, criteria_.FindText);
-    // A copy: the table is built again when a drive comes or goes during the walks.
-    const std::vector<shell::DriveEntry> drives = context_.DriveTable;
-    for (const shell::DriveEntry& drive : drives) {
-        QCoreApplication::processEvents();
-        if (context_.AbortRequested) break;
-        if (drive.Kind != '3' || !drive.Listed || !Selected(drive.Root)) continue;
-        if (++slot > kMaxDrives) break;
-        drive_ = drive.Root;
-        treeDone_ = filterDone_ = false;
-        const int generation = ++generation_;
-        stamina::WalkOptions options;
-        options.NotifyEvery = 500;
-        options.Notify = [this, generation](int code) {
-            QMetaObject::invokeMethod(this, [this, code, generation] { WalkNotice(code, generation); },
-                                      Qt::QueuedConnection);
-        };
-        walk_ = stamina::DxDirTree(drive.Root.toStdString(), options);
-        if (!walk_) continue;
-        while (!(treeDone_ && filterDone_)) {
-            if (context_.AbortRequested) {
-                walk_->Cancel();
-                break;
-            }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        walk_.reset();
-    }
+    SearchEngine engine(criteria_, context_.AppliedPieceSize);
+    engine.Cancelled = [this] { return context_.AbortRequested; };
+    engine.Scanned = [this](const QString& root, qint64 scanned) {
+        if (progress_) progress_->ShowScan(root, scanned);
+    };
+    engine.TextSearched = [this](qint64 read, qint64 found) {
+        if (progress_) progress_->ShowTextSearch(read, found);
+    };
+    engine.Found = [this](std::vector<QStringList>& rows) { MSFlexGrid1->AddRows(rows); };
+    // A copy of the drive table: it is built again when a drive comes or goes.
+    const qint64 results =
+        engine.Run(SearchRoots(context_.DriveTable, context_.Settings->Read(platform::kSearchDrives)));
+    largest_ = engine.Largest();
     MSFlexGrid1->SortByText(0);
     WidenSizeColumn();
     MSFlexGrid1->scrollToTop();
     MSFlexGrid1->setUpdatesEnabled(true);
-    Lab4->setText("Files found: " + QString::number(results_));
+    Lab4->setText("Files found: " + QString::number(results));
     progress_.reset();
     QApplication::restoreOverrideCursor();
     run_.reset();
-}
-
-void SearchTab::WalkNotice(int code, int generation) {
-    // Late notices of a walk that was left behind are not this run's.
-    if (generation != generation_ || !walk_) return;
-    if (context_.AbortRequested) {
-        treeDone_ = filterDone_ = true;
-        return;
-    }
-    if (code == 1) {
-        scanned_ += 500;
-        if (progress_) progress_->ShowScan(drive_, scanned_);
-        return;
-    }
-    treeDone_ = true;
-    FilterPass();
-    filterDone_ = true;
-}
-
-void SearchTab::FilterPass() {
-    if (criteria_.Text && progress_) progress_->ShowTextSearch(filesRead_, filesFound_);
-    const int count = std::abs(walk_->ExitCode());
-    const std::vector<stamina::FileEntry>& table = walk_->Table();
-    QElapsedTimer slice;
-    slice.start();
-    for (int i = 0; i < count; ++i) {
-        if (slice.elapsed() >= kEventSliceMs) {
-            if (criteria_.Text && progress_) progress_->ShowTextSearch(filesRead_, filesFound_);
-            QCoreApplication::processEvents();
-            slice.restart();
-        }
-        if (context_.AbortRequested) return;
-        if (criteria_.Text) ++filesRead_;
-        QString row;
-        if (KeepEntry(table[static_cast<size_t>(i)], static_cast<size_t>(i), row)) {
-            ++results_;
-            MSFlexGrid1->AddItem(row);
-        }
-    }
-    if (criteria_.Text && progress_) progress_->ShowTextSearch(filesRead_, filesFound_);
-}
-
-bool SearchTab::KeepEntry(const stamina::FileEntry& entry, size_t index, QString& row) {
-    if (!PassesCheapTests(entry, criteria_)) return false;
-    const std::string path = stamina::DxPathFromTree(*walk_, index);
-    if (criteria_.Dates) {
-        const QDate modified = platform::DateFromDays(entry.Modified).date();
-        if (!modified.isValid() || modified < criteria_.From || modified > criteria_.To) return false;
-    }
-    if (criteria_.ZipMembers) {
-        if (!stamina::IsZipArchive(path)) return false;
-        int read = stamina::DxReadZipDir(path, members_, kMemberTable);
-        if (read == -1) {
-            if (stamina::LastErrorCode() != stamina::kTableFull) return false;
-            read = kMemberTable;
-        }
-        bool any = false;
-        for (int m = 0; m < read && m < static_cast<int>(members_.size()) && !any; ++m)
-            any = MatchesSearchPattern(criteria_.MemberPattern, QString::fromStdString(members_[static_cast<size_t>(m)].Name));
-        if (!any) return false;
-    } else if (criteria_.Text) {
-        if (stamina::FindTextInFile(path, criteria_.FindText.toStdString(), 1, !criteria_.MatchCase) <= 0) return false;
-        ++filesFound_;
-    }
-    QString pieces;
-    const QString qpath = QString::fromStdString(path);
-    if (criteria_.SplitSets && SearchExtension(QString::fromStdString(entry.Name)) == "001") {
-        if (entry.Size < 256 || !shell::IsSplitPiece(qpath)) return false;
-    } else {
-        const int n = stamina::CountSplitPieces(context_.AppliedPieceSize, path);
-        pieces = QString::number(n == -1 ? 0 : n);
-    }
-    row = SearchRow(qpath, entry, pieces);
-    largest_ = std::max(largest_, entry.Size);
-    return true;
 }
 
 void SearchTab::HeaderClicked(int col) {

@@ -1,6 +1,6 @@
 // The Search tab: find files on the fixed drives by size, name patterns, text, dates,
-// split sets or zip members; each drive is walked on a background thread and its
-// entries filtered here, with a progress window that can cancel.
+// split sets or zip members. The search engine does the work; the tab collects the
+// criteria, shows its progress and rows, and cancels it.
 #pragma once
 
 #include "flex_grid.h"
@@ -39,12 +39,8 @@ public:
 private:
     void CriterionClicked(QCheckBox* box, bool checked);
     void DriveListChanged();
-    bool Selected(const QString& root) const;
     void StartSearch();
     void DriveLoop();
-    void WalkNotice(int code, int generation);
-    void FilterPass();
-    bool KeepEntry(const stamina::FileEntry& entry, size_t index, QString& row);
     void HeaderClicked(int col);
     void ClearGrid();
     // The size column grows to show the largest size found whole.
@@ -92,13 +88,7 @@ private:
     std::unique_ptr<shell::RunGuard> run_;
     SearchCriteria criteria_;
     std::unique_ptr<frmLoad> progress_;
-    std::unique_ptr<stamina::DirWalk> walk_;
-    QString drive_;
-    int generation_ = 0;
-    bool treeDone_ = false, filterDone_ = false;
-    qint64 scanned_ = 0, filesRead_ = 0, filesFound_ = 0, results_ = 0;
     int64_t largest_ = 0;   // the largest size in the grid
-    std::vector<stamina::FileEntry> members_;
 };
 
 }  // namespace search

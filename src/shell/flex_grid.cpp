@@ -43,6 +43,18 @@ void FlexModel::Append(const QStringList& cells) {
     endInsertRows();
 }
 
+void FlexModel::AppendRows(std::vector<QStringList>& rows) {
+    if (rows.empty()) return;
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    for (QStringList& cells : rows) {
+        if (cells.size() > headers_.size()) cells.resize(headers_.size());
+        rows_.push_back(std::move(cells));
+    }
+    endInsertRows();
+    rows.clear();
+}
+
 void FlexModel::SetCell(int row, int col, const QString& text) {
     if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount()) return;
     QStringList& cells = rows_[static_cast<size_t>(row)];
@@ -106,8 +118,11 @@ QStringList FlexGrid::RowCells(int row) const {
 }
 
 void FlexGrid::Sort(int col, Order order, bool descending) {
+    static const QString none;
     auto compare = [col, order](const QStringList& a, const QStringList& b) {
-        const QString x = a.value(col), y = b.value(col);
+        // By reference: a sort of many rows makes millions of comparisons.
+        const QString& x = col >= 0 && col < a.size() ? a[col] : none;
+        const QString& y = col >= 0 && col < b.size() ? b[col] : none;
         if (order == Order::Number) {
             const qlonglong p = x.toLongLong(), q = y.toLongLong();
             return p < q ? -1 : p > q ? 1 : 0;

@@ -23,6 +23,8 @@ public:
 
     void SetColumns(const QStringList& headers, const std::vector<Qt::Alignment>& alignments);
     void Append(const QStringList& cells);
+    // Many rows at once: one insert for the views to take in.
+    void AppendRows(std::vector<QStringList>& rows);
     void SetCell(int row, int col, const QString& text);
     void Remove(int row);
     // Reorders the rows; `less` compares two rows.
@@ -53,6 +55,8 @@ public:
     void SetFormatString(const QString& format);
     // One data row; cells beyond the tabs given stay empty.
     void AddItem(const QString& row);
+    // Data rows given as cells; the vector is left empty.
+    void AddRows(std::vector<QStringList>& rows) { model_->AppendRows(rows); }
     // Removes a data row (1-based, as TextMatrix counts).
     void RemoveItem(int row);
     // Header row included.

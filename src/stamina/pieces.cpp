@@ -163,7 +163,13 @@ int CountSplitPieces(int64_t pieceSize, const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return FailErrno(errno);
     if (S_ISDIR(st.st_mode)) return Fail(kIsAFolder);
     if (!S_ISREG(st.st_mode)) return Fail(kNotARegularFile);
-    int64_t count = PiecesFor(st.st_size, pieceSize - kPieceHeaderSize);
+    return SplitPiecesForSize(pieceSize, st.st_size);
+}
+
+int SplitPiecesForSize(int64_t pieceSize, int64_t size) {
+    ClearError();
+    if (pieceSize <= kPieceHeaderSize) return Fail(kInvalidPieceSize);
+    int64_t count = PiecesFor(size, pieceSize - kPieceHeaderSize);
     if (count > INT_MAX) return Fail(kTooManyPieces);
     return static_cast<int>(count);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -97,6 +98,7 @@ void AbandonMerge(const std::string& target);
 // Whether path is, or is a link to, one of the pieces 1 to count of base.
 bool IsPieceOfSet(const std::string& path, const std::string& base, int count);
 int  CountSplitPieces(int64_t pieceSize, const std::string& path);
+int  SplitPiecesForSize(int64_t pieceSize, int64_t size);            // the same for a file's size
 int  DxSplitHeader(const std::string& path, SplitHeader& out);   // 0 = valid
 // The CRC-32 of the whole file the piece's set was split from, which a join checks
 // the rebuilt file against; -1 when path is no valid piece.
@@ -152,11 +154,21 @@ char DriveKindOf(const std::string& path);                       // '0'..'6'
 
 // Background walks. The walker thread fills the table and calls Notify with 1 every
 // NotifyEvery entries and with -1 at the end; read the table only after that.
+// What a walk's filter sees of an entry before the entry is kept.
+struct WalkItem {
+    std::string_view Name;      // without the folder
+    bool Folder = false;
+    int64_t Size = -1;          // -1 unless WalkOptions::KeepReadsSize
+};
 struct WalkOptions {
-    int NotifyEvery = 500;
+    int NotifyEvery = 500;      // entries looked at, kept or not
     std::function<void(int code)> Notify;
     bool Recurse = true;        // DxSearchVolume: also the folders below
     size_t MaxEntries = 0;      // 0 = no limit
+    // Only the entries it accepts are kept; it runs on the walk's threads, before an
+    // entry costs more than its name and type. None keeps every entry.
+    std::function<bool(const WalkItem& item)> Keep;
+    bool KeepReadsSize = false; // the files are looked up for their size first
 };
 
 class DirWalk {

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -23,6 +24,13 @@ using namespace detail;
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
 };
+
+// The processors this process may run on: one walker each.
+unsigned Processors() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
 
 }  // namespace
 
@@ -59,14 +67,19 @@ void DirWalk::Run(const std::string& root, const std::string& namePattern, const
         folders_.push_back(start);
         std::vector<uint32_t> pending = {0};
         int busy = 0;
-        std::atomic<size_t> count{0};
+        std::atomic<size_t> seen{0}, kept{0};
         std::atomic<bool> full{false};
         struct Found {
             FileEntry Entry;
             uint32_t Folder;
         };
         auto stopped = [&] { return cancel_.load(std::memory_order_relaxed) || full.load(std::memory_order_relaxed); };
+        // A filter that needs no size lets the folder listing's own type stand for a
+        // look-up, so most entries of a large tree cost no call of their own.
+        const bool filtered = options.Keep || !namePattern.empty();
+        const bool needSize = options.Keep && options.KeepReadsSize;
         auto work = [&](std::vector<Found>& found) {
+            std::vector<std::string> subfolders;
             for (;;) {
                 uint32_t folder = 0;
                 std::string path;
@@ -82,7 +95,7 @@ void DirWalk::Run(const std::string& root, const std::string& namePattern, const
                     path = folders_[folder];
                     ++busy;
                 }
-                std::vector<std::string> subfolders;
+                subfolders.clear();
                 Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 struct stat st {};
                 std::unique_ptr<DIR, DirCloser> dir;
@@ -92,18 +105,27 @@ void DirWalk::Run(const std::string& root, const std::string& namePattern, const
                     if (!e) break;
                     const char* name = e->d_name;
                     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+                    if ((seen.fetch_add(1, std::memory_order_relaxed) + 1) % every == 0) notify(1);
                     struct statx sx {};
-                    if (StatEntry(fd.Get(), name, false, sx) != 0) continue;
-                    const bool isFolder = S_ISDIR(sx.stx_mode);
-                    if (isFolder && options.Recurse && ::makedev(sx.stx_dev_major, sx.stx_dev_minor) == device)
+                    bool isFolder = e->d_type == DT_DIR, looked = false;
+                    if (!filtered || e->d_type == DT_UNKNOWN || (needSize && !isFolder)) {
+                        if (StatEntry(fd.Get(), name, false, sx) != 0) continue;
+                        looked = true;
+                        isFolder = S_ISDIR(sx.stx_mode);
+                    }
+                    // A folder not looked up is checked for its mount when it is opened.
+                    if (isFolder && options.Recurse &&
+                        (!looked || ::makedev(sx.stx_dev_major, sx.stx_dev_minor) == device))
                         subfolders.push_back(path + name + "/");
                     if (!namePattern.empty() && (isFolder || !WildcardMatch(namePattern, name))) continue;
-                    Found f;
+                    if (options.Keep &&
+                        !options.Keep(WalkItem{name, isFolder, looked ? static_cast<int64_t>(sx.stx_size) : -1}))
+                        continue;
+                    if (!looked && StatEntry(fd.Get(), name, false, sx) != 0) continue;
+                    Found& f = found.emplace_back();
                     FillEntry(sx, name, f.Entry);
                     f.Folder = folder;
-                    found.push_back(std::move(f));
-                    const size_t n = count.fetch_add(1, std::memory_order_relaxed) + 1;
-                    if (n % every == 0) notify(1);
+                    const size_t n = kept.fetch_add(1, std::memory_order_relaxed) + 1;
                     if (options.MaxEntries && n >= options.MaxEntries) full.store(true, std::memory_order_relaxed);
                 }
                 std::lock_guard<std::mutex> hold(lock);
@@ -115,7 +137,7 @@ void DirWalk::Run(const std::string& root, const std::string& namePattern, const
                 changed.notify_all();
             }
         };
-        const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        const unsigned workers = std::clamp(Processors(), 1u, 8u);
         std::vector<std::vector<Found>> found(workers);
         std::vector<std::thread> helpers;
         for (unsigned w = 1; w < workers; ++w) helpers.emplace_back(work, std::ref(found[w]));

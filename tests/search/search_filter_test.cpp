@@ -38,10 +38,9 @@ TEST(SearchPatterns, ExtensionsDatesAndActiveFields) {
 }
 
 TEST(SearchCriteriaTests, CheapTestsInOrder) {
-    stamina::FileEntry file;
+    stamina::WalkItem file;
     file.Name = "exact.bin";
     file.Size = 1000;
-    file.Attributes = stamina::kAttrFile;
     SearchCriteria size;
     size.Size = true;
     size.MinSize = 1000;
@@ -59,8 +58,8 @@ TEST(SearchCriteriaTests, CheapTestsInOrder) {
     }
     file.Size = 1001;
 
-    stamina::FileEntry folder = file;
-    folder.Attributes = stamina::kAttrFolder;
+    stamina::WalkItem folder = file;
+    folder.Folder = true;
     SearchCriteria any;
     any.Patterns = true;
     any.ActivePatterns = {"*"};
@@ -91,8 +90,8 @@ TEST(SearchRows, CellsAndDates) {
     file.Modified = 29221.5;   // 1 January 1980, noon
     file.Created = 29220.0;    // before 1980
     file.Accessed = 75972.0;   // 2108
-    const QStringList cells = SearchRow("/d/a.bin", file, "3").split('\t');
-    ASSERT_EQ(cells.size(), 9) << "a trailing tab";
+    const QStringList cells = SearchCells("/d/a.bin", file, "3");
+    ASSERT_EQ(cells.size(), 9) << "an empty last cell";
     EXPECT_EQ(cells[0], "/d/a.bin");
     EXPECT_EQ(cells[1], "3");
     EXPECT_EQ(cells[2], "1,234,567");

@@ -303,6 +303,25 @@ TEST_F(SearchTabWindow, NegativeSizeFindsEveryFile) {
     EXPECT_FALSE(Search().contains("empty.dat")) << "greater than 0 only";
 }
 
+// The grid's cells are the row's own: a name with a tab or a newline stays whole in
+// the first column, and the size cells stay in theirs.
+TEST_F(SearchTabWindow, NamesWithTabsStayInTheirCell) {
+    WriteFile(dir / "disk/tab\tname.bin", std::string(1500, 't'));
+    WriteFile(dir / "disk/line\nname.bin", std::string(1600, 'l'));
+    Check("SSOption5");
+    Type("txtFindSize", "1400");
+    EXPECT_EQ(Search(), (QStringList{"big.bin", "line\nname.bin", "tab\tname.bin"}));
+    auto* grid = Find<shell::FlexGrid>("MSFlexGrid1");
+    QStringList paths, sizes;
+    for (int r = 1; r < grid->Rows(); ++r) {
+        paths << grid->TextMatrix(r, 0);
+        sizes << grid->TextMatrix(r, 7);
+    }
+    EXPECT_EQ(paths, (QStringList{Q(dir / "disk/big.bin"), Q(dir / "disk/line\nname.bin"),
+                                  Q(dir / "disk/tab\tname.bin")}));
+    EXPECT_EQ(sizes, (QStringList{"2000", "1600", "1500"}));
+}
+
 TEST_F(SearchTabWindow, SizeColumnShowsTheLargestSizeWhole) {
     // A sparse file of 1 TiB less a byte: thirteen digits and four separators.
     const std::string huge = dir / "disk/huge.img";

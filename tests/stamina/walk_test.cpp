@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -123,4 +125,43 @@ TEST(Walk, DestroyingARunningWalkStopsIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// The filter sees every entry by name and type (and size where asked) before the
+// entry is kept; refused folders are still walked, and links are not folders.
+TEST(Walk, KeepFilterChoosesTheEntriesKept) {
+    TempDir dir;
+    MakeTree(dir);
+    for (bool readsSize : {false, true}) {
+        std::mutex lock;
+        std::map<std::string, WalkItem> seen;
+        std::atomic<int> progress{0};
+        WalkOptions options;
+        options.NotifyEvery = 1;
+        options.Notify = [&](int code) { progress += code == 1; };
+        options.KeepReadsSize = readsSize;
+        options.Keep = [&](const WalkItem& item) {
+            std::lock_guard<std::mutex> hold(lock);
+            seen[std::string(item.Name)] = item;
+            return !item.Folder && item.Name.size() > 4 && item.Name.substr(item.Name.size() - 4) == ".txt";
+        };
+        auto walk = DxDirTree(dir / "root", options);
+        Collected c = Collect(*walk);
+        const std::string r = dir / "root/";
+        EXPECT_EQ(c.Paths, (std::set<std::string>{r + "a.txt", r + "sub/c.txt"})) << readsSize;
+        EXPECT_EQ(progress.load(), 8) << "every entry looked at counts, kept or not";
+        ASSERT_EQ(seen.size(), 8u);
+        EXPECT_TRUE(seen["sub"].Folder);
+        EXPECT_TRUE(seen["deeper"].Folder);
+        EXPECT_FALSE(seen["link"].Folder) << "a link to a folder is no folder";
+        EXPECT_FALSE(seen["b.bin"].Folder);
+        if (readsSize) {
+            EXPECT_EQ(seen["b.bin"].Size, static_cast<int64_t>(std::string("root/b.bin").size()));
+        }
+        for (const FileEntry& e : walk->Table()) {
+            EXPECT_TRUE(e.Attributes & kAttrFile) << e.Name;
+            EXPECT_EQ(e.Size, static_cast<int64_t>(std::string(e.Name == "a.txt" ? "root/a.txt" : "root/sub/c.txt").size()));
+            EXPECT_GT(e.Modified, 0) << "a kept entry has its whole record";
+        }
+    }
 }

@@ -1,0 +1,174 @@
+#include "search_engine.h"
+
+#include "formats.h"
+#include "piece_header.h"
+#include "setting_keys.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdlib>
+
+namespace search {
+namespace {
+
+constexpr int kMaxDrives = 30;
+constexpr int kMemberTable = 10000;
+constexpr int kNotifyEvery = 500;
+// Between event passes while entries are filtered: short enough for a responsive window.
+constexpr int kEventSliceMs = 15;
+
+}  // namespace
+
+QStringList SearchRoots(const std::vector<shell::DriveEntry>& drives, const QString& selectedDrives) {
+    const QStringList chosen = selectedDrives.split(',', Qt::SkipEmptyParts);
+    auto selected = [&](const QString& root) {
+        if (selectedDrives == platform::kAllDrives) return true;
+        // Mount points nest ("/" and "/home/"): a drive is chosen by its exact root.
+        for (const QString& item : chosen)
+            if (item.section("    (", 0, 0) == root) return true;
+        return false;
+    };
+    QStringList roots;
+    for (const shell::DriveEntry& drive : drives) {
+        if (drive.Kind != '3' || !drive.Listed || !selected(drive.Root)) continue;
+        if (roots.size() == kMaxDrives) break;
+        roots << drive.Root;
+    }
+    return roots;
+}
+
+SearchEngine::SearchEngine(SearchCriteria criteria, int64_t pieceSize, QObject* parent)
+    : QObject(parent), criteria_(std::move(criteria)), pieceSize_(pieceSize) {}
+
+SearchEngine::~SearchEngine() = default;
+
+qint64 SearchEngine::Run(const QStringList& roots) {
+    scanned_ = filesRead_ = filesFound_ = results_ = handed_ = 0;
+    largest_ = 0;
+    members_.assign(kMemberTable, {});
+    for (const QString& root : roots) {
+        QCoreApplication::processEvents();
+        if (Stopped()) break;
+        root_ = root;
+        treeDone_ = filterDone_ = false;
+        const int generation = ++generation_;
+        stamina::WalkOptions options;
+        options.NotifyEvery = kNotifyEvery;
+        options.Notify = [this, generation](int code) {
+            QMetaObject::invokeMethod(this, [this, code, generation] { WalkNotice(code, generation); },
+                                      Qt::QueuedConnection);
+        };
+        // The cheap tests run on the walk's threads: only their survivors are kept.
+        options.Keep = [this](const stamina::WalkItem& item) { return PassesCheapTests(item, criteria_); };
+        options.KeepReadsSize = CheapTestsReadSize(criteria_);
+        walk_ = stamina::DxDirTree(root.toStdString(), options);
+        if (!walk_) continue;
+        while (!(treeDone_ && filterDone_)) {
+            if (Stopped()) {
+                walk_->Cancel();
+                break;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        walk_.reset();
+    }
+    Flush();
+    members_.clear();
+    return results_;
+}
+
+void SearchEngine::WalkNotice(int code, int generation) {
+    // Late notices of a walk that was left behind are not this run's.
+    if (generation != generation_ || !walk_) return;
+    if (Stopped()) {
+        treeDone_ = filterDone_ = true;
+        return;
+    }
+    if (code == 1) {
+        scanned_ += kNotifyEvery;
+        if (Scanned) Scanned(root_, scanned_);
+        return;
+    }
+    treeDone_ = true;
+    FilterPass();
+    filterDone_ = true;
+}
+
+void SearchEngine::FilterPass() {
+    auto showText = [this] {
+        if (criteria_.Text && TextSearched) TextSearched(filesRead_, filesFound_);
+    };
+    showText();
+    const int count = std::abs(walk_->ExitCode());
+    const std::vector<stamina::FileEntry>& table = walk_->Table();
+    QElapsedTimer slice;
+    slice.start();
+    for (int i = 0; i < count; ++i) {
+        if (slice.elapsed() >= kEventSliceMs) {
+            Flush();
+            showText();
+            QCoreApplication::processEvents();
+            slice.restart();
+        }
+        if (Stopped()) break;
+        if (criteria_.Text) ++filesRead_;
+        QStringList cells;
+        if (KeepEntry(table[static_cast<size_t>(i)], static_cast<size_t>(i), cells)) Hand(std::move(cells));
+    }
+    Flush();
+    showText();
+}
+
+bool SearchEngine::KeepEntry(const stamina::FileEntry& entry, size_t index, QStringList& cells) {
+    const std::string path = stamina::DxPathFromTree(*walk_, index);
+    if (criteria_.Dates) {
+        const QDate modified = platform::DateFromDays(entry.Modified).date();
+        if (!modified.isValid() || modified < criteria_.From || modified > criteria_.To) return false;
+    }
+    if (criteria_.ZipMembers) {
+        if (!stamina::IsZipArchive(path)) return false;
+        int read = stamina::DxReadZipDir(path, members_, kMemberTable);
+        if (read == -1) {
+            if (stamina::LastErrorCode() != stamina::kTableFull) return false;
+            read = kMemberTable;
+        }
+        bool any = false;
+        for (int m = 0; m < read && m < static_cast<int>(members_.size()) && !any; ++m)
+            any = MatchesSearchPattern(criteria_.MemberPattern, QString::fromStdString(members_[static_cast<size_t>(m)].Name));
+        if (!any) return false;
+    } else if (criteria_.Text) {
+        if (stamina::FindTextInFile(path, criteria_.FindText.toStdString(), 1, !criteria_.MatchCase) <= 0) return false;
+        ++filesFound_;
+    }
+    QString pieces;
+    const QString qpath = QString::fromStdString(path);
+    if (criteria_.SplitSets && SearchExtension(QString::fromStdString(entry.Name)) == "001") {
+        if (entry.Size < 256 || !shell::IsSplitPiece(qpath)) return false;
+    } else {
+        // The walk's record has the size of a plain file: no second look-up.
+        const int n = entry.Attributes & stamina::kAttrFile ? stamina::SplitPiecesForSize(pieceSize_, entry.Size)
+                                                             : stamina::CountSplitPieces(pieceSize_, path);
+        pieces = QString::number(n == -1 ? 0 : n);
+    }
+    cells = SearchCells(qpath, entry, pieces);
+    largest_ = std::max(largest_, entry.Size);
+    return true;
+}
+
+void SearchEngine::Hand(QStringList&& cells) {
+    ++results_;
+    pending_.push_back(std::move(cells));
+    // The first rows show one by one; later ones wait for a batch that grows with the
+    // rows shown, so that the grid takes in a few large inserts, not one per row.
+    if (pending_.size() * 4 >= static_cast<size_t>(handed_)) Flush();
+}
+
+void SearchEngine::Flush() {
+    if (pending_.empty()) return;
+    handed_ += static_cast<qint64>(pending_.size());
+    if (Found) Found(pending_);
+    pending_.clear();
+}
+
+}  // namespace search
