@@ -2,11 +2,11 @@
 // system's own tools and prints each ratio (ours / theirs; below 1 is faster).
 //
 //   stamina_bench [folder] [size in MiB]
+#include "run_program.h"
 #include "stamina.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,22 +27,7 @@ namespace {
 constexpr int kRuns = 5;
 constexpr int64_t kPieceSize = 64 << 20;
 
-// Runs a program with its output sent to a file (or /dev/null); no shell.
-int RunTo(const std::vector<std::string>& argv, const std::string& output) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using bench::Run;
 
 double Seconds(const std::function<void()>& work) {
     auto start = Clock::now();
@@ -125,7 +110,7 @@ int main(int argc, char* argv[]) {
     fs::create_directories(work);
     const std::string file = (work / "original.txt").string();
     MakeTextFile(file, size);
-    Check(RunTo({"cat", file}, "/dev/null") == 0, "warming the page cache");
+    Check(Run({"cat", file}, "/dev/null") == 0, "warming the page cache");
     std::printf("file: %s, %lld MiB, page cache warm, best of %d runs\n", file.c_str(),
                 static_cast<long long>(size >> 20), kRuns);
 
@@ -135,7 +120,7 @@ int main(int argc, char* argv[]) {
         fs::create_directories(p);
     };
     const auto crcTimes = Race({.Ours = [&] { Check(stamina::DxFileCRC32(file) >= 0, "crc"); },
-                                .Theirs = [&] { Check(RunTo({"cat", file}, "/dev/null") == 0, "cat"); },
+                                .Theirs = [&] { Check(Run({"cat", file}, "/dev/null") == 0, "cat"); },
                                 .BeforeOurs = [&] { Touch(file); }});
     Report("CRC-32 of the file", crcTimes, "cat file > /dev/null", 1.3);
 
@@ -146,7 +131,7 @@ int main(int argc, char* argv[]) {
                   "split");
     };
     auto splitTheirs = [&] {
-        Check(RunTo({"split", "-b", "64M", file, (theirPieces / "original.").string()}, "/dev/null") == 0, "split(1)");
+        Check(Run({"split", "-b", "64M", file, (theirPieces / "original.").string()}, "/dev/null") == 0, "split(1)");
     };
     // The Split tab knows the file's CRC-32 before it writes a piece (its history
     // header shows it); the second line also counts that pass.
@@ -169,14 +154,14 @@ int main(int argc, char* argv[]) {
         for (int i = 1; i <= n; ++i)
             Check(stamina::MergePiece(nullptr, false, i, joined, (ourPieces / "original").string()) == 0, "join");
     };
-    auto joinTheirs = [&] { Check(RunTo(catArgs, joined) == 0, "cat pieces"); };
+    auto joinTheirs = [&] { Check(Run(catArgs, joined) == 0, "cat pieces"); };
     auto noTarget = [&] { fs::remove(joined); };
     Report("join the pieces",
            Race({.Ours = joinOurs, .Theirs = joinTheirs, .BeforeOurs = noTarget, .BeforeTheirs = noTarget}),
            "cat pieces > file", 1.15);
     // Over an existing file the join flushes the rebuilt file before it replaces the
     // old one; cat writes over the old file in place, unflushed.
-    auto oldTarget = [&] { Check(RunTo(catArgs, joined) == 0, "old target"); };
+    auto oldTarget = [&] { Check(Run(catArgs, joined) == 0, "old target"); };
     Report("  over an existing file",
            Race({.Ours = joinOurs, .Theirs = joinTheirs, .BeforeOurs = oldTarget, .BeforeTheirs = oldTarget}),
            "cat pieces > file", 0);
@@ -187,24 +172,24 @@ int main(int argc, char* argv[]) {
     const std::string needle = "vantrel benchmark needle";   // never in the random text
     Report("find text (absent)",
            Race({.Ours = [&] { Check(stamina::FindTextInFile(file, needle, 1, false) == 0, "find"); },
-                 .Theirs = [&] { RunTo({"grep", "-c", "-F", needle, file}, "/dev/null"); }}),
+                 .Theirs = [&] { Run({"grep", "-c", "-F", needle, file}, "/dev/null"); }}),
            "grep -c -F", 1.5);
     Report("find text ignoring case",
            Race({.Ours = [&] { Check(stamina::FindTextInFile(file, needle, 1, true) == 0, "find"); },
-                 .Theirs = [&] { RunTo({"grep", "-c", "-F", "-i", needle, file}, "/dev/null"); }}),
+                 .Theirs = [&] { Run({"grep", "-c", "-F", "-i", needle, file}, "/dev/null"); }}),
            "grep -c -F -i", 0);
     // Letters outside ASCII take the folding decoder instead of the byte search.
     const std::string wide = "gr\u00fcsse aus vantrel";
     Report("  text with umlauts",
            Race({.Ours = [&] { Check(stamina::FindTextInFile(file, wide, 1, true) == 0, "find"); },
-                 .Theirs = [&] { RunTo({"env", "LC_ALL=C.UTF-8", "grep", "-c", "-F", "-i", wide, file}, "/dev/null"); }}),
+                 .Theirs = [&] { Run({"env", "LC_ALL=C.UTF-8", "grep", "-c", "-F", "-i", wide, file}, "/dev/null"); }}),
            "grep -c -F -i (UTF-8)", 0);
 
     const std::string copy = (work / "crypt.txt").string(), sealed = (work / "sealed").string();
     Report("encrypt in place",
            Race({.Ours = [&] { Check(stamina::CryptFile(copy, "password") == 0, "encrypt"); },
                  .Theirs = [&] {
-                     Check(RunTo({"openssl", "enc", "-chacha20", "-pbkdf2", "-pass", "pass:password", "-in", file,
+                     Check(Run({"openssl", "enc", "-chacha20", "-pbkdf2", "-pass", "pass:password", "-in", file,
                                   "-out", sealed},
                                  "/dev/null") == 0,
                            "openssl");

@@ -3,6 +3,7 @@
 // a watch on its event loop, the page cache, and the system's own tools.
 #pragma once
 
+#include "run_program.h"
 #include "vantrel_main_window.h"
 
 #include <QElapsedTimer>
@@ -68,8 +69,6 @@ private:
 };
 
 double Seconds(const std::function<void()>& work);
-// Runs a program (found on PATH) with its output into `output`; no shell. Its exit code.
-int Run(const std::vector<std::string>& argv, const std::string& output = "/dev/null");
 // Writes out the dirty pages of the files, then drops their pages from the cache.
 void DropFromCache(const QStringList& files);
 // The whole system's clean caches dropped after a sync; false where not allowed.

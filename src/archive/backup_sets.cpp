@@ -1,6 +1,7 @@
 #include "backup_sets.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 
 namespace archive {
@@ -11,13 +12,15 @@ QString BackupSetFileName(const QString& chosen) {
     return txt ? chosen : chosen + ".txt";
 }
 
+// Through a temporary file: a set that cannot be written whole leaves the old one as it was.
 bool WriteBackupSet(const QString& path, const QString& notes, const QStringList& entries) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
     QByteArray text;
     if (!notes.isEmpty()) text += "\t" + notes.toUtf8() + "\r\n";
     for (const QString& entry : entries) text += entry.toUtf8() + "\r\n";
-    return file.write(text) == text.size();
+    if (file.write(text) != text.size()) return false;
+    return file.commit();
 }
 
 QStringList ReadBackupSet(const QString& path) {

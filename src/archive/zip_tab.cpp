@@ -150,7 +150,10 @@ void ZipTab::SaveBackupSet() {
     notes.exec();
     QStringList entries;
     for (int i = 0; i < lstFilesZipFolder->count(); ++i) entries << lstFilesZipFolder->item(i)->text();
-    WriteBackupSet(path, notes.Notes(), entries);
+    if (!WriteBackupSet(path, notes.Notes(), entries)) {
+        window_.Windows().ShowError("The backup set could not be saved as " + path);
+        return;
+    }
     ShowArchiveResult("Saved as " + path);
 }
 

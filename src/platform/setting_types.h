@@ -42,20 +42,16 @@ struct SettingCodec<bool> {
     static bool Parse(const QString& text) { return text == QLatin1String("1"); }
 };
 
-template <>
-struct SettingCodec<int> {
-    using Value = int;
-    using DefaultType = int;
-    static QString Text(int v) { return QString::number(v); }
-    static int Parse(const QString& text) { return text.toInt(); }
-};
-
-template <>
-struct SettingCodec<int64_t> {
-    using Value = int64_t;
-    using DefaultType = int64_t;
-    static QString Text(int64_t v) { return QString::number(v); }
-    static int64_t Parse(const QString& text) { return text.toLongLong(); }
+template <typename T>
+    requires std::is_same_v<T, int> || std::is_same_v<T, int64_t>
+struct SettingCodec<T> {
+    using Value = T;
+    using DefaultType = T;
+    static QString Text(T v) { return QString::number(v); }
+    static T Parse(const QString& text) {
+        if constexpr (std::is_same_v<T, int>) return text.toInt();
+        else return text.toLongLong();
+    }
 };
 
 template <>

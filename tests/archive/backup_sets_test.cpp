@@ -7,6 +7,7 @@
 #include "qt_print.h"
 #include "recording_shell.h"
 #include "scripted_dialogs.h"
+#include "small_disk.h"
 #include "main_window.h"
 #include "test_files.h"
 
@@ -132,4 +133,22 @@ TEST_F(BackupSetWindow, TheBackupSetsWindow) {
     EXPECT_EQ(dialogs->Errors, QStringList{"File not found"});
     EXPECT_EQ(Listed(), (QStringList{"\talpha notes", "/data/   (Directory only)", "/home/x.txt"}));
     EXPECT_EQ(Panel(), "Retrieved " + Q(dir / "start/BkupSet/alpha.txt"));
+}
+
+TEST_F(BackupSetWindow, ASetThatDoesNotFitLeavesTheOldOneAsItWas) {
+    SmallDisk disk(64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "needs a tmpfs of its own";
+    const std::string old = "\told notes\r\n/home/x.txt\r\n";
+    WriteFile(disk / "weekly.txt", old);
+    WriteFile(disk / "filler", std::string(static_cast<size_t>(disk.FreeBytes() - 8192), 'f'));
+    for (int i = 0; i < 400; ++i) list->addItem("/data/" + QString(100, QChar('a' + i % 26)) + QString::number(i));
+
+    dialogs->Chosen = {Q(disk / "weekly.txt")};
+    OnNextModal([](QWidget* window) { window->findChild<QPushButton*>("cmdExit")->click(); });
+    window->findChild<QPushButton*>("cmdSaveZipContents")->click();
+
+    EXPECT_EQ(ReadFile(disk / "weekly.txt"), old);
+    EXPECT_EQ(dialogs->Errors, QStringList{"The backup set could not be saved as " + Q(disk / "weekly.txt")});
+    EXPECT_NE(Panel(), "Saved as " + Q(disk / "weekly.txt"));
+    EXPECT_EQ(QDir(Q(disk.Path())).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "weekly.txt"}));
 }
