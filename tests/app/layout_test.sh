@@ -11,7 +11,7 @@ check=$2
 
 # Layer of each folder; a folder may use folders of a lower layer only. The archive
 # control stands apart: it uses nothing of the program.
-declare -A layer=([stamina]=0 [archivectl]=0 [platform]=1 [shell]=2 [reports]=3
+declare -A layer=([stamina]=0 [archivectl]=0 [cli]=1 [platform]=1 [shell]=2 [reports]=3
                   [split]=4 [merge]=4 [archive]=4 [search]=4 [crypt]=4 [app]=5)
 # Library targets named otherwise than their folder.
 declare -A target_folder=([corvzip]=archivectl [corvzip_objects]=archivectl [app_pages]=app)

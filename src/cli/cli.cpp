@@ -1,0 +1,85 @@
+#include "cli.h"
+
+#include "command.h"
+#include "progress_line.h"
+#include "stamina.h"
+
+#include <CLI/CLI.hpp>
+
+#include <array>
+#include <cstdio>
+#include <iostream>
+
+namespace cli {
+namespace {
+
+struct CommandEntry {
+    std::string_view Name;
+    AddCommand Add;
+};
+
+constexpr std::array kCommands{
+    CommandEntry{"crc", AddCrc},
+};
+
+constexpr const char* kExitCodes =
+    "Exit codes:\n"
+    "  0    done (verify and compare: no fault found)\n"
+    "  1    the work failed or found a fault; the reason is on standard error\n"
+    "  2    wrong command line\n"
+    "  130  stopped by Ctrl+C (SIGINT) or SIGTERM; nothing half-written is left\n"
+    "\n"
+    "Without a command the window starts; it takes --data-folder (work in\n"
+    "~/.local/share/vantrel) and --self-check.\n";
+
+}  // namespace
+
+bool WantsCommandLine(std::string_view first) {
+    if (first == "--help" || first == "-h" || first == "--version") return true;
+    for (const CommandEntry& command : kCommands)
+        if (command.Name == first) return true;
+    return false;
+}
+
+int Fail(const std::string& reason) {
+    if (StopRequested()) {
+        std::fputs("vantrel: stopped\n", stderr);
+        return kCancelled;
+    }
+    std::fprintf(stderr, "vantrel: %s\n", reason.c_str());
+    return kFailed;
+}
+
+std::string EngineReason() {
+    const int code = stamina::LastErrorCode();
+    std::string reason = stamina::ErrorText(code);
+    const std::string file = stamina::LastErrorFile();
+    return file.empty() ? reason : file + ": " + reason;
+}
+
+int Run(int argc, char** argv) {
+    CLI::App app{"Vantrel: cut large files into numbered pieces, join them and prove the result with CRC-32.",
+                 "vantrel"};
+    app.set_version_flag("--version", "vantrel 2.0");
+    app.require_subcommand(1);
+    app.footer(kExitCodes);
+    auto common = std::make_shared<Common>();
+    Work work;
+    for (const CommandEntry& command : kCommands) command.Add(app, common, work);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
+    } catch (const CLI::ParseError& error) {
+        // One line, as a script's log should get it.
+        std::fprintf(stderr, "vantrel: %s (see vantrel --help)\n", error.what());
+        return kUsage;
+    }
+    CatchStopSignals();
+    const int code = work ? work() : kUsage;
+    return StopRequested() && code != kDone ? kCancelled : code;
+}
+
+}  // namespace cli
