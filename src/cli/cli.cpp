@@ -35,7 +35,10 @@ constexpr const char* kExitCodes =
 }  // namespace
 
 bool WantsCommandLine(std::string_view first) {
-    if (first == "--help" || first == "-h" || first == "--version") return true;
+    // The window takes only these two; any other option is the command line's to
+    // answer or refuse.
+    if (first == "--data-folder" || first == "--self-check") return false;
+    if (first.starts_with('-')) return true;
     for (const CommandEntry& command : kCommands)
         if (command.Name == first) return true;
     return false;

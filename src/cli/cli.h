@@ -6,8 +6,8 @@
 
 namespace cli {
 
-// Whether the first argument asks for the command line (a command, or the program's
-// --help or --version) rather than the window.
+// Whether the first argument asks for the command line (a command, or an option other
+// than the window's --data-folder and --self-check) rather than the window.
 bool WantsCommandLine(std::string_view firstArgument);
 
 // Parses and runs one command; the process's exit code (see ExitCode).

@@ -1,0 +1,101 @@
+// The command line as scripts see it: usage errors, help, crc and its JSON.
+#include "run_program.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstdio>
+
+using clitest::RunVantrel;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// Whether `text` parses as JSON, by the same tool a script would use.
+bool ParsesAsJson(const std::string& text, const TempDir& dir) {
+    WriteFile(dir / "doc.json", text);
+    return testing_support::RunProgram({"python3", "-m", "json.tool", dir / "doc.json", dir / "parsed.json"}, dir.Path()) == 0;
+}
+
+std::string Crc(const std::string& bytes, const char* form) {
+    const auto value = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    char text[16];
+    std::snprintf(text, sizeof text, form, static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace
+
+TEST(CommandLine, WrongCommandLinesGiveOneLineAndCodeTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"crc"},                              // a required file missing
+        {"crc", "--no-such-option", "a"},     // an unknown option
+        {"crc", "--format=octal", "a"},       // a value outside its choices
+        {"--no-such-option"},                 // an unknown option before any command
+    };
+    for (const auto& args : cases) {
+        const clitest::Ran ran = RunVantrel(args);
+        EXPECT_EQ(ran.Code, 2) << args.back();
+        EXPECT_TRUE(ran.Out.empty()) << args.back();
+        ASSERT_FALSE(ran.Err.empty()) << args.back();
+        EXPECT_EQ(ran.Err.find('\n'), ran.Err.size() - 1) << "one line: " << ran.Err;
+        EXPECT_EQ(ran.Err.rfind("vantrel: ", 0), 0u) << ran.Err;
+    }
+}
+
+TEST(CommandLine, HelpListsTheCommandsAndTheExitCodes) {
+    const clitest::Ran ran = RunVantrel({"--help"});
+    EXPECT_EQ(ran.Code, 0);
+    for (const char* text : {"crc", "Exit codes:", "130", "--data-folder"})
+        EXPECT_NE(ran.Out.find(text), std::string::npos) << text;
+    const clitest::Ran version = RunVantrel({"--version"});
+    EXPECT_EQ(version.Code, 0);
+    EXPECT_EQ(version.Out, "vantrel 2.0\n");
+}
+
+TEST(CommandLine, CrcPrintsTheProgramsFormAndThePlainForm) {
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(3 << 20, 7);
+    WriteFile(dir / "data.bin", data);
+    WriteFile(dir / "empty", "");
+    const clitest::Ran ran = RunVantrel({"crc", "data.bin", "empty"}, dir.Path());
+    EXPECT_EQ(ran.Code, 0) << ran.Err;
+    // Upper case without leading zeros, as the windows show it.
+    EXPECT_EQ(ran.Out, Crc(data, "%X") + "  data.bin\n0  empty\n");
+    const clitest::Ran plain = RunVantrel({"crc", "--format=plain", "data.bin"}, dir.Path());
+    EXPECT_EQ(plain.Out, Crc(data, "%08x") + "  data.bin\n");
+    EXPECT_TRUE(plain.Err.empty()) << "no progress line off a terminal: " << plain.Err;
+}
+
+TEST(CommandLine, CrcPlainLinesEscapeNamesAsTheChecksumToolsDo) {
+    TempDir dir;
+    WriteFile(dir / "a\nb", "x");
+    const clitest::Ran ran = RunVantrel({"crc", "--format=plain", "a\nb"}, dir.Path());
+    EXPECT_EQ(ran.Code, 0);
+    EXPECT_EQ(ran.Out, "\\" + Crc("x", "%08x") + "  a\\nb\n");
+}
+
+TEST(CommandLine, CrcNamesAFileItCannotReadAndGoesOn) {
+    TempDir dir;
+    WriteFile(dir / "there", "abc");
+    const clitest::Ran ran = RunVantrel({"crc", "missing", "there"}, dir.Path());
+    EXPECT_EQ(ran.Code, 1);
+    EXPECT_NE(ran.Err.find("missing"), std::string::npos) << ran.Err;
+    EXPECT_EQ(ran.Out, Crc("abc", "%X") + "  there\n");
+}
+
+TEST(CommandLine, CrcJsonParsesEvenForNamesThatAreNotUtf8) {
+    TempDir dir;
+    const std::string odd = std::string("caf\xE9 \"q\"\t\\", 10);
+    WriteFile(dir / odd, "abc");
+    WriteFile(dir / "-dash", "");
+    const clitest::Ran ran = RunVantrel({"crc", "--json", "--", odd, "-dash", "gone"}, dir.Path());
+    EXPECT_EQ(ran.Code, 1);
+    EXPECT_TRUE(ParsesAsJson(ran.Out, dir)) << ran.Out;
+    EXPECT_NE(ran.Out.find("\"crc32\": \"" + Crc("abc", "%08x") + "\""), std::string::npos) << ran.Out;
+    EXPECT_NE(ran.Out.find("\"name\": \"-dash\""), std::string::npos) << ran.Out;
+    EXPECT_NE(ran.Out.find("\"error\""), std::string::npos) << ran.Out;
+}

@@ -1,0 +1,28 @@
+// Runs the built vantrel program as a script would, and what it said.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace clitest {
+
+struct Ran {
+    int Code = -1;            // exit code; 128 + signal when a signal ended it
+    std::string Out, Err;
+};
+
+// The built program.
+std::string Program();
+
+// Runs `vantrel args...` in `folder` (the current folder when empty) with `input` on
+// standard input, without a display; waits for it.
+Ran RunVantrel(const std::vector<std::string>& args, const std::string& folder = {},
+               const std::string& input = {});
+
+// Starts `vantrel args...` in `folder` without waiting; standard output and error go
+// to /dev/null. The process id.
+int StartVantrel(const std::vector<std::string>& args, const std::string& folder = {});
+// Waits for a started process; its exit code as in Ran::Code.
+int WaitFor(int pid);
+
+}  // namespace clitest
