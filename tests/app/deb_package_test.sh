@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build folder, unpacks it into a temporary root and
 # starts the unpacked program as the desktop entry does: it must show its window and
-# find its library, help and animation in the package, not in the build folder.
+# find its library, help and animation in the package, not in the build folder. Its
+# commands run without a display, and its manual page documents them.
 #   deb_package_test.sh BUILD_FOLDER
 set -euo pipefail
 build=$(realpath "$1")
@@ -34,13 +35,35 @@ done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 share=$root/usr/share/vantrel
-for file in usr/bin/vantrel usr/lib/libcorvzip.so.2 usr/share/applications/vantrel.desktop \
+for file in usr/bin/vantrel usr/lib/vantrel/libvantrel-window.so usr/lib/libcorvzip.so.2 \
+            usr/share/man/man1/vantrel.1.gz usr/share/applications/vantrel.desktop \
             usr/share/icons/hicolor/48x48/apps/vantrel.png usr/share/icons/hicolor/256x256/apps/vantrel.png \
             usr/share/vantrel/Vantrel.html usr/share/vantrel/Vantrel.gif usr/share/vantrel/Readme.txt \
             usr/share/vantrel/Vantrel.dep usr/share/vantrel/St5unst.log usr/share/doc/vantrel/README.md; do
   [[ -s $root/$file ]] || fail "the package lacks $file"
 done
 [[ ! -e $root/usr/lib/libcorvzip.so ]] || fail "the package ships a development link"
+# The uninstall log names every file the package holds, and each thing it names is there.
+log=$share/St5unst.log
+patterns=$(sed -n '/^Installed below the prefix/,/^$/ s/^  \([^ ]\+\).*/\1/p' "$log")
+[[ -n $patterns ]] || fail "the uninstall log lists no files"
+for pattern in $patterns; do
+  compgen -G "$root/usr/$pattern" >/dev/null || fail "the uninstall log names $pattern, which the package lacks"
+done
+while IFS= read -r file; do
+  covered=
+  for pattern in $patterns; do
+    # A folder entry covers what is below it.
+    [[ $pattern == */ && $file == "$pattern"* ]] && covered=1
+    # shellcheck disable=SC2053
+    [[ $file == $pattern ]] && covered=1
+  done
+  [[ -n $covered ]] || fail "the uninstall log does not name $file"
+done < <(cd "$root/usr" && find . \( -type f -o -type l \) -printf '%P\n')
+# The manual page is compressed without a name or date inside (reproducible builds).
+gzip -t "$root/usr/share/man/man1/vantrel.1.gz" || fail "the manual page is not gzip data"
+[[ $(od -An -tx1 -j3 -N5 "$root/usr/share/man/man1/vantrel.1.gz" | tr -d ' ') == 0000000000 ]] ||
+  fail "the manual page's gzip header holds a name or a date"
 # Every picture the guide shows is in the package.
 images=$(grep -o 'src="help/[^"]*"' "$share/Vantrel.html" | sed 's/^src="//; s/"$//')
 [[ -n $images ]] || fail "the guide shows no pictures"
@@ -53,13 +76,28 @@ grep -qx 'Exec=vantrel --data-folder' "$desktop" || fail "the desktop entry does
 grep -qx 'Icon=vantrel' "$desktop" || fail "the desktop entry names no icon"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop" || fail "desktop entry"; fi
 
-# The unpacked program loads the unpacked library.
-library=$(realpath -ms "$(ldd "$root/usr/bin/vantrel" | awk '/libcorvzip/ {print $3}')")
+# The unpacked window part loads the unpacked library; the program itself links no
+# window system library, so its commands run on a machine without a display.
+window=$root/usr/lib/vantrel/libvantrel-window.so
+library=$(realpath -ms "$(ldd "$window" | awk '/libcorvzip/ {print $3}')")
 [[ $library == "$root/usr/lib/libcorvzip.so.2" ]] || fail "libcorvzip comes from '$library'"
+linked=$(ldd "$root/usr/bin/vantrel")
+! grep -E 'libQt6|libX11|libxcb|libwayland|libEGL|libGL|libxkbcommon|libcorvzip' <<<"$linked" ||
+  fail "the program links a window library"
 
 # Asked from a terminal without any display, it answers and ends.
-[[ $(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/vantrel" --version) == "vantrel 2.0" ]] ||
-  fail "--version"
+headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/vantrel" "$@"; }
+[[ $(headless --version) == "vantrel 2.0" ]] || fail "--version"
+# A command runs there too: the CRC-32 check value of "123456789" is CBF43926.
+printf 123456789 >"$work/check.txt"
+: >"$work/-empty"
+sums=$(cd "$work" && headless crc --format=plain -- check.txt -empty) || fail "the installed crc failed"
+[[ $sums == $'cbf43926  check.txt\n00000000  -empty' ]] || fail "the installed crc printed: $sums"
+[[ $(cd "$work" && headless crc check.txt) == "CBF43926  check.txt" ]] || fail "the installed crc's own form"
+# --help lists the commands, each of them in the installed manual page.
+grep -q '^  crc  ' <<<"$(headless --help)" || fail "vantrel --help does not list crc"
+bash "$(dirname "$0")/man_page_test.sh" "$root/usr/bin/vantrel" "$root/usr/share/man/man1/vantrel.1.gz" ||
+  fail "the installed manual page and the installed program disagree"
 
 # Started from somewhere else, with fresh settings, as the menu would start it.
 mkdir -m 700 "$work/config" "$work/data" "$work/runtime" "$work/elsewhere"
