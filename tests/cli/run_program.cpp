@@ -35,9 +35,14 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     return out;
 }
 
-int Spawn(const std::vector<std::string>& args, const std::string& folder, posix_spawn_file_actions_t& actions) {
+std::vector<std::string> VantrelArgs(const std::vector<std::string>& args) {
     std::vector<std::string> argv{Program()};
     argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+// Starts argv[0] (a path) with the environment without a display.
+int Spawn(std::vector<std::string> argv, const std::string& folder, posix_spawn_file_actions_t& actions) {
     std::vector<std::string> env = Environment();
     auto argp = Pointers(argv), envp = Pointers(env);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -52,6 +57,10 @@ int Spawn(const std::vector<std::string>& args, const std::string& folder, posix
 std::string Program() { return VANTREL_PROGRAM; }
 
 Ran RunVantrel(const std::vector<std::string>& args, const std::string& folder, const std::string& input) {
+    return RunTool(VantrelArgs(args), folder, input);
+}
+
+Ran RunTool(const std::vector<std::string>& argv, const std::string& folder, const std::string& input) {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
@@ -60,7 +69,7 @@ Ran RunVantrel(const std::vector<std::string>& args, const std::string& folder, 
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    const int pid = Spawn(args, folder, actions);
+    const int pid = Spawn(argv, folder, actions);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -94,13 +103,13 @@ Ran RunVantrel(const std::vector<std::string>& args, const std::string& folder, 
     return ran;
 }
 
-int StartVantrel(const std::vector<std::string>& args, const std::string& folder) {
+int StartVantrel(const std::vector<std::string>& args, const std::string& folder, const std::string& output) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int pid = Spawn(args, folder, actions);
+    const int pid = Spawn(VantrelArgs(args), folder, actions);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }

@@ -19,9 +19,14 @@ std::string Program();
 Ran RunVantrel(const std::vector<std::string>& args, const std::string& folder = {},
                const std::string& input = {});
 
-// Starts `vantrel args...` in `folder` without waiting; standard output and error go
-// to /dev/null. The process id.
-int StartVantrel(const std::vector<std::string>& args, const std::string& folder = {});
+// The same for another program, argv[0] a path (`ldd` on the program, ...).
+Ran RunTool(const std::vector<std::string>& argv, const std::string& folder = {}, const std::string& input = {});
+
+// Starts `vantrel args...` in `folder` without waiting; standard output goes to
+// `output` (an existing file or a named pipe), standard error to /dev/null. The
+// process id.
+int StartVantrel(const std::vector<std::string>& args, const std::string& folder = {},
+                 const std::string& output = "/dev/null");
 // Waits for a started process; its exit code as in Ran::Code.
 int WaitFor(int pid);
 
