@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 #include <sstream>
 
 using clitest::RunTool;
@@ -65,6 +66,11 @@ TEST(LoadedLibraries, ACommandAtWorkHasNoWindowLibraryMapped) {
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     const int pid = clitest::StartVantrel(args, dir.Path(), fifo);
+    // Should an assertion end the test early, the closed pipe ends the program too.
+    struct Closer {
+        int Fd;
+        ~Closer() { if (Fd >= 0) ::close(Fd); }
+    } readEnd{reader};
 
     pollfd wait{reader, POLLIN, 0};
     ASSERT_EQ(::poll(&wait, 1, -1), 1);
@@ -79,7 +85,7 @@ TEST(LoadedLibraries, ACommandAtWorkHasNoWindowLibraryMapped) {
     std::string out;
     char buffer[65536];
     for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
-    ::close(reader);
+    ::close(std::exchange(readEnd.Fd, -1));
     EXPECT_EQ(clitest::WaitFor(pid), 0);
     char sum[16];
     std::snprintf(sum, sizeof sum, "%X", static_cast<unsigned>(crc32(0, reinterpret_cast<const Bytef*>("x"), 1)));
