@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
     work.Set("Settings/OutputM", out + "/");
     QApplication app(argc, argv);
     const QString source = pieces + "/big.bin", first = pieces + "/big.001";
-    bench::WriteRandomFile(source, mib);
+    bench::WriteRandomFile(source.toStdString(), mib);
     auto window = bench::OpenWindow();
     shell::frmVantrel& w = *window;
     auto status = [&w] { return w.findChild<QLabel*>("Lab11")->text(); };

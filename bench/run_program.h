@@ -1,10 +1,13 @@
-// Starting the tools the benches compare against.
+// Starting the tools the benches compare against, and the file they work on.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,20 @@ inline int Run(const std::vector<std::string>& argv, const std::string& output =
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// `mib` MiB of pseudo-random bytes: no holes, so every block is read.
+inline void WriteRandomFile(const std::string& path, int mib) {
+    std::mt19937_64 gen(25);
+    std::vector<uint64_t> block((1 << 20) / sizeof(uint64_t));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) std::exit(1);
+    for (int i = 0; i < mib; ++i) {
+        for (uint64_t& word : block) word = gen();
+        const auto size = static_cast<ssize_t>(block.size() * sizeof(uint64_t));
+        if (::write(fd, block.data(), static_cast<size_t>(size)) != size) std::exit(1);
+    }
+    ::close(fd);
 }
 
 }  // namespace bench

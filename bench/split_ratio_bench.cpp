@@ -46,7 +46,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QString source = ours + "/big.bin";
     const std::string file = source.toStdString();
-    bench::WriteRandomFile(source, mib);
+    bench::WriteRandomFile(source.toStdString(), mib);
     auto window = bench::OpenWindow();
     shell::frmVantrel& w = *window;
     bench::ShowTab(w, shell::frmVantrel::Split);

@@ -2,6 +2,7 @@
 // system's own tools and prints each ratio (ours / theirs; below 1 is faster).
 //
 //   stamina_bench [folder] [size in MiB]
+#include "contest.h"
 #include "run_program.h"
 #include "stamina.h"
 
@@ -10,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,41 +20,16 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr int kRuns = 5;
 constexpr int64_t kPieceSize = 64 << 20;
 
+using bench::Report;
 using bench::Run;
 
-double Seconds(const std::function<void()>& work) {
-    auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct Contest {
-    std::function<void()> Ours, Theirs;
-    std::function<void()> BeforeOurs = [] {}, BeforeTheirs = [] {};
-};
-
-// The best of kRuns timings of each side, the two sides taking turns so that both
-// meet the same state of the machine; the `Before` steps run untimed, and dirty pages
-// of earlier runs are written out first so that neither side pays for the other.
-std::pair<double, double> Race(const Contest& c) {
-    double ours = 1e30, theirs = 1e30;
-    for (int i = 0; i < kRuns; ++i) {
-        c.BeforeOurs();
-        ::sync();
-        ours = std::min(ours, Seconds(c.Ours));
-        c.BeforeTheirs();
-        ::sync();
-        theirs = std::min(theirs, Seconds(c.Theirs));
-    }
-    return {ours, theirs};
-}
+std::pair<double, double> Race(const bench::Contest& c) { return bench::Race(c, kRuns); }
 
 void Check(bool ok, const char* what) {
     if (!ok) {
@@ -92,13 +67,6 @@ void Touch(const std::string& path) {
 void TouchAndSettle(const std::string& path) {
     Touch(path);
     ::sleep(4);
-}
-
-void Report(const char* what, std::pair<double, double> times, const char* tool, double target) {
-    auto [ours, theirs] = times;
-    double ratio = ours / theirs;
-    std::printf("%-28s ours %7.3f s   %-22s %7.3f s   ratio %5.2f%s\n", what, ours, tool, theirs, ratio,
-                target > 0 ? (ratio <= target ? "  (target met)" : "  (target MISSED)") : "");
 }
 
 }  // namespace

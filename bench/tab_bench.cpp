@@ -14,9 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <random>
 
 namespace bench {
 
@@ -37,19 +35,6 @@ void WorkFolder::Set(const QString& key, const QString& value) {
     QSettings ini(path_ + "/config/VTRLCFG/VTRLCFG.ini", QSettings::IniFormat);
     ini.setValue(key, value);
     ini.sync();
-}
-
-void WriteRandomFile(const QString& path, int mib) {
-    std::mt19937_64 gen(25);
-    std::vector<uint64_t> block((1 << 20) / sizeof(uint64_t));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) std::exit(1);
-    for (int i = 0; i < mib; ++i) {
-        for (uint64_t& word : block) word = gen();
-        const auto size = static_cast<ssize_t>(block.size() * sizeof(uint64_t));
-        if (::write(fd, block.data(), static_cast<size_t>(size)) != size) std::exit(1);
-    }
-    ::close(fd);
 }
 
 std::unique_ptr<shell::frmVantrel> OpenWindow() {
@@ -113,12 +98,6 @@ void LoopWatch::Stop() {
         longest_ = gap;
         where_ = lastShowing_ + " (at the end)";
     }
-}
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void DropFromCache(const QStringList& files) {

@@ -3,6 +3,7 @@
 // a watch on its event loop, the page cache, and the system's own tools.
 #pragma once
 
+#include "contest.h"
 #include "run_program.h"
 #include "vantrel_main_window.h"
 
@@ -33,9 +34,6 @@ public:
 private:
     QString path_;
 };
-
-// `mib` MiB of pseudo-random bytes: no holes, so every block is read.
-void WriteRandomFile(const QString& path, int mib);
 
 // The main window with every tab page, shown on the offscreen platform once its
 // start-up settled, every folder counted as a fixed disk.
@@ -68,7 +66,6 @@ private:
     qint64 longest_ = 0;
 };
 
-double Seconds(const std::function<void()>& work);
 // Writes out the dirty pages of the files, then drops their pages from the cache.
 void DropFromCache(const QStringList& files);
 // The whole system's clean caches dropped after a sync; false where not allowed.
