@@ -112,7 +112,7 @@ int RunSplit(const SplitOptions& options, const Common& common) {
                                                       : options.File.substr(0, slash + 1);
     struct stat fst {};
     if (::stat(folder.empty() ? "." : folder.c_str(), &fst) != 0 || !S_ISDIR(fst.st_mode))
-        return Fail(folder + ": " + stamina::ErrorText(stamina::kFolderNotFound));
+        return Fail(folder + ": " + stamina::ErrorText(fst.st_mode != 0 ? stamina::kNotAFolder : stamina::kFolderNotFound));
     if (!folder.empty() && !folder.ends_with('/')) folder += '/';
     const std::string base = folder + stamina::SplitBaseName(name);
     if (int refused = CheckTargets(options, base, count); refused != kDone) return refused;
@@ -121,6 +121,8 @@ int RunSplit(const SplitOptions& options, const Common& common) {
     const int64_t firstData = std::min(size, pieceSize - stamina::kPieceHeaderSize);
     ProgressLine progress("split", size + size - firstData, common.Quiet);
     int64_t before = 0;
+    // The pieces are listed once the progress line is done with the terminal.
+    std::string written;
     for (int piece = 1; piece <= count; ++piece) {
         const int64_t data = std::min(size - (piece - 1) * (pieceSize - stamina::kPieceHeaderSize), pieceSize - stamina::kPieceHeaderSize);
         const int64_t step = piece == 1 ? size : data;
@@ -134,9 +136,10 @@ int RunSplit(const SplitOptions& options, const Common& common) {
             return Fail(reason);
         }
         before += step;
-        std::cout << base << stamina::PieceExtension(piece) << "  " << data + stamina::kPieceHeaderSize << " bytes\n";
+        written += base + stamina::PieceExtension(piece) + "  " + std::to_string(data + stamina::kPieceHeaderSize) + " bytes\n";
     }
     progress.Finish();
+    std::cout << written;
     const int64_t crc = stamina::SetCrc32(base + stamina::PieceExtension(1));
     std::cout << "Split completed: " << count << (count == 1 ? " piece" : " pieces") << ", CRC32 "
               << (crc < 0 ? std::string("?") : CrcText(static_cast<uint32_t>(crc))) << '\n';

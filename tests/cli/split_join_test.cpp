@@ -1,5 +1,7 @@
 // split, join and compare on the command line: real files, the built program.
+#include "forged_piece.h"
 #include "run_program.h"
+#include "small_disk.h"
 #include "stamina.h"
 #include "test_files.h"
 
@@ -343,4 +345,79 @@ TEST(SplitJoin, SigtermDuringAJoinLeavesNoTarget) {
     EXPECT_EQ(clitest::WaitFor(pid), 130);
     EXPECT_EQ(Entries(dir / "set"), pieces) << "no target, nothing half-written";
     EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"set"});
+}
+
+TEST(SplitJoinAttacks, AFullDiskLeavesOnlyWholePiecesAndNoTarget) {
+    testing_support::SmallDisk disk(320 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no small disk of our own";
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(1 << 20, 13);
+    WriteFile(dir / "f.bin", data);
+    const Ran split = RunVantrel({"split", "f.bin", "-s", "100K", "-o", disk.Path()}, dir.Path());
+    EXPECT_EQ(split.Code, 1);
+    EXPECT_NE(split.Err.find("complete pieces: f.001 - f.00"), std::string::npos) << split.Err;
+    const int pieces = CheckPiecesAreWhole(disk.Path(), dir / "f.bin", 102400, {});
+    EXPECT_GE(pieces, 2);
+    EXPECT_LT(pieces, 11);
+
+    // The set whole elsewhere, joined onto the full disk: no target, nothing half-written.
+    for (const std::string& name : Entries(disk.Path())) ::unlink((disk / name).c_str());
+    WriteFile(disk / "filler", testing_support::RandomBytes(200 * 1024, 1));
+    ASSERT_EQ(RunVantrel({"split", "-q", "f.bin", "-s", "100K"}, dir.Path()).Code, 0);
+    const Ran join = RunVantrel({"join", "f.001", "-o", disk.Path()}, dir.Path());
+    EXPECT_EQ(join.Code, 1);
+    EXPECT_NE(join.Err.find(disk / "f.bin"), std::string::npos) << join.Err;
+    EXPECT_EQ(Entries(disk.Path()), std::set<std::string>{"filler"});
+}
+
+TEST(SplitJoinAttacks, LinksPlantedAtThePiecesAndTheTargetAreReplacedNotFollowed) {
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(3000, 14);
+    WriteFile(dir / "f.bin", data);
+    WriteFile(dir / "victim", "precious");
+    ::mkdir((dir / "out").c_str(), 0755);
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "f.001").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "out/f.bin").c_str()), 0);
+
+    EXPECT_EQ(RunVantrel({"split", "-q", "f.bin", "-s", "1512"}, dir.Path()).Code, 1) << "a link counts as an existing piece";
+    const Ran split = RunVantrel({"split", "-q", "f.bin", "-s", "1512", "--force"}, dir.Path());
+    EXPECT_EQ(split.Code, 0) << split.Err;
+    EXPECT_EQ(RunVantrel({"join", "-q", "f.001", "-o", "out"}, dir.Path()).Code, 1) << "a link counts as an existing target";
+    const Ran join = RunVantrel({"join", "-q", "f.001", "-o", "out", "--force"}, dir.Path());
+    EXPECT_EQ(join.Code, 0) << join.Err;
+    EXPECT_EQ(ReadFile(dir / "victim"), "precious");
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "out/f.bin").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(ReadFile(dir / "out/f.bin") == data);
+}
+
+TEST(SplitJoinAttacks, AHeaderNameThatReachesOutStaysInTheFolder) {
+    const struct {
+        const char* Stored;
+        const char* Target;   // empty: refused
+    } cases[] = {{"../../escaped.txt", "escaped.txt"}, {"/etc/passwd", "passwd"}, {"..", ""}, {"dir/", ""}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        ::mkdir((dir / "set").c_str(), 0755);
+        WriteFile(dir / "f.bin", testing_support::RandomBytes(3000, 15));
+        ASSERT_EQ(RunVantrel({"split", "-q", "f.bin", "-s", "2012", "-o", "set"}, dir.Path()).Code, 0);
+        for (int i = 1; i <= 2; ++i) testing_support::ForgeHeaderName(dir / ("set/f" + stamina::PieceExtension(i)), c.Stored);
+        const Ran join = RunVantrel({"join", "-q", "set/f.001"}, dir.Path());
+        const std::set<std::string> expected =
+            *c.Target ? std::set<std::string>{"f.001", "f.002", c.Target} : std::set<std::string>{"f.001", "f.002"};
+        EXPECT_EQ(join.Code, *c.Target ? 0 : 1) << c.Stored << ": " << join.Err;
+        EXPECT_EQ(Entries(dir / "set"), expected) << c.Stored;
+        EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"f.bin", "set"})) << c.Stored;
+    }
+}
+
+TEST(SplitJoinAttacks, APieceNameTooLongForTheFolderFailsCleanly) {
+    TempDir dir;
+    const std::string name(255, 'n');   // the pieces would be 259 bytes long
+    WriteFile(dir / name, "data");
+    const Ran ran = RunVantrel({"split", "-q", name, "-s", "1K"}, dir.Path());
+    EXPECT_EQ(ran.Code, 1);
+    EXPECT_NE(ran.Err.find("no piece was completed"), std::string::npos) << ran.Err;
+    EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{name});
 }
