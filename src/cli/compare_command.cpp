@@ -55,15 +55,18 @@ int64_t SizeOf(const std::string& path) {
 int RunCompare(const CompareOptions& options, const Common& common) {
     PieceSet set;
     if (ReadPieceSet(options.Piece, set) != 0) return Fail(EngineReason());
-    if (!stamina::FileExists(options.File)) return Fail(options.File + ": " + stamina::ErrorText(stamina::kFileNotFound));
+    if (!stamina::FileExists(options.File))
+        return Fail(options.File + ": " + stamina::ErrorText(stamina::kFileNotFound));
     ScratchFolder scratch;
-    if (!scratch.Made()) return Fail("no temporary folder for the rebuilt file: " + stamina::ErrorText(stamina::kSystemErrorBase + errno));
+    if (!scratch.Made())
+        return Fail("no temporary folder for the rebuilt file: " + stamina::ErrorText(stamina::kSystemErrorBase + errno));
 
     const int64_t joinWork = JoinWork(set), originalSize = SizeOf(options.File);
     ProgressLine progress("compare", joinWork + originalSize + joinWork / 2, common.Quiet);
     if (JoinPieces(set, scratch.File(), false, progress, 0) != 0) return Fail(EngineReason());
     auto sum = [&](const std::string& path, int64_t before) {
-        return stamina::DxFileCRC32(path, [&progress, before](int64_t done, int64_t) { return progress.Update(before + done) ? 0 : 1; });
+        return stamina::DxFileCRC32(
+            path, [&progress, before](int64_t done, int64_t) { return progress.Update(before + done) ? 0 : 1; });
     };
     const int64_t original = sum(options.File, joinWork);
     if (original < 0) return Fail(options.File + ": " + stamina::ErrorText(stamina::LastErrorCode()));
@@ -75,9 +78,12 @@ int RunCompare(const CompareOptions& options, const Common& common) {
     const std::string rebuiltText = CrcText(static_cast<uint32_t>(rebuilt));
     const bool equal = stamina::CrcTextsMatch(rebuiltText, originalText);
     if (options.Json) {
+        auto side = [](const std::string& name, int64_t crc) {
+            return JsonObject().Field("name", name).Field("crc32", CrcText(static_cast<uint32_t>(crc), true)).Text();
+        };
         std::cout << JsonObject()
-                         .Raw("original", JsonObject().Field("name", options.File).Field("crc32", CrcText(static_cast<uint32_t>(original), true)).Text())
-                         .Raw("rebuilt", JsonObject().Field("name", options.Piece).Field("crc32", CrcText(static_cast<uint32_t>(rebuilt), true)).Text())
+                         .Raw("original", side(options.File, original))
+                         .Raw("rebuilt", side(options.Piece, rebuilt))
                          .Field("equal", equal)
                          .Text()
                   << '\n';

@@ -10,13 +10,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
 namespace cli {
 namespace {
-
-constexpr int kMostPieces = 99;
 
 struct SplitOptions {
     std::string File, Size, Folder;
@@ -43,8 +42,8 @@ int Usage(const std::string& reason) {
 // The piece size the options ask for; 0 after a refusal, whose exit code is `code`.
 int64_t ChoosePieceSize(const SplitOptions& options, int64_t size, int& code) {
     if (options.Count > 0) {
-        if (options.Count > kMostPieces) {
-            code = Fail("Error: splits over 99");
+        if (options.Count > stamina::kMostSplitPieces) {
+            code = Fail(std::string(stamina::kTooManySplitPiecesText));
             return 0;
         }
         const int64_t pieceSize = PieceSizeFor(size, options.Count);
@@ -65,9 +64,9 @@ int64_t ChoosePieceSize(const SplitOptions& options, int64_t size, int& code) {
         return 0;
     }
     const int count = stamina::SplitPiecesForSize(pieceSize, size);
-    if (count < 0 || count > kMostPieces) {
-        code = Fail("Error: splits over 99; the smallest piece size for this file is " +
-                    std::to_string(PieceSizeFor(size, kMostPieces)) + " bytes");
+    if (count < 0 || count > stamina::kMostSplitPieces) {
+        code = Fail(std::string(stamina::kTooManySplitPiecesText) + "; the smallest piece size for this file is " +
+                    std::to_string(PieceSizeFor(size, stamina::kMostSplitPieces)) + " bytes");
         return 0;
     }
     return pieceSize;
@@ -75,9 +74,7 @@ int64_t ChoosePieceSize(const SplitOptions& options, int64_t size, int& code) {
 
 // Refuses a set that would replace the source, or pieces the user did not ask to
 // replace; tells of pieces of a longer set left beyond the new one.
-int CheckTargets(const SplitOptions& options, const std::string& base, int count) {
-    struct stat source {};
-    if (::stat(options.File.c_str(), &source) != 0) return Fail(options.File + ": " + stamina::ErrorText(stamina::kFileNotFound));
+int CheckTargets(const SplitOptions& options, const struct stat& source, const std::string& base, int count) {
     for (int piece = 1; piece <= count; ++piece) {
         const std::string path = base + stamina::PieceExtension(piece);
         struct stat st {};
@@ -96,8 +93,11 @@ int CheckTargets(const SplitOptions& options, const std::string& base, int count
 
 int RunSplit(const SplitOptions& options, const Common& common) {
     struct stat st {};
-    if (::stat(options.File.c_str(), &st) != 0) return Fail(options.File + ": " + stamina::ErrorText(stamina::kSystemErrorBase + errno));
-    if (!S_ISREG(st.st_mode)) return Fail(options.File + ": " + stamina::ErrorText(S_ISDIR(st.st_mode) ? stamina::kIsAFolder : stamina::kNotARegularFile));
+    if (::stat(options.File.c_str(), &st) != 0)
+        return Fail(options.File + ": " + stamina::ErrorText(stamina::kSystemErrorBase + errno));
+    if (!S_ISREG(st.st_mode))
+        return Fail(options.File + ": " +
+                    stamina::ErrorText(S_ISDIR(st.st_mode) ? stamina::kIsAFolder : stamina::kNotARegularFile));
     const int64_t size = st.st_size;
     int code = kDone;
     const int64_t pieceSize = ChoosePieceSize(options, size, code);
@@ -112,22 +112,24 @@ int RunSplit(const SplitOptions& options, const Common& common) {
                                                       : options.File.substr(0, slash + 1);
     struct stat fst {};
     if (::stat(folder.empty() ? "." : folder.c_str(), &fst) != 0 || !S_ISDIR(fst.st_mode))
-        return Fail(folder + ": " + stamina::ErrorText(fst.st_mode != 0 ? stamina::kNotAFolder : stamina::kFolderNotFound));
+        return Fail(folder + ": " +
+                    stamina::ErrorText(fst.st_mode != 0 ? stamina::kNotAFolder : stamina::kFolderNotFound));
     if (!folder.empty() && !folder.ends_with('/')) folder += '/';
     const std::string base = folder + stamina::SplitBaseName(name);
-    if (int refused = CheckTargets(options, base, count); refused != kDone) return refused;
+    if (int refused = CheckTargets(options, st, base, count); refused != kDone) return refused;
 
     // Piece 1 reads the whole file for its CRC-32; the others only their own bytes.
-    const int64_t firstData = std::min(size, pieceSize - stamina::kPieceHeaderSize);
-    ProgressLine progress("split", size + size - firstData, common.Quiet);
+    ProgressLine progress("split", size + size - std::min(size, pieceSize - stamina::kPieceHeaderSize), common.Quiet);
     int64_t before = 0;
     // The pieces are listed once the progress line is done with the terminal.
     std::string written;
+    const int64_t perPiece = pieceSize - stamina::kPieceHeaderSize;
     for (int piece = 1; piece <= count; ++piece) {
-        const int64_t data = std::min(size - (piece - 1) * (pieceSize - stamina::kPieceHeaderSize), pieceSize - stamina::kPieceHeaderSize);
+        const int64_t data = std::min(size - (piece - 1) * perPiece, perPiece);
         const int64_t step = piece == 1 ? size : data;
         if (stamina::WriteSplitPiece(StepProgress(progress, before, step), pieceSize, piece, options.File, base) != 0) {
             const std::string reason = EngineReason();
+            std::cout << written << std::flush;
             if (piece > 1)
                 std::fprintf(stderr, "vantrel: complete pieces: %s; the set is not whole\n",
                              PieceRange(base, 1, piece - 1).c_str());
@@ -136,7 +138,8 @@ int RunSplit(const SplitOptions& options, const Common& common) {
             return Fail(reason);
         }
         before += step;
-        written += base + stamina::PieceExtension(piece) + "  " + std::to_string(data + stamina::kPieceHeaderSize) + " bytes\n";
+        written += base + stamina::PieceExtension(piece) + "  " + std::to_string(data + stamina::kPieceHeaderSize) +
+                   " bytes\n";
     }
     progress.Finish();
     std::cout << written;

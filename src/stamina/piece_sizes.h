@@ -13,6 +13,10 @@ struct PieceSizePreset {
     int64_t Bytes;
 };
 
+// The most pieces a split makes, and what the Split tab and the command line say of more.
+inline constexpr int kMostSplitPieces = 99;
+inline constexpr std::string_view kTooManySplitPiecesText = "Error: splits over 99";
+
 // The presets in order of size; the diskette ones are the Split tab's diskette menu.
 std::span<const PieceSizePreset> PieceSizePresets();
 
