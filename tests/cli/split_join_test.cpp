@@ -347,6 +347,24 @@ TEST(SplitJoin, SigtermDuringAJoinLeavesNoTarget) {
     EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"set"});
 }
 
+TEST(SplitJoin, CtrlCDuringACompareRemovesTheRebuiltCopy) {
+    TempDir dir, tmp;
+    const int64_t size = int64_t{1} << 30;
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "big.img", testing_support::RandomBytes(1 << 20, 2), size));
+    ASSERT_EQ(RunVantrel({"split", "-q", "big.img", "-s", "256M"}, dir.Path()).Code, 0);
+    const std::set<std::string> before = Entries(dir.Path());
+    ::setenv("TMPDIR", tmp.Path().c_str(), 1);
+    const int pid = clitest::StartVantrel({"compare", "big.img", "big.001"}, dir.Path());
+    ::unsetenv("TMPDIR");
+    ASSERT_GT(pid, 0);
+    while (LargestOpenFile(pid) < (int64_t{300} << 20) && Running(pid)) std::this_thread::yield();
+    ASSERT_TRUE(Running(pid)) << "ended before it could be stopped";
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(clitest::WaitFor(pid), 130);
+    EXPECT_TRUE(Entries(tmp.Path()).empty());
+    EXPECT_EQ(Entries(dir.Path()), before);
+}
+
 TEST(SplitJoinAttacks, AFullDiskLeavesOnlyWholePiecesAndNoTarget) {
     testing_support::SmallDisk disk(320 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << "no small disk of our own";
