@@ -19,6 +19,9 @@ struct CommandEntry {
 };
 
 constexpr std::array kCommands{
+    CommandEntry{"split", AddSplit},
+    CommandEntry{"join", AddJoin},
+    CommandEntry{"compare", AddCompare},
     CommandEntry{"crc", AddCrc},
 };
 
@@ -58,6 +61,12 @@ std::string EngineReason() {
     std::string reason = stamina::ErrorText(code);
     const std::string file = stamina::LastErrorFile();
     return file.empty() ? reason : file + ": " + reason;
+}
+
+std::string CrcText(uint32_t crc, bool plain) {
+    char text[16];
+    std::snprintf(text, sizeof text, plain ? "%08x" : "%X", crc);
+    return text;
 }
 
 int Run(int argc, char** argv) {

@@ -21,12 +21,6 @@ struct CrcOptions {
     bool Json = false;
 };
 
-std::string Hex(uint32_t crc, bool plain) {
-    char text[16];
-    std::snprintf(text, sizeof text, plain ? "%08x" : "%X", crc);
-    return text;
-}
-
 // A name as the checksum tools write it: a line holding a backslash or a newline
 // starts with "\" and has them escaped, so `sha256sum -c`-style readers get it back.
 std::string ChecksumLine(const std::string& sum, const std::string& name) {
@@ -65,9 +59,9 @@ int RunCrc(const CrcOptions& options, const Common& common) {
         before += size;
         const auto value = static_cast<uint32_t>(crc);
         if (options.Json)
-            files.Add(JsonObject().Field("name", file).Field("size", size).Field("crc32", Hex(value, true)).Text());
+            files.Add(JsonObject().Field("name", file).Field("size", size).Field("crc32", CrcText(value, true)).Text());
         else
-            std::cout << ChecksumLine(Hex(value, options.Format == "plain"), file) << '\n';
+            std::cout << ChecksumLine(CrcText(value, options.Format == "plain"), file) << '\n';
     }
     if (options.Json) std::cout << JsonObject().Raw("files", files.Text()).Text() << '\n';
     std::cout.flush();

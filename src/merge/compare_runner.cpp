@@ -2,6 +2,7 @@
 
 #include "merge_plan.h"
 #include "merge_runner.h"
+#include "set_names.h"
 #include "stamina.h"
 
 #include <QApplication>
@@ -79,13 +80,9 @@ CompareOutcome CompareRunner::Run(const QString& original, const QString& piece)
     RemoveServingEvents(set.Target);
     if (!rebuiltCrc) return outcome;
     outcome.OriginalCrc = *originalCrc;
-    const QString rebuilt = *rebuiltCrc;
     outcome.Compared = true;
-    // An unreadable file has no CRC32 text; two of them are no match.
-    if (!rebuilt.isEmpty() && rebuilt.compare(outcome.OriginalCrc, Qt::CaseInsensitive) == 0)
-        outcome.Result = "CRC32 values are equal: " + rebuilt;
-    else
-        outcome.Result = "CRC32 values are not equal: " + rebuilt + "  " + outcome.OriginalCrc;
+    outcome.Result = QString::fromStdString(
+        stamina::CompareResultText(rebuiltCrc->toStdString(), outcome.OriginalCrc.toStdString()));
     return outcome;
 }
 

@@ -3,17 +3,14 @@
 #include "crc_text.h"
 #include "drive_kinds.h"
 #include "formats.h"
+#include "set_names.h"
 
 namespace merge {
 QString TargetNameOf(const stamina::SplitHeader& header) {
-    const QString name = OriginalName(header);
-    const QString last = name.mid(name.lastIndexOf('/') + 1);
-    return IsPlainFileName(last) ? last : QString();
+    return QString::fromStdString(stamina::TargetNameOf(header));
 }
 
-bool IsPlainFileName(const QString& name) {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
-}
+bool IsPlainFileName(const QString& name) { return stamina::IsPlainFileName(name.toStdString()); }
 
 PieceReach ReachOf(char driveKind) {
     if (driveKind == '1') return PieceReach::Diskette;

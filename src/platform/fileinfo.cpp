@@ -1,6 +1,7 @@
 #include "fileinfo.h"
 
 #include "formats.h"
+#include "set_names.h"
 #include "stamina.h"
 
 #include <QDir>
@@ -75,8 +76,6 @@ QString CFileInfo::FormatFileDate(const QDateTime& date) { return platform::Form
 
 QString CFileInfo::FormatFileSize(int64_t size) { return platform::FormatFileSize(size); }
 
-bool IsPlainFileName(const QString& name) {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains(QChar(0));
-}
+bool IsPlainFileName(const QString& name) { return stamina::IsPlainFileName(name.toStdString()); }
 
 }  // namespace platform

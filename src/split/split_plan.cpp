@@ -1,6 +1,8 @@
 #include "split_plan.h"
 
 #include "formats.h"
+#include "piece_sizes.h"
+#include "set_names.h"
 #include "stamina.h"
 
 #include <QFile>
@@ -12,8 +14,7 @@
 namespace split {
 
 QString SplitBaseName(const QString& name) {
-    const qsizetype dot = name.lastIndexOf('.');
-    return dot < 0 ? name : name.left(dot);
+    return QString::fromStdString(stamina::SplitBaseName(name.toStdString()));
 }
 
 QString PiecePath(const QString& folder, const QString& base, int piece) {
@@ -40,7 +41,9 @@ QString PieceListText(const QString& base, const std::vector<int>& pieces) {
 
 std::vector<DisketteSize> DisketteSizes() {
     const QString tail = QString(4, ' ') + "3.5\"" + QString(2, ' ') + "Diskette";
-    return {{"  720K" + tail, 728822}, {"1.44M" + tail, 1457664}, {"2.88M" + tail, 2915288}};
+    return {{"  720K" + tail, stamina::ParsePieceSize("floppy720")},
+            {"1.44M" + tail, stamina::ParsePieceSize("floppy")},
+            {"2.88M" + tail, stamina::ParsePieceSize("floppy288")}};
 }
 
 int BytesPerSecond(int baudOption) {

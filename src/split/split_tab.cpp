@@ -5,6 +5,7 @@
 #include "quick_split_window.h"
 #include "split_disk_window.h"
 #include "formats.h"
+#include "piece_sizes.h"
 #include "split_plan.h"
 #include "split_runner.h"
 #include "stamina.h"
@@ -260,9 +261,10 @@ void SplitTab::FileSelected(const QString& name) {
     const int n = stamina::CountSplitPieces(context_.AppliedPieceSize, fullPath_.toStdString());
     Lab0->setText(QString::number(n == -1 ? 0 : n));
     QPalette colours = Lab0->palette();
-    colours.setColor(QPalette::WindowText, n >= 100 ? QColor(192, 0, 0) : palette().color(QPalette::WindowText));
+    const bool tooMany = n > stamina::kMostSplitPieces;
+    colours.setColor(QPalette::WindowText, tooMany ? QColor(192, 0, 0) : palette().color(QPalette::WindowText));
     Lab0->setPalette(colours);
-    window_.SetStatus(n >= 100 ? "Error: splits over 99" : "");
+    window_.SetStatus(tooMany ? QString::fromUtf8(stamina::kTooManySplitPiecesText) : QString());
     const PieceGauge gauge = GaugeFor(n);
     for (int i = 0; i < 8; ++i) {
         QLabel* p = Pic[static_cast<size_t>(i)];

@@ -1,6 +1,7 @@
 #include "crc_text.h"
 #include "merge_runner.h"
 #include "qt_print.h"
+#include "run_program.h"
 #include "scripted_dialogs.h"
 #include "test_files.h"
 
@@ -255,4 +256,16 @@ TEST_F(Merging, EachDriveKindAsksAsItsDisksHoldPieces) {
         EXPECT_EQ(outcome.DirectFlow, c.Asked.isEmpty());
         EXPECT_TRUE(ReadFile(Target().toStdString()) == data);
     }
+}
+
+TEST_F(Merging, JoinsASetTheCommandLineSplit) {
+    for (int i = 1; i <= 3; ++i) ::unlink((dir / ("pieces/movie" + stamina::PieceExtension(i))).c_str());
+    data = testing_support::RandomBytes(300000, 21);
+    WriteFile(dir / "movie.mkv", data);
+    // 100K pieces hold 101888 bytes each after their header: three pieces.
+    const clitest::Ran split = clitest::RunVantrel({"split", "-q", "-s", "100K", "-o", "pieces", "movie.mkv"}, dir.Path());
+    ASSERT_EQ(split.Code, 0) << split.Err;
+    MergeOutcome outcome = Run();
+    ASSERT_TRUE(outcome.Completed) << dialogs.Errors.join("; ").toStdString();
+    EXPECT_TRUE(ReadFile(Target().toStdString()) == data);
 }

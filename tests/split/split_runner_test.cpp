@@ -1,6 +1,7 @@
 #include "modal.h"
 #include "qt_print.h"
 #include "recording_shell.h"
+#include "run_program.h"
 #include "scripted_dialogs.h"
 #include "split_runner.h"
 #include "test_files.h"
@@ -309,4 +310,12 @@ TEST_F(SplittingOverAnotherSet, APieceBeingSplitItselfIsNeverOffered) {
     EXPECT_EQ(outcome.Status, "Split completed. Pieces of another set moved to the trash: movie.002 - movie.004, "
                               "movie.006 - movie.009");
     EXPECT_EQ(ReadFile(Piece(5).toStdString()), piece);
+}
+
+TEST_F(Splitting, TheCommandLineJoinsTheSetItWrote) {
+    ASSERT_TRUE(Run().Completed);
+    QDir().mkpath(Q(dir / "joined"));
+    const clitest::Ran join = clitest::RunVantrel({"join", "-q", Piece(1).toStdString(), "-o", dir / "joined"});
+    ASSERT_EQ(join.Code, 0) << join.Err;
+    EXPECT_TRUE(ReadFile(dir / "joined/movie.mkv") == data);
 }

@@ -1,0 +1,64 @@
+#include "piece_set.h"
+
+#include <sys/stat.h>
+
+namespace cli {
+namespace {
+
+// A piece's share of the original, from its size on disk; 0 when it is missing.
+int64_t PieceData(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_size < stamina::kPieceHeaderSize) return 0;
+    return st.st_size - stamina::kPieceHeaderSize;
+}
+
+std::string PiecePath(const PieceSet& set, int piece) { return set.Base + stamina::PieceExtension(piece); }
+
+}  // namespace
+
+int ReadPieceSet(const std::string& piece, PieceSet& set) {
+    if (stamina::DxSplitHeader(piece, set.Header) != 0) return -1;
+    // Only a dot in the name itself starts the extension.
+    const size_t slash = piece.rfind('/');
+    const size_t dot = piece.rfind('.');
+    set.Base = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? piece : piece.substr(0, dot);
+    set.Count = set.Header.PieceCount;
+    set.Crc = stamina::SetCrc32(piece);
+    return set.Crc < 0 ? -1 : 0;
+}
+
+int64_t JoinWork(const PieceSet& set) {
+    // Each piece's bytes are copied once; the last piece also reads the whole file back.
+    int64_t total = 0;
+    for (int piece = 1; piece <= set.Count; ++piece) total += PieceData(PiecePath(set, piece));
+    return 2 * total;
+}
+
+int JoinPieces(const PieceSet& set, const std::string& target, bool keepDate, ProgressLine& progress,
+               int64_t before) {
+    int64_t original = 0;
+    for (int piece = 1; piece <= set.Count; ++piece) original += PieceData(PiecePath(set, piece));
+    for (int piece = 1; piece <= set.Count; ++piece) {
+        const int64_t data = PieceData(PiecePath(set, piece));
+        const int64_t step = data + (piece == set.Count ? original : 0);
+        if (stamina::MergePiece(StepProgress(progress, before, step), keepDate, piece, target, set.Base) != 0) {
+            stamina::AbandonMerge(target);
+            return -1;
+        }
+        before += step;
+    }
+    return 0;
+}
+
+std::string PieceRange(const std::string& base, int first, int last) {
+    const std::string name = base.substr(base.rfind('/') + 1);
+    std::string text = name + stamina::PieceExtension(first);
+    if (last > first) text += " - " + name + stamina::PieceExtension(last);
+    return text;
+}
+
+stamina::ProgressCallback StepProgress(ProgressLine& progress, int64_t before, int64_t stepBytes) {
+    return [&progress, before, stepBytes](int percent) { return progress.Update(before + stepBytes * percent / 100) ? 0 : 1; };
+}
+
+}  // namespace cli

@@ -1,0 +1,37 @@
+// What split, join and compare share of a set of pieces on the command line.
+#pragma once
+
+#include "progress_line.h"
+#include "stamina.h"
+
+#include <cstdint>
+#include <string>
+
+namespace cli {
+
+// The set a piece belongs to, read from its header.
+struct PieceSet {
+    std::string Base;        // the piece's path up to its extension
+    int Count = 0;
+    stamina::SplitHeader Header{};
+    int64_t Crc = 0;         // of the whole original
+};
+// 0, or -1 with the engine's error when `piece` is no valid piece.
+int ReadPieceSet(const std::string& piece, PieceSet& set);
+
+// The bytes the join of a set counts on its progress line.
+int64_t JoinWork(const PieceSet& set);
+// Pieces 1 to Count joined into `target` one after the other, progress counted on
+// from `before`. 0; or -1 with the engine's error, the join abandoned and the target
+// as it was.
+int JoinPieces(const PieceSet& set, const std::string& target, bool keepDate, ProgressLine& progress,
+               int64_t before);
+
+// "movie.001 - movie.004" for pieces first to last of base (folder left out).
+std::string PieceRange(const std::string& base, int first, int last);
+
+// The engine's percent of one step as bytes of the whole run: nonzero (stop) once a
+// signal came.
+stamina::ProgressCallback StepProgress(ProgressLine& progress, int64_t before, int64_t stepBytes);
+
+}  // namespace cli

@@ -1,0 +1,177 @@
+// vantrel split FILE: the Split tab's pieces, one after the other.
+#include "command.h"
+#include "piece_set.h"
+#include "piece_sizes.h"
+#include "progress_line.h"
+#include "set_names.h"
+#include "stamina.h"
+
+#include <CLI/CLI.hpp>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+namespace cli {
+namespace {
+
+struct SplitOptions {
+    std::string File, Size, Folder;
+    int Count = 0;
+    bool Force = false;
+};
+
+// The smallest piece, header included, that cuts `size` bytes into `count` pieces.
+int64_t PieceSizeFor(int64_t size, int count) {
+    const int64_t data = size == 0 ? 1 : (size + count - 1) / count;
+    return data + stamina::kPieceHeaderSize;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+int Usage(const std::string& reason) {
+    std::fprintf(stderr, "vantrel: %s (see vantrel split --help)\n", reason.c_str());
+    return kUsage;
+}
+
+// The piece size the options ask for; 0 after a refusal, whose exit code is `code`.
+int64_t ChoosePieceSize(const SplitOptions& options, int64_t size, int& code) {
+    if (options.Count > 0) {
+        if (options.Count > stamina::kMostSplitPieces) {
+            code = Fail(std::string(stamina::kTooManySplitPiecesText));
+            return 0;
+        }
+        const int64_t pieceSize = PieceSizeFor(size, options.Count);
+        if (stamina::SplitPiecesForSize(pieceSize, size) != options.Count) {
+            code = Fail(options.File + ": " + std::to_string(size) + " bytes do not make " +
+                        std::to_string(options.Count) + " pieces");
+            return 0;
+        }
+        return pieceSize;
+    }
+    const int64_t pieceSize = stamina::ParsePieceSize(options.Size);
+    if (pieceSize < 0) {
+        code = Usage("-s: not a size: " + options.Size);
+        return 0;
+    }
+    if (pieceSize <= stamina::kPieceHeaderSize) {
+        code = Usage("-s: a piece holds its 512-byte header and more: " + options.Size);
+        return 0;
+    }
+    const int count = stamina::SplitPiecesForSize(pieceSize, size);
+    if (count < 0 || count > stamina::kMostSplitPieces) {
+        code = Fail(std::string(stamina::kTooManySplitPiecesText) + "; the smallest piece size for this file is " +
+                    std::to_string(PieceSizeFor(size, stamina::kMostSplitPieces)) + " bytes");
+        return 0;
+    }
+    return pieceSize;
+}
+
+// Refuses a set that would replace the source, or pieces the user did not ask to
+// replace; tells of pieces of a longer set left beyond the new one.
+int CheckTargets(const SplitOptions& options, const struct stat& source, const std::string& base, int count) {
+    for (int piece = 1; piece <= count; ++piece) {
+        const std::string path = base + stamina::PieceExtension(piece);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && st.st_dev == source.st_dev && st.st_ino == source.st_ino)
+            return Fail(path + ": " + stamina::ErrorText(stamina::kPieceOverwritesSource));
+        if (!options.Force && Exists(path))
+            return Fail(path + ": the piece exists; give --force to replace the set's pieces");
+    }
+    int last = count;
+    while (last < INT16_MAX && Exists(base + stamina::PieceExtension(last + 1))) ++last;
+    if (last > count)
+        std::fprintf(stderr, "vantrel: %s: left from a longer set, not part of this one\n",
+                     PieceRange(base, count + 1, last).c_str());
+    return kDone;
+}
+
+int RunSplit(const SplitOptions& options, const Common& common) {
+    struct stat st {};
+    if (::stat(options.File.c_str(), &st) != 0)
+        return Fail(options.File + ": " + stamina::ErrorText(stamina::kSystemErrorBase + errno));
+    if (!S_ISREG(st.st_mode))
+        return Fail(options.File + ": " +
+                    stamina::ErrorText(S_ISDIR(st.st_mode) ? stamina::kIsAFolder : stamina::kNotARegularFile));
+    const int64_t size = st.st_size;
+    int code = kDone;
+    const int64_t pieceSize = ChoosePieceSize(options, size, code);
+    if (pieceSize == 0) return code;
+    const int count = stamina::SplitPiecesForSize(pieceSize, size);
+
+    const size_t slash = options.File.rfind('/');
+    const std::string name = slash == std::string::npos ? options.File : options.File.substr(slash + 1);
+    // Without a folder the pieces go to the current one, named as plainly as the file.
+    std::string folder = !options.Folder.empty()         ? options.Folder
+                         : slash == std::string::npos ? std::string()
+                                                      : options.File.substr(0, slash + 1);
+    struct stat fst {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &fst) != 0 || !S_ISDIR(fst.st_mode))
+        return Fail(folder + ": " +
+                    stamina::ErrorText(fst.st_mode != 0 ? stamina::kNotAFolder : stamina::kFolderNotFound));
+    if (!folder.empty() && !folder.ends_with('/')) folder += '/';
+    const std::string base = folder + stamina::SplitBaseName(name);
+    if (int refused = CheckTargets(options, st, base, count); refused != kDone) return refused;
+
+    // Piece 1 reads the whole file for its CRC-32; the others only their own bytes.
+    ProgressLine progress("split", size + size - std::min(size, pieceSize - stamina::kPieceHeaderSize), common.Quiet);
+    int64_t before = 0;
+    // The pieces are listed once the progress line is done with the terminal.
+    std::string written;
+    const int64_t perPiece = pieceSize - stamina::kPieceHeaderSize;
+    for (int piece = 1; piece <= count; ++piece) {
+        const int64_t data = std::min(size - (piece - 1) * perPiece, perPiece);
+        const int64_t step = piece == 1 ? size : data;
+        if (stamina::WriteSplitPiece(StepProgress(progress, before, step), pieceSize, piece, options.File, base) != 0) {
+            const std::string reason = EngineReason();
+            std::cout << written << std::flush;
+            if (piece > 1)
+                std::fprintf(stderr, "vantrel: complete pieces: %s; the set is not whole\n",
+                             PieceRange(base, 1, piece - 1).c_str());
+            else
+                std::fputs("vantrel: no piece was completed\n", stderr);
+            return Fail(reason);
+        }
+        before += step;
+        written += base + stamina::PieceExtension(piece) + "  " + std::to_string(data + stamina::kPieceHeaderSize) +
+                   " bytes\n";
+    }
+    progress.Finish();
+    std::cout << written;
+    const int64_t crc = stamina::SetCrc32(base + stamina::PieceExtension(1));
+    std::cout << "Split completed: " << count << (count == 1 ? " piece" : " pieces") << ", CRC32 "
+              << (crc < 0 ? std::string("?") : CrcText(static_cast<uint32_t>(crc))) << '\n';
+    std::cout.flush();
+    return kDone;
+}
+
+}  // namespace
+
+void AddSplit(CLI::App& root, const std::shared_ptr<Common>& common, Work& work) {
+    auto options = std::make_shared<SplitOptions>();
+    CLI::App* command = root.add_subcommand(
+        "split", "Cut FILE into numbered pieces base.001, base.002... (base: the name up to its last \".\"), each "
+                 "with a 512-byte header, at most 99");
+    command->add_option("FILE", options->File, "the file to cut")->required();
+    CLI::Option* size = command->add_option(
+        "-s,--size", options->Size,
+        "piece size, header included: bytes, or with K, M, G, T, KiB... (1024s) or KB, MB, GB, TB (1000s), "
+        "4.7G; or floppy720, floppy, floppy288, cd, fat32, dvd, dvd-dl, bd");
+    CLI::Option* count = command->add_option("-n,--count", options->Count, "the number of pieces (1 to 99)")
+                             ->check(CLI::PositiveNumber);
+    size->excludes(count);
+    command->add_option("-o,--output", options->Folder, "the folder the pieces go to (default: the file's)");
+    command->add_flag("--force", options->Force, "replace pieces of the set that exist");
+    command->add_flag("-q,--quiet", common->Quiet, "no progress line");
+    command->callback([options, common, size, count, &work] {
+        if (!*size && !*count) throw CLI::RequiredError("-s SIZE or -n COUNT");
+        work = [options, common] { return RunSplit(*options, *common); };
+    });
+}
+
+}  // namespace cli
