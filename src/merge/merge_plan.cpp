@@ -6,18 +6,11 @@
 
 namespace merge {
 QString TargetNameOf(const stamina::SplitHeader& header) {
-    const QString name = OriginalName(header);
-    const QString last = name.mid(name.lastIndexOf('/') + 1);
-    return IsPlainFileName(last) ? last : QString();
+    return QString::fromStdString(stamina::JoinName(header));
 }
 
 bool IsPlainFileName(const QString& name) {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
-}
-
-PieceReach ReachOf(char driveKind) {
-    if (driveKind == '1') return PieceReach::Diskette;
-    return stamina::TakesRemovableFlow(driveKind) ? PieceReach::Removable : PieceReach::Direct;
 }
 
 QString MergeBasePath(const QString& piecePath) {
