@@ -20,6 +20,8 @@ struct CommandEntry {
 
 constexpr std::array kCommands{
     CommandEntry{"crc", AddCrc},
+    CommandEntry{"header", AddHeader},
+    CommandEntry{"verify", AddVerify},
 };
 
 constexpr const char* kExitCodes =

@@ -3,12 +3,12 @@
 #include "json.h"
 #include "progress_line.h"
 #include "stamina.h"
+#include "text_out.h"
 
 #include <CLI/CLI.hpp>
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <iostream>
 #include <vector>
 
@@ -20,12 +20,6 @@ struct CrcOptions {
     std::string Format = "program";
     bool Json = false;
 };
-
-std::string Hex(uint32_t crc, bool plain) {
-    char text[16];
-    std::snprintf(text, sizeof text, plain ? "%08x" : "%X", crc);
-    return text;
-}
 
 // A name as the checksum tools write it: a line holding a backslash or a newline
 // starts with "\" and has them escaped, so `sha256sum -c`-style readers get it back.
@@ -65,9 +59,9 @@ int RunCrc(const CrcOptions& options, const Common& common) {
         before += size;
         const auto value = static_cast<uint32_t>(crc);
         if (options.Json)
-            files.Add(JsonObject().Field("name", file).Field("size", size).Field("crc32", Hex(value, true)).Text());
+            files.Add(JsonObject().Field("name", file).Field("size", size).Field("crc32", CrcText(value, true)).Text());
         else
-            std::cout << ChecksumLine(Hex(value, options.Format == "plain"), file) << '\n';
+            std::cout << ChecksumLine(CrcText(value, options.Format == "plain"), file) << '\n';
     }
     if (options.Json) std::cout << JsonObject().Raw("files", files.Text()).Text() << '\n';
     std::cout.flush();
