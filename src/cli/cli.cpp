@@ -23,6 +23,8 @@ constexpr std::array kCommands{
     CommandEntry{"join", AddJoin},
     CommandEntry{"compare", AddCompare},
     CommandEntry{"crc", AddCrc},
+    CommandEntry{"header", AddHeader},
+    CommandEntry{"verify", AddVerify},
 };
 
 constexpr const char* kExitCodes =
@@ -61,12 +63,6 @@ std::string EngineReason() {
     std::string reason = stamina::ErrorText(code);
     const std::string file = stamina::LastErrorFile();
     return file.empty() ? reason : file + ": " + reason;
-}
-
-std::string CrcText(uint32_t crc, bool plain) {
-    char text[16];
-    std::snprintf(text, sizeof text, plain ? "%08x" : "%X", crc);
-    return text;
 }
 
 int Run(int argc, char** argv) {

@@ -48,8 +48,5 @@ int Fail(const std::string& reason);
 // The engine's last error as a reason: its text, and the file it concerns when it
 // names one ("movie.003: the piece is damaged").
 std::string EngineReason();
-// A CRC-32 in the program's form (1E10A0B3: upper case, no leading zeros) or, plain,
-// as JSON and the checksum tools write it (0a1b2c3d).
-std::string CrcText(uint32_t crc, bool plain = false);
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include "progress_line.h"
 #include "set_names.h"
 #include "stamina.h"
+#include "text_out.h"
 
 #include <CLI/CLI.hpp>
 

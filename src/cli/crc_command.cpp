@@ -3,12 +3,12 @@
 #include "json.h"
 #include "progress_line.h"
 #include "stamina.h"
+#include "text_out.h"
 
 #include <CLI/CLI.hpp>
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <iostream>
 #include <vector>
 

@@ -3,9 +3,7 @@
 #include <cstdio>
 
 namespace cli {
-namespace {
 
-// The length of the valid UTF-8 sequence at `text[i]`, or 0.
 size_t Utf8Length(std::string_view text, size_t i) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
@@ -21,8 +19,6 @@ size_t Utf8Length(std::string_view text, size_t i) {
     if (lead == 0xF4 && byte(i + 1) >= 0x90) return 0;
     return length;
 }
-
-}  // namespace
 
 std::string JsonString(std::string_view text) {
     std::string out = "\"";

@@ -7,6 +7,9 @@
 
 namespace cli {
 
+// The length of the valid UTF-8 sequence at `text[i]`, or 0.
+size_t Utf8Length(std::string_view text, size_t i);
+
 // `text` as a JSON string with its quotes. Bytes that are not UTF-8 (a Linux name may
 // hold any) become U+FFFD, so the document always parses.
 std::string JsonString(std::string_view text);

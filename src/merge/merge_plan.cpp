@@ -12,11 +12,6 @@ QString TargetNameOf(const stamina::SplitHeader& header) {
 
 bool IsPlainFileName(const QString& name) { return stamina::IsPlainFileName(name.toStdString()); }
 
-PieceReach ReachOf(char driveKind) {
-    if (driveKind == '1') return PieceReach::Diskette;
-    return stamina::TakesRemovableFlow(driveKind) ? PieceReach::Removable : PieceReach::Direct;
-}
-
 QString MergeBasePath(const QString& piecePath) {
     const qsizetype dot = piecePath.lastIndexOf('.');
     return dot < 0 ? piecePath : piecePath.left(dot);

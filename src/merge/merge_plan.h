@@ -4,6 +4,7 @@
 
 #include "history.h"
 #include "piece_header.h"
+#include "piece_set_check.h"
 #include "stamina.h"
 
 #include <QDateTime>
@@ -29,13 +30,8 @@ QString TargetNameOf(const stamina::SplitHeader& header);
 // A name typed or taken for the target that stays inside the target folder.
 bool IsPlainFileName(const QString& name);
 
-// How the pieces of a set are reached, by the kind of the drive their folder is on.
-enum class PieceReach {
-    Direct,      // kinds "3", "5", "6": every piece read straight from its folder
-    Removable,   // kinds "0", "2", "4": asked for one by one; the folder may hold the whole set
-    Diskette,    // kind "1": asked for one by one, one piece per disk
-};
-PieceReach ReachOf(char driveKind);
+using stamina::PieceReach;
+using stamina::ReachOf;
 
 // The piece path up to, without, its last "."; the path itself when it has none.
 QString MergeBasePath(const QString& piecePath);

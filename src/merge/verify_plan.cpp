@@ -1,23 +1,14 @@
 #include "verify_plan.h"
 
 #include "merge_plan.h"
-#include "stamina.h"
-
-#include <algorithm>
+#include "piece_set_check.h"
 
 namespace merge {
 namespace {
 
 QString Row(const QStringList& cells) { return cells.join('\t'); }
 
-const QString kNoHeader = "Not a Vantrels file header";
-const QString kNotAPiece = Row({"Error", " ", " ", kNoHeader});
-
-// Up to and including the last '.'; empty when there is none.
-QString UpToDot(const QString& text) {
-    const qsizetype dot = text.lastIndexOf('.');
-    return dot < 0 ? QString() : text.left(dot + 1);
-}
+QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -27,59 +18,22 @@ QString VerifyFormatString() {
 }
 
 QStringList VerifyRows(const QString& path, const QString& name, PieceReach reach) {
-    const qsizetype dot = path.lastIndexOf('.');
-    if (dot < 0 || path.mid(dot + 1).toUpper() != "001") return {kNotAPiece};
-    stamina::SplitHeader first{};
-    if (!ReadSplitHeader(path, first)) return {kNotAPiece};
-
-    const QString refDate = HeaderDateGeneral(first), refName = OriginalName(first);
-    QStringList rows{Row({name, PiecePosition(first), refName, refDate})};
-    const QString base = UpToDot(path), shownBase = UpToDot(name);
-    const int last = std::min<int>(first.PieceCount, 99);
-    // `base` ends in the dot already.
-    auto extension = [](int i) { return QString::fromStdString(stamina::PieceExtension(i)).mid(1); };
-    // A set spread over several disks: only the first piece is here.
-    bool othersOnOtherDisks = reach == PieceReach::Diskette;
-    if (reach == PieceReach::Removable) {
-        othersOnOtherDisks = true;
-        for (int i = 2; i <= last && othersOnOtherDisks; ++i)
-            othersOnOtherDisks = !stamina::FileExists((base + extension(i)).toStdString());
+    const stamina::SetCheck check = stamina::CheckPieceSet(path.toStdString(), name.toStdString(), reach);
+    if (!check.FirstIsPiece) return {Row({"Error", " ", " ", "Not a Vantrels file header"})};
+    QStringList rows;
+    for (const stamina::SetCheckRow& row : check.Rows) {
+        if (!row.HasHeader) {
+            rows << Row({Q(row.Name), " ", " ", Q(row.Message)});
+            continue;
+        }
+        QStringList cells{Q(row.Name) + QString(" *").repeated(row.Errors),
+                          QString::number(row.Number) + " of " + QString::number(row.Count), Q(row.OriginalName),
+                          HeaderDateGeneral(row.Date)};
+        // The first piece's row has no message cell.
+        if (rows.size() > 0) cells << Q(row.Message);
+        rows << Row(cells);
     }
-    int errors = 0;
-    for (int i = 2; i <= last; ++i) {
-        const QString shown = shownBase + extension(i);
-        if (othersOnOtherDisks) {
-            rows << Row({shown, " ", " ", "File is on diskette"});
-            continue;
-        }
-        const QString piece = base + extension(i);
-        if (!stamina::FileExists(piece.toStdString())) {
-            ++errors;
-            rows << Row({shown, " ", " ", "File not found"});
-            continue;
-        }
-        stamina::SplitHeader header{};
-        if (!ReadSplitHeader(piece, header)) {
-            ++errors;
-            // The row names the piece, as the rows of the other problems do.
-            rows << Row({shown, " ", " ", kNoHeader});
-            continue;
-        }
-        const QString date = HeaderDateGeneral(header), original = OriginalName(header);
-        QString marked = shown, message;
-        if (date != refDate) {
-            ++errors;
-            message = "Date mismatch";
-            marked += " *";
-        }
-        if (original != refName) {
-            ++errors;
-            message = "File name mismatch";
-            marked += " *";
-        }
-        rows << Row({marked, PiecePosition(header), original, date, message});
-    }
-    rows << Row({(errors == 0 ? QString("No") : QString::number(errors)) + " Error(s)", " ", " ", " "});
+    rows << Row({(check.Errors == 0 ? QString("No") : QString::number(check.Errors)) + " Error(s)", " ", " ", " "});
     return rows;
 }
 

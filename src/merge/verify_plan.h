@@ -11,11 +11,8 @@ namespace merge {
 
 // The grid's format string: five columns, "<" left and "^" centred.
 QString VerifyFormatString();
-// Data rows, five cells joined by tabs. `path` is the selected piece, `name` its name
-// as shown; the set is the run of pieces with the same base. On a real diskette the
-// other pieces are on other disks and not looked for. A stick or network folder may
-// hold the whole set: when it holds any other piece, every piece is looked for;
-// when it holds only the first, the others count as on other disks.
+// Data rows, five cells joined by tabs: stamina::CheckPieceSet's rows as the grid shows
+// them. `path` is the selected piece, `name` its name as shown.
 QStringList VerifyRows(const QString& path, const QString& name, PieceReach reach);
 
 }  // namespace merge

@@ -5,8 +5,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <cmath>
-
 namespace platform {
 namespace {
 
@@ -66,7 +64,7 @@ QString LongTime(const QTime& time) {
     return locale.toString(time, cachedFormat);
 }
 
-bool CheckDateValid(double days) { return std::isfinite(days) && days >= 29221.0 && days < 75972.0; }
+bool CheckDateValid(double days) { return stamina::IsRecordDate(days); }
 
 QDateTime DateFromDays(double days) {
     int64_t seconds = 0, nanoseconds = 0;

@@ -1,8 +1,8 @@
 #include "piece_header.h"
 
 #include "formats.h"
-
-#include <cstring>
+#include "piece_set_check.h"
+#include "set_names.h"
 
 namespace shell {
 
@@ -23,19 +23,16 @@ QString PiecePosition(const stamina::SplitHeader& header) {
     return QString::number(header.PieceNumber) + " of " + QString::number(header.PieceCount);
 }
 
-QString OriginalName(const stamina::SplitHeader& header) {
-    // A file name ends at its first NUL: nothing after one can be part of it.
-    const std::string field(header.OriginalName, ::strnlen(header.OriginalName, sizeof header.OriginalName));
-    return QString::fromStdString(stamina::TrimSpaces(field));
-}
+QString OriginalName(const stamina::SplitHeader& header) { return QString::fromStdString(stamina::StoredName(header)); }
 
 QString HeaderDateLong(const stamina::SplitHeader& header) {
     return IsValidHeaderDate(header.OriginalDate) ? platform::FormatFileDate(platform::DateFromDays(header.OriginalDate))
                                                   : QString("<Unknown>");
 }
 
-QString HeaderDateGeneral(const stamina::SplitHeader& header) {
-    return IsValidHeaderDate(header.OriginalDate) ? platform::GeneralDate(platform::DateFromDays(header.OriginalDate))
-                                                  : QString("<Unknown>");
+QString HeaderDateGeneral(const stamina::SplitHeader& header) { return HeaderDateGeneral(header.OriginalDate); }
+
+QString HeaderDateGeneral(double date) {
+    return IsValidHeaderDate(date) ? platform::GeneralDate(platform::DateFromDays(date)) : QString("<Unknown>");
 }
 }  // namespace shell

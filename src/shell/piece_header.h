@@ -25,5 +25,6 @@ QString OriginalName(const stamina::SplitHeader& header);
 QString HeaderDateLong(const stamina::SplitHeader& header);
 // The general date form (Merge and Verify windows), or "<Unknown>".
 QString HeaderDateGeneral(const stamina::SplitHeader& header);
+QString HeaderDateGeneral(double date);
 
 }  // namespace shell

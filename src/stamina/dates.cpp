@@ -36,6 +36,8 @@ double ToOleDate(int64_t seconds, int64_t nanoseconds) {
     return local / 86400.0 + kUnixEpochDays;
 }
 
+bool IsRecordDate(double date) { return std::isfinite(date) && date >= 29221.0 && date < 75972.0; }
+
 bool FromOleDate(double date, int64_t& seconds, int64_t& nanoseconds) {
     // Dates from 1899-12-30 up to the end of year 9999.
     if (!std::isfinite(date) || date < 0 || date >= 2958466.0) return false;

@@ -1,6 +1,7 @@
 // Split pieces: each is a 512-byte header followed by its share of the original.
 #include "drive_kinds.h"
 #include "internal.h"
+#include "piece_set_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,17 +45,13 @@ T Get(const unsigned char* p) {
     return static_cast<T>(bits);
 }
 
-struct PieceHeader {
-    SplitHeader Record{};
-    int64_t OriginalSize = 0, DataOffset = 0, DataLength = 0, PieceSize = 0;
-    uint32_t DataCrc = 0, WholeCrc = 0;
+using PieceHeader = PieceInfo;
 
-    bool SameSet(const PieceHeader& o) const {
-        return OriginalSize == o.OriginalSize && WholeCrc == o.WholeCrc &&
-               PieceSize == o.PieceSize && Record.PieceCount == o.Record.PieceCount &&
-               std::memcmp(Record.OriginalName, o.Record.OriginalName, kNameSize) == 0;
-    }
-};
+bool SameSet(const PieceHeader& a, const PieceHeader& b) {
+    return a.OriginalSize == b.OriginalSize && a.WholeCrc == b.WholeCrc && a.PieceSize == b.PieceSize &&
+           a.Record.PieceCount == b.Record.PieceCount &&
+           std::memcmp(a.Record.OriginalName, b.Record.OriginalName, kNameSize) == 0;
+}
 
 int64_t PiecesFor(int64_t size, int64_t perPiece) {
     return size == 0 ? 1 : (size - 1) / perPiece + 1;
@@ -199,6 +196,28 @@ int64_t SetCrc32(const std::string& path) {
     return ReadPieceHeader(path, h) == 0 ? int64_t{h.WholeCrc} : -1;
 }
 
+int ReadPieceInfo(const std::string& path, PieceInfo& out) { return ReadPieceHeader(path, out); }
+
+int CheckPieceData(const CrcProgress& progress, const std::string& path, const PieceInfo& first, int number) {
+    ClearError();
+    struct stat st {};
+    Fd in = OpenForRead(path, st);
+    if (!in) return -1;
+    PieceHeader h;
+    if (!ReadHeader(in.Get(), st, h)) return Fail(kNotAPiece);
+    if (!SameSet(first, h)) return Fail(kPieceFromAnotherSet);
+    if (h.Record.PieceNumber != number) return Fail(kPieceOutOfOrder);
+    if (st.st_size != kPieceHeaderSize + h.DataLength)
+        return Fail(st.st_size < kPieceHeaderSize + h.DataLength ? kPieceTruncated : kPieceDamaged);
+    ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    Progress bytes(progress, h.DataLength);
+    int64_t done = 0;
+    uint32_t data = 0;
+    const int code = RangeCrc(in.Get(), kPieceHeaderSize, kPieceHeaderSize + h.DataLength, bytes, done, data);
+    if (code != 0) return FailWith(code);
+    return data == h.DataCrc ? 0 : Fail(kPieceDamaged);
+}
+
 int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int piece,
                     const std::string& source, const std::string& targetBase) {
     ClearError();
@@ -297,7 +316,7 @@ int JoinPiece(const ProgressCallback& callback, bool restoreDate, int piece, con
         sessions[target] = session;
     } else {
         if (!session) return Fail(kPieceOutOfOrder);
-        if (!session->First.SameSet(h)) return Fail(kPieceFromAnotherSet);
+        if (!SameSet(session->First, h)) return Fail(kPieceFromAnotherSet);
         if (piece > session->Joined + 1) return Fail(kPieceOutOfOrder);
         subject = target;
         struct stat tst {};

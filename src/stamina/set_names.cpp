@@ -15,10 +15,13 @@ bool IsPlainFileName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-std::string TargetNameOf(const SplitHeader& header) {
+std::string StoredName(const SplitHeader& header) {
     // A file name ends at its first NUL: nothing after one can be part of it.
-    const std::string name =
-        TrimSpaces(std::string(header.OriginalName, ::strnlen(header.OriginalName, sizeof header.OriginalName)));
+    return TrimSpaces(std::string(header.OriginalName, ::strnlen(header.OriginalName, sizeof header.OriginalName)));
+}
+
+std::string TargetNameOf(const SplitHeader& header) {
+    const std::string name = StoredName(header);
     const std::string last = name.substr(name.rfind('/') + 1);
     return IsPlainFileName(last) ? last : std::string();
 }

@@ -16,6 +16,9 @@ std::string SplitBaseName(const std::string& name);
 // a "/" or a NUL.
 bool IsPlainFileName(std::string_view name);
 
+// The original name as stored: up to its first NUL, blanks trimmed.
+std::string StoredName(const SplitHeader& header);
+
 // The name to rebuild the file under: the last component of the original name (the
 // header is outside input); empty when that is no plain file name.
 std::string TargetNameOf(const SplitHeader& header);

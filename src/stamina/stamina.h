@@ -220,5 +220,6 @@ bool WildcardMatch(const std::string& pattern, const std::string& name);   // * 
 // Dates as days since 1899-12-30 in local time.
 double ToOleDate(int64_t seconds, int64_t nanoseconds);
 bool FromOleDate(double date, int64_t& seconds, int64_t& nanoseconds);
+bool IsRecordDate(double date);   // 1980-01-01 <= date < 2108-01-01, the years records carry
 
 }  // namespace stamina
