@@ -20,6 +20,9 @@ struct CommandEntry {
 
 constexpr std::array kCommands{
     CommandEntry{"crc", AddCrc},
+    CommandEntry{"encrypt", AddEncrypt},
+    CommandEntry{"decrypt", AddDecrypt},
+    CommandEntry{"quicksplit", AddQuickSplit},
 };
 
 constexpr const char* kExitCodes =
