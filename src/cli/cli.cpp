@@ -25,6 +25,9 @@ constexpr std::array kCommands{
     CommandEntry{"crc", AddCrc},
     CommandEntry{"header", AddHeader},
     CommandEntry{"verify", AddVerify},
+    CommandEntry{"encrypt", AddEncrypt},
+    CommandEntry{"decrypt", AddDecrypt},
+    CommandEntry{"quicksplit", AddQuickSplit},
 };
 
 constexpr const char* kExitCodes =

@@ -1,5 +1,6 @@
 // QuickSplit: plain pieces without headers on a fixed drive, and beside them a DOS
-// batch file and a POSIX shell script that join them back.
+// batch file and a POSIX shell script that join them back. The work is the engine's
+// (plain_pieces.h); these are its forms in Qt's types, numbers grouped by the locale.
 #pragma once
 
 #include <QString>

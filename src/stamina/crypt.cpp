@@ -3,6 +3,7 @@
 //   secretstream header, then chunks of up to kChunk bytes, each sealed with its
 //   tag; the last carries the FINAL tag. The fixed header is authenticated as the
 //   first chunk's additional data.
+#include "crypt_file.h"
 #include "internal.h"
 
 #include <fcntl.h>
@@ -50,7 +51,7 @@ bool DeriveKey(Key& key, const std::string& password, const unsigned char* salt,
 }
 
 // Returns 0 or an error code (negative: errno).
-int Encrypt(int in, int out, const std::string& password) {
+int Encrypt(int in, int out, const std::string& password, Progress& progress) {
     unsigned char header[kFullHeader];
     std::memcpy(header, kMagic, sizeof kMagic);
     PutU64(header + 8, crypto_pwhash_OPSLIMIT_MODERATE);
@@ -82,6 +83,7 @@ int Encrypt(int in, int out, const std::string& password) {
             final ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0);
         if (!WriteAt(out, sealed.data(), static_cast<size_t>(sealedSize), outPos)) return -errno;
         outPos += static_cast<int64_t>(sealedSize);
+        if (!progress.Report(inPos)) return kOperationAborted;
         if (final) break;
         first = false;
         plain.swap(next);
@@ -91,7 +93,7 @@ int Encrypt(int in, int out, const std::string& password) {
     return 0;
 }
 
-int Decrypt(int in, int out, const std::string& password) {
+int Decrypt(int in, int out, const std::string& password, Progress& progress) {
     unsigned char header[kFullHeader];
     int64_t got = ReadUpTo(in, header, sizeof header, 0);
     if (got < 0) return -errno;
@@ -122,6 +124,7 @@ int Decrypt(int in, int out, const std::string& password) {
             return first ? kWrongPassword : kEncryptedFileDamaged;
         if (!WriteAt(out, plain.data(), static_cast<size_t>(plainSize), outPos)) return -errno;
         outPos += static_cast<int64_t>(plainSize);
+        if (!progress.Report(inPos)) return kOperationAborted;
         first = false;
         if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
             unsigned char extra;
@@ -145,9 +148,38 @@ int CheckMayRewrite(const std::string& file, const struct stat& st) {
     return 0;
 }
 
+// Whether the open file starts with the mark; false with errno set when it cannot be read.
+bool ReadMark(int fd, bool& encrypted) {
+    unsigned char magic[sizeof kMagic] = {};
+    const int64_t got = ReadUpTo(fd, magic, sizeof magic, 0);
+    if (got < 0) return false;
+    encrypted = static_cast<size_t>(got) == sizeof magic && std::memcmp(magic, kMagic, sizeof magic) == 0;
+    return true;
+}
+
 }  // namespace
 
+int IsEncryptedFile(const std::string& path) {
+    ClearError();
+    struct stat st {};
+    Fd in = OpenForRead(path, st);
+    if (!in) return -1;
+    bool encrypted = false;
+    if (!ReadMark(in.Get(), encrypted)) return FailErrno(errno);
+    return encrypted ? 1 : 0;
+}
+
+void WipeText(std::string& text) {
+    sodium_memzero(text.data(), text.size());
+    text.clear();
+}
+
 int CryptFile(const std::string& path, const std::string& password) {
+    return CryptFile(path, password, CryptDirection::Toggle, {});
+}
+
+int CryptFile(const std::string& path, const std::string& password, CryptDirection direction,
+              const CrcProgress& progress) {
     ClearError();
     if (password.empty()) return Fail(kPasswordRequired);
     static const bool ready = sodium_init() >= 0;
@@ -163,17 +195,21 @@ int CryptFile(const std::string& path, const std::string& password) {
     // The result replaces one name only; other links would go on showing the old bytes.
     if (st.st_nlink > 1) return Fail(kHardLinked);
 
-    unsigned char magic[sizeof kMagic] = {};
-    int64_t got = ReadUpTo(in.Get(), magic, sizeof magic, 0);
-    if (got < 0) return FailErrno(errno);
-    const bool encrypted = static_cast<size_t>(got) == sizeof magic &&
-                           std::memcmp(magic, kMagic, sizeof magic) == 0;
+    bool encrypted = false;
+    if (!ReadMark(in.Get(), encrypted)) return FailErrno(errno);
+    // Told from the file that is open, so that the answer holds for the bytes read.
+    if (direction == CryptDirection::Encrypt && encrypted) return Fail(kAlreadyEncrypted);
+    if (direction == CryptDirection::Decrypt && !encrypted) return Fail(kNotEncrypted);
 
     if (int code = CheckMayRewrite(file, st); code != 0) return FailWith(code);
 
+    Progress heard(progress, st.st_size);
+    // Asked before the key derivation, which takes a while.
+    if (!heard.Report(0)) return Fail(kOperationAborted);
     // Until the result is complete and on disk, the original is untouched.
     const int code = ReplaceThroughPartial(file, st, Inherit::Owner, [&](int out) {
-        if (int err = encrypted ? Decrypt(in.Get(), out, password) : Encrypt(in.Get(), out, password); err != 0)
+        if (int err = encrypted ? Decrypt(in.Get(), out, password, heard) : Encrypt(in.Get(), out, password, heard);
+            err != 0)
             return err;
         struct stat after {};
         if (::fstat(in.Get(), &after) != 0 || !(IdentityOf(after) == IdentityOf(st))) return static_cast<int>(kFileChanged);

@@ -50,6 +50,8 @@ const char* KnownText(int code) {
         return "The file has other hard links, which would keep the old content: remove them or copy the file first.";
     case kNotWritable:
         return "The file is read-only or belongs to another user: it was left as it is.";
+    case kAlreadyEncrypted: return "The file is already encrypted: it was left as it is.";
+    case kNotEncrypted: return "The file is not encrypted: it was left as it is.";
     case kTableFull: return "The table is full: there are more entries than it can hold.";
     default: return nullptr;
     }

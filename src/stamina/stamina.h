@@ -74,6 +74,7 @@ enum ErrorCode : int {
     kRebuiltFileMismatch, kOperationAborted, kPasswordRequired, kWrongPassword,
     kEncryptedFileDamaged, kNotAZipArchive, kDriveNotReady, kSlackNotGuaranteed,
     kInvalidArgument, kFileChanged, kNotAFolder, kHardLinked, kNotWritable,
+    kAlreadyEncrypted, kNotEncrypted,
     kTableFull = 65284,
     kSystemErrorBase = 100000,
 };

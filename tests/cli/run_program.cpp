@@ -46,9 +46,15 @@ int Spawn(std::vector<std::string> argv, const std::string& folder, posix_spawn_
     std::vector<std::string> env = Environment();
     auto argp = Pointers(argv), envp = Pointers(env);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // A session of its own, as under cron or a service: no terminal to prompt on, so a
+    // test never waits for the developer's keyboard.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argp.data(), envp.data()) != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
+    const int failed = posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, argp.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) throw std::runtime_error("cannot start " + argv[0]);
     return pid;
 }
 

@@ -1,3 +1,4 @@
+#include "crypt_file.h"
 #include "network_mount.h"
 #include "stamina.h"
 #include "test_files.h"
@@ -319,4 +320,78 @@ TEST(Crypt, DamagedHeaderOrFirstChunkSaysWrongPasswordOrDamagedFile) {
             << at << ": " << ErrorText(LastErrorCode());
         EXPECT_TRUE(ReadFile(dir / "f") == spoiled) << at;
     }
+}
+
+TEST(Crypt, TellsAnEncryptedFileByItsMark) {
+    TempDir dir;
+    WriteFile(dir / "sealed", "plain");
+    ASSERT_EQ(CryptFile(dir / "sealed", "pw"), 0);
+    WriteFile(dir / "plain", "plain");
+    WriteFile(dir / "short", "VTRLCRY");
+    WriteFile(dir / "empty", "");
+    WriteFile(dir / "lookalike", "VTRLCRY2 and more");
+    for (const auto& [name, expected] : std::vector<std::pair<std::string, int>>{
+             {"sealed", 1}, {"plain", 0}, {"short", 0}, {"empty", 0}, {"lookalike", 0}, {"missing", -1}})
+        EXPECT_EQ(IsEncryptedFile(dir / name), expected) << name;
+    EXPECT_EQ(LastErrorCode(), kFileNotFound);
+    EXPECT_EQ(IsEncryptedFile(dir.Path()), -1) << "a folder";
+}
+
+TEST(Crypt, EachDirectionRefusesTheOthersFileUntouched) {
+    TempDir dir;
+    WriteFile(dir / "f", "plain text");
+    EXPECT_EQ(CryptFile(dir / "f", "pw", CryptDirection::Decrypt, {}), -1);
+    EXPECT_EQ(LastErrorCode(), kNotEncrypted);
+    EXPECT_EQ(ReadFile(dir / "f"), "plain text");
+    ASSERT_EQ(CryptFile(dir / "f", "pw", CryptDirection::Encrypt, {}), 0);
+    const std::string sealed = ReadFile(dir / "f");
+    EXPECT_EQ(CryptFile(dir / "f", "pw", CryptDirection::Encrypt, {}), -1) << "never sealed twice";
+    EXPECT_EQ(LastErrorCode(), kAlreadyEncrypted);
+    EXPECT_TRUE(ReadFile(dir / "f") == sealed);
+    ASSERT_EQ(CryptFile(dir / "f", "pw", CryptDirection::Decrypt, {}), 0);
+    EXPECT_EQ(ReadFile(dir / "f"), "plain text");
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"f"});
+}
+
+// The progress hears the bytes read of the original; stopping it leaves the file as it was.
+TEST(Crypt, ProgressIsHeardAndStoppingItLeavesTheFile) {
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(1 << 20, 41);
+    WriteFile(dir / "f", data);
+    for (const CryptDirection direction : {CryptDirection::Encrypt, CryptDirection::Decrypt}) {
+        std::vector<int64_t> heard;
+        const auto size = static_cast<int64_t>(ReadFile(dir / "f").size());
+        ASSERT_EQ(CryptFile(dir / "f", "pw", direction, [&](int64_t done, int64_t total) {
+                      EXPECT_EQ(total, size);
+                      heard.push_back(done);
+                      return 0;
+                  }),
+                  0);
+        ASSERT_GE(heard.size(), 3u);
+        EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+        EXPECT_EQ(heard.front(), 0);
+        EXPECT_EQ(heard.back(), size);
+    }
+    EXPECT_TRUE(ReadFile(dir / "f") == data);
+    for (const CryptDirection direction : {CryptDirection::Encrypt, CryptDirection::Decrypt}) {
+        if (direction == CryptDirection::Decrypt) {
+            ASSERT_EQ(CryptFile(dir / "f", "pw"), 0);
+        }
+        const std::string before = ReadFile(dir / "f");
+        for (const int64_t stopAt : {int64_t{0}, int64_t{500000}}) {
+            EXPECT_EQ(CryptFile(dir / "f", "pw", direction, [&](int64_t done, int64_t) { return done >= stopAt ? 1 : 0; }),
+                      -1);
+            EXPECT_EQ(LastErrorCode(), kOperationAborted);
+            EXPECT_TRUE(ReadFile(dir / "f") == before) << stopAt;
+        }
+    }
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"f"});
+}
+
+TEST(Crypt, WipeTextZeroesTheBytesItHeld) {
+    std::string secret(200, 's');
+    const char* bytes = secret.data();
+    WipeText(secret);
+    EXPECT_TRUE(secret.empty());
+    EXPECT_EQ(std::count(bytes, bytes + 200, '\0'), 200);
 }
