@@ -19,21 +19,12 @@
 
 using clitest::RunVantrel;
 using testing_support::ReadFile;
+using testing_support::FolderNames;
+using testing_support::LargestOpenFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-// The names in a folder, hidden ones too, sorted.
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(folder.c_str());
-    while (dirent* e = d ? ::readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
-    if (d) ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -61,7 +52,7 @@ TEST(CryptCommand, EncryptThenDecryptWithAPasswordFileGivesTheOriginal) {
     const clitest::Ran decrypted = RunVantrel({"decrypt", "-q", "--password-file", "key", "report.pdf"}, dir.Path());
     ASSERT_EQ(decrypted.Code, 0) << decrypted.Err;
     EXPECT_TRUE(ReadFile(dir / "report.pdf") == data);
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"key", "report.pdf"})) << "nothing else is left";
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"key", "report.pdf"})) << "nothing else is left";
 }
 
 // One format: the window's Encrypt tab calls CryptFile with the field's UTF-8 text.
@@ -93,7 +84,7 @@ TEST(CryptCommand, AWrongPasswordLeavesTheFileAsItWas) {
     EXPECT_TRUE(Has(Lower(ran.Err), "wrong password")) << ran.Err;
     EXPECT_EQ(ran.Err.rfind("vantrel: f: ", 0), 0u) << "names the file: " << ran.Err;
     EXPECT_TRUE(ReadFile(dir / "f") == sealed);
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"f", "key"}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"f", "key"}));
 }
 
 // Each direction refuses the other's file before a password is asked for.
@@ -189,7 +180,7 @@ TEST(CryptCommand, NamesWithADashBlanksQuotesAndWildcards) {
     EXPECT_EQ(ReadFile(dir / name).substr(0, 8), "VTRLCRY1");
     ASSERT_EQ(RunVantrel({"decrypt", "--password-file=-key", "--", name}, dir.Path()).Code, 0);
     EXPECT_EQ(ReadFile(dir / name), "plain text");
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"-it's a \"b\" *?[x]", "-key"}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"-it's a \"b\" *?[x]", "-key"}));
 }
 
 TEST(CryptCommand, TheTerminalAsksTwiceForEncryptOnceForDecryptAndNeverEchoes) {
@@ -226,24 +217,8 @@ TEST(CryptCommand, DifferentPasswordsTypedOrCtrlCAtThePromptChangeNothing) {
         EXPECT_TRUE(stopped.EchoAfter) << answers.size();
         EXPECT_EQ(ReadFile(dir / "f"), "plain text");
     }
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"f"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"f"});
 }
-
-namespace {
-
-// The size of the largest regular file the process has open other than `except`, or -1.
-int64_t LargestOpenFile(pid_t pid, ino_t except) {
-    int64_t largest = -1;
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    for (const std::string& fd : Names(fds)) {
-        struct stat st {};
-        if (::stat((fds + "/" + fd).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_ino != except)
-            largest = std::max<int64_t>(largest, st.st_size);
-    }
-    return largest;
-}
-
-}  // namespace
 
 // SIGINT while the result is half-written, both ways: the file stays as it was, nothing is left.
 TEST(CryptCommand, SigintMidwayLeavesTheFileAsItWas) {
@@ -277,7 +252,7 @@ TEST(CryptCommand, SigintMidwayLeavesTheFileAsItWas) {
         ASSERT_TRUE(signalled) << command << " finished before it could be stopped";
         EXPECT_EQ(code, 130) << command;
         EXPECT_EQ(stamina::DxFileCRC32(path), crc) << command;
-        EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big.bin", "key"})) << command;
+        EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"big.bin", "key"})) << command;
     }
 }
 
@@ -292,7 +267,7 @@ TEST(CryptCommand, AFullDiskLeavesTheFileAsItWas) {
     EXPECT_EQ(ran.Code, 1);
     EXPECT_EQ(ran.Err, "vantrel: f: There is not enough space on the disk.\n");
     EXPECT_TRUE(ReadFile(disk / "f") == data);
-    EXPECT_EQ(Names(disk.Path()), (std::vector<std::string>{"f", "key"}));
+    EXPECT_EQ(FolderNames(disk.Path()), (std::vector<std::string>{"f", "key"}));
 }
 
 // ---- quicksplit ----
@@ -306,7 +281,7 @@ TEST(QuickSplitCommand, PiecesBatchFileAndScriptRebuildTheFile) {
     ASSERT_EQ(ran.Code, 0) << ran.Err;
     EXPECT_TRUE(ran.Err.empty()) << ran.Err;
     const std::string base = "-it's a \"b\" $(x)";
-    EXPECT_EQ(Names(dir / "out"), (std::vector<std::string>{base + ".001", base + ".002", base + ".003", base + ".bat",
+    EXPECT_EQ(FolderNames(dir / "out"), (std::vector<std::string>{base + ".001", base + ".002", base + ".003", base + ".bat",
                                                             base + ".sh"}));
     EXPECT_EQ(ReadFile(dir / ("out/" + base + ".003")).size(), 234567u);
     const std::string batch = ReadFile(dir / ("out/" + base + ".bat"));
@@ -361,7 +336,7 @@ TEST(QuickSplitCommand, FilesItDidNotWriteAreReplacedOnlyWithForce) {
     EXPECT_TRUE(Has(refused.Err, "data.002") && Has(refused.Err, "data.003") && Has(refused.Err, "--force"))
         << refused.Err;
     EXPECT_EQ(ReadFile(dir / "data.002"), "the user's own file");
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"data.002", "data.003", "data.bin", "victim"}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"data.002", "data.003", "data.bin", "victim"}));
 
     const clitest::Ran forced = RunVantrel({"quicksplit", "data.bin", "-s", "1000", "--force"}, dir.Path());
     ASSERT_EQ(forced.Code, 0) << forced.Err;
@@ -405,7 +380,7 @@ TEST(QuickSplitCommand, SizesAndCountsOutsideTheLimits) {
     const clitest::Ran many = RunVantrel({"quicksplit", "f", "-s", "1"}, dir.Path());
     EXPECT_EQ(many.Code, 1);
     EXPECT_TRUE(Has(many.Err, "Max file splits is 999")) << many.Err;
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"f"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"f"});
     EXPECT_EQ(RunVantrel({"quicksplit", "f", "-s", "2"}, dir.Path()).Code, 0) << "500 pieces are fine";
     const clitest::Ran folder = RunVantrel({"quicksplit", ".", "-s", "2"}, dir.Path());
     EXPECT_EQ(folder.Code, 1);

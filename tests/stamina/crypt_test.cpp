@@ -18,20 +18,13 @@
 #include <thread>
 
 using namespace stamina;
+using testing_support::FolderNames;
+using testing_support::LargestOpenFile;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(folder.c_str());
-    while (dirent* e = d ? ::readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
-    if (d) ::closedir(d);
-    return names;
-}
 
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
@@ -125,18 +118,6 @@ TEST(Crypt, HardLinkedFileIsRefused) {
 }
 
 namespace {
-
-// The size of the largest file the process has open other than `except`, or -1.
-int64_t LargestOpenFile(pid_t pid, ino_t except) {
-    int64_t largest = -1;
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    for (const std::string& fd : FolderNames(fds)) {
-        struct stat st {};
-        if (::stat((fds + "/" + fd).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_ino != except)
-            largest = std::max<int64_t>(largest, st.st_size);
-    }
-    return largest;
-}
 
 // Killed while the result is being written in `folder`, in both directions: the
 // original stays as it was. Where the file system writes the result without a name

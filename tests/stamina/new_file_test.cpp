@@ -12,20 +12,11 @@
 
 using namespace stamina;
 using testing_support::ReadFile;
+using testing_support::FolderNames;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    while (const dirent* entry = dir ? ::readdir(dir) : nullptr)
-        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
-    if (dir) ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 mode_t CurrentUmask() {
     const mode_t mask = ::umask(0);
@@ -58,7 +49,7 @@ TEST(NewFile, TakesItsNameOnlyWhenCompleteWithTheMode) {
     struct stat st {};
     ASSERT_EQ(::stat((dir / "out.sh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0777u & ~CurrentUmask());
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.sh"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"out.sh"});
 }
 
 // Given up half-way by the writer, or a disk that fills up: the name keeps what it
@@ -84,7 +75,7 @@ TEST(NewFile, AFileThatIsNotCompletedLeavesTheNameAsItWas) {
         EXPECT_EQ(result, -1) << c.Folder;
         EXPECT_EQ(LastErrorCode(), c.Code) << c.Folder;
         EXPECT_EQ(ReadFile(path), "the complete old piece") << c.Folder;
-        EXPECT_EQ(Names(c.Folder), std::vector<std::string>{"piece.001"}) << c.Folder;
+        EXPECT_EQ(FolderNames(c.Folder), std::vector<std::string>{"piece.001"}) << c.Folder;
     }
 }
 
@@ -111,7 +102,7 @@ TEST(NewFile, OddNamesAreWrittenAsGiven) {
         ASSERT_EQ(WriteNewFile(dir / name, 0666, InTwoHalves("content of " + name, dir / name, between)), 0)
             << name << ": " << ErrorText(LastErrorCode());
         EXPECT_EQ(ReadFile(dir / name), "content of " + name);
-        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{name});
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{name});
         ::unlink((dir / name).c_str());
     }
 }
@@ -121,5 +112,5 @@ TEST(NewFile, AMissingFolderIsReportedAndNothingIsCreated) {
     std::string between;
     EXPECT_EQ(WriteNewFile(dir / "none/out", 0666, InTwoHalves("text", dir / "none/out", between)), -1);
     EXPECT_EQ(LastErrorCode(), kFolderNotFound);
-    EXPECT_TRUE(Names(dir.Path()).empty());
+    EXPECT_TRUE(FolderNames(dir.Path()).empty());
 }

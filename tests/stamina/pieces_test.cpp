@@ -24,6 +24,7 @@
 
 using namespace stamina;
 using testing_support::ReadFile;
+using testing_support::FolderNames;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -57,29 +58,17 @@ struct stat StatOf(const std::string& path) {
     return st;
 }
 
-// The names in a folder, "." and ".." left out.
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir))
-        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The unfinished files of a join into `name` in `folder`.
 std::vector<std::string> PartialsOf(const std::string& folder, const std::string& name) {
     std::vector<std::string> found;
-    for (const std::string& entry : Names(folder))
+    for (const std::string& entry : FolderNames(folder))
         if (entry.rfind("." + name + ".vtrl-partial-", 0) == 0) found.push_back(entry);
     return found;
 }
 
 // What the folder holds besides the unfinished files of a join into `name`.
 std::vector<std::string> NamesBesidePartials(const std::string& folder, const std::string& name) {
-    std::vector<std::string> names = Names(folder), partials = PartialsOf(folder, name);
+    std::vector<std::string> names = FolderNames(folder), partials = PartialsOf(folder, name);
     std::erase_if(names, [&](const std::string& entry) { return std::ranges::count(partials, entry) > 0; });
     return names;
 }
@@ -288,7 +277,7 @@ TEST(Pieces, CancelledJoinKeepsTheOldTargetAndLeavesNothingBehind) {
     EXPECT_EQ(LastError(), "Operation aborted");
     EXPECT_EQ(ReadFile(dir / "out"), old);
     AbandonMerge(dir / "out");
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"f", "f.001", "f.002", "f.003", "out"}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"f", "f.001", "f.002", "f.003", "out"}));
     EXPECT_EQ(ReadFile(dir / "out"), old);
     // An abandoned join cannot be taken up again half-way.
     EXPECT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "f"), -1);
@@ -335,7 +324,7 @@ void KilledJoinLeavesTheOldTarget(const std::string& root) {
     ASSERT_EQ(SplitAll(at("other.bin"), at("other"), kPiece), 1);
     const int second = MergePiece(nullptr, false, 1, at("out/movie.mkv"), at("other"));
     const std::vector<std::string> during = PartialsOf(at("out"), "movie.mkv");
-    const std::vector<std::string> namesDuring = Names(at("out"));
+    const std::vector<std::string> namesDuring = FolderNames(at("out"));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -353,7 +342,7 @@ void KilledJoinLeavesTheOldTarget(const std::string& root) {
     // The next join of that name clears the dead run's partial file.
     ASSERT_EQ(MergeAll(at("movie"), at("out/movie.mkv"), 3), 0) << LastError();
     EXPECT_TRUE(ReadFile(at("out/movie.mkv")) == data);
-    EXPECT_EQ(Names(at("out")), std::vector<std::string>{"movie.mkv"});
+    EXPECT_EQ(FolderNames(at("out")), std::vector<std::string>{"movie.mkv"});
 }
 
 TEST(Pieces, KilledJoinLeavesTheOldTargetAndNothingElse) {
@@ -429,7 +418,7 @@ TEST(Pieces, OddNamesAreSplitAndJoinedAsThemselves) {
         ASSERT_EQ(SplitAll(dir / "a.dat", base, kPiece), 3) << LastError();
         ASSERT_EQ(MergeAll(base, folder + "/" + name, 3), 0) << LastError();
         EXPECT_TRUE(ReadFile(folder + "/" + name) == data);
-        EXPECT_EQ(Names(folder).size(), 4u) << "the pieces and the rebuilt file, nothing else";
+        EXPECT_EQ(FolderNames(folder).size(), 4u) << "the pieces and the rebuilt file, nothing else";
     }
 }
 
@@ -638,7 +627,7 @@ TEST(Pieces, JoinOntoAFullDiskKeepsTheOldTarget) {
     EXPECT_EQ(LastErrorFile(), disk / "a.dat") << "a full disk is the target's, not the piece's";
     AbandonMerge(disk / "a.dat");
     EXPECT_TRUE(ReadFile(disk / "a.dat") == old);
-    EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{"a.dat"});
+    EXPECT_EQ(FolderNames(disk.Path()), std::vector<std::string>{"a.dat"});
 }
 
 TEST(Crc32, CheckValueAndFailures) {

@@ -9,20 +9,11 @@
 
 using namespace stamina;
 using testing_support::ReadFile;
+using testing_support::FolderNames;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(folder.c_str());
-    while (dirent* e = d ? ::readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
-    if (d) ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string Commas(int64_t value) { return GroupDigits(value, ","); }
 
@@ -79,7 +70,7 @@ TEST(PlainPieces, StoppingLeavesOnlyWholePieces) {
     EXPECT_EQ(LastErrorCode(), kOperationAborted);
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
-    const std::vector<std::string> left = Names(dir.Path());
+    const std::vector<std::string> left = FolderNames(dir.Path());
     EXPECT_EQ(left, (std::vector<std::string>{"f.001", "f.bin"}));
     EXPECT_TRUE(ReadFile(dir / "f.001") == data.substr(0, 100000));
 

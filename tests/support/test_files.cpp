@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -62,6 +65,28 @@ bool HasUnnamedFiles(const std::string& folder) {
     if (fd < 0) return false;
     ::close(fd);
     return true;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int64_t LargestOpenFile(int pid, uint64_t except) {
+    int64_t largest = -1;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string& fd : FolderNames(fds)) {
+        struct stat st {};
+        if (::stat((fds + "/" + fd).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_ino != except)
+            largest = std::max<int64_t>(largest, st.st_size);
+    }
+    return largest;
 }
 
 int RunProgram(const std::vector<std::string>& argv, const std::string& folder) {

@@ -24,6 +24,11 @@ private:
 };
 
 void WriteFile(const std::string& path, const std::string& content);
+// The names in a folder, hidden ones too, sorted; none when it cannot be read.
+std::vector<std::string> FolderNames(const std::string& folder);
+// The size of the largest regular file process `pid` has open other than the file
+// with inode `except`, or -1: how far a write it is doing has come.
+int64_t LargestOpenFile(int pid, uint64_t except);
 std::string ReadFile(const std::string& path);
 // Deterministic pseudo-random bytes.
 std::string RandomBytes(size_t size, uint32_t seed);
