@@ -6,6 +6,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <array>
 #include <cstdio>
 #include <iostream>
@@ -59,6 +63,15 @@ int Fail(const std::string& reason) {
     }
     std::fprintf(stderr, "vantrel: %s\n", reason.c_str());
     return kFailed;
+}
+
+int StatSourceFile(const std::string& file, struct stat& st) {
+    if (::stat(file.c_str(), &st) != 0)
+        return Fail(file + ": " + stamina::ErrorText(errno == ENOENT ? stamina::kFileNotFound
+                                                                     : stamina::kSystemErrorBase + errno));
+    if (!S_ISREG(st.st_mode))
+        return Fail(file + ": " + stamina::ErrorText(S_ISDIR(st.st_mode) ? stamina::kIsAFolder : stamina::kNotARegularFile));
+    return kDone;
 }
 
 std::string EngineReason() {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+struct stat;
+
 namespace CLI {
 class App;
 }
@@ -45,6 +47,9 @@ void AddQuickSplit(CLI::App& root, const std::shared_ptr<Common>& common, Work& 
 // Writes "vantrel: <reason>" to standard error; returns kFailed, or kCancelled when a
 // signal asked to stop.
 int Fail(const std::string& reason);
+// Looks up the file a command cuts into pieces: kDone with its status in `st`, else
+// the failure (missing, a folder, not a regular file) reported as Fail does.
+int StatSourceFile(const std::string& file, struct stat& st);
 // The engine's last error as a reason: its text, and the file it concerns when it
 // names one ("movie.003: the piece is damaged").
 std::string EngineReason();

@@ -10,9 +10,7 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace cli {
 namespace {
@@ -47,11 +45,7 @@ std::string NameList(const std::vector<std::string>& paths) {
 
 int RunQuickSplit(const QuickOptions& options, const Common& common) {
     struct stat st {};
-    if (::stat(options.File.c_str(), &st) != 0)
-        return Fail(options.File + ": " + (errno == ENOENT ? stamina::ErrorText(stamina::kFileNotFound) : std::strerror(errno)));
-    if (!S_ISREG(st.st_mode))
-        return Fail(options.File + ": " + stamina::ErrorText(S_ISDIR(st.st_mode) ? stamina::kIsAFolder
-                                                                                  : stamina::kNotARegularFile));
+    if (int refused = StatSourceFile(options.File, st); refused != kDone) return refused;
     if (stamina::QuickPieceCount(st.st_size, options.PieceSize) > kMaxPieces)
         return Fail(options.File + ": " + std::to_string(stamina::QuickPieceCount(st.st_size, options.PieceSize)) +
                     " pieces at this size: Max file splits is 999");

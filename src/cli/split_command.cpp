@@ -94,11 +94,7 @@ int CheckTargets(const SplitOptions& options, const struct stat& source, const s
 
 int RunSplit(const SplitOptions& options, const Common& common) {
     struct stat st {};
-    if (::stat(options.File.c_str(), &st) != 0)
-        return Fail(options.File + ": " + stamina::ErrorText(stamina::kSystemErrorBase + errno));
-    if (!S_ISREG(st.st_mode))
-        return Fail(options.File + ": " +
-                    stamina::ErrorText(S_ISDIR(st.st_mode) ? stamina::kIsAFolder : stamina::kNotARegularFile));
+    if (int refused = StatSourceFile(options.File, st); refused != kDone) return refused;
     const int64_t size = st.st_size;
     int code = kDone;
     const int64_t pieceSize = ChoosePieceSize(options, size, code);
