@@ -4,7 +4,7 @@
 # code, so that the page and the program cannot drift apart.
 #   man_page_test.sh PROGRAM PAGE   (PAGE may be gzip-compressed)
 set -euo pipefail
-program=$1
+program=$(realpath "$1")
 page=$2
 fail() {
   echo "FAIL: $*" >&2
@@ -53,4 +53,37 @@ status=$(section "EXIT STATUS" 1)
 for code in $codes; do
   grep -qx "       $code" <<<"$status" || grep -q "^       $code  " <<<"$status" || fail "EXIT STATUS lacks $code"
 done
-echo "PASS: $(wc -w <<<"$commands") commands, exit codes $(echo $codes)"
+# The window's files as the program makes them: started in its data folder with fresh
+# settings, every folder and file it leaves is named in FILES, under the home folder
+# the page shows (~/.config, ~/.local/share), and ENVIRONMENT names the variables
+# that move them.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -m 700 "$home/config" "$home/data" "$home/runtime"
+report=$(cd "$home" && XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/runtime \
+         QT_QPA_PLATFORM=offscreen timeout 60 "$program" --data-folder --self-check 2>/dev/null) ||
+  fail "the window's self-check failed: $report"
+start=$(sed -n 's/^start folder: //p' <<<"$report")
+[[ $start == "$home/data/"* && -d $start ]] || fail "the window did not start in a folder under XDG_DATA_HOME: $start"
+files=$(section FILES 1)
+environment=$(section ENVIRONMENT 1)
+# Whether the section text $1 has an item tagged $2: the tag alone on its line, or
+# followed by two blanks and the text.
+has_item() { awk -v tag="       $2" '$0 == tag || index($0, tag "  ") == 1 { found = 1 } END { exit !found }' <<<"$1"; }
+data="~/.local/share/${start#"$home/data/"}"
+has_item "$files" "$data" || fail "FILES lacks the data folder $data"
+grep -A2 -xF "       $data" <<<"$files" | grep -q -- "--data-folder" || fail "FILES does not tie $data to --data-folder"
+folders=$(cd "$start" && find . -mindepth 1 -maxdepth 1 -type d -printf '%P\n')
+[[ -n $folders ]] || fail "the window made no work folders"
+for folder in $folders; do
+  has_item "$files" "$folder" || fail "FILES lacks the work folder $folder"
+done
+settings=$(cd "$home/config" && find . -type f -printf '%P\n')
+[[ -n $settings ]] || fail "the window wrote no settings file"
+for file in $settings; do
+  has_item "$files" "~/.config/$file" || fail "FILES lacks the settings file ~/.config/$file"
+done
+for variable in XDG_CONFIG_HOME XDG_DATA_HOME; do
+  has_item "$environment" "$variable" || fail "ENVIRONMENT lacks $variable"
+done
+echo "PASS: $(wc -w <<<"$commands") commands, exit codes $(echo $codes), $(wc -l <<<"$folders") work folders"
