@@ -29,8 +29,14 @@ function(vantrel_packages_of libraries out)
   set(${out} ${packages} PARENT_SCOPE)
 endfunction()
 
-# The commands link the engine's libraries only; Qt comes with the window part.
+# The commands link the engine's libraries and the C and C++ run-time only; Qt comes
+# with the window part.
 set(engine_libraries ${LIBDEFLATE_LINK_LIBRARIES} ${SODIUM_LINK_LIBRARIES} ${ZLIB_LINK_LIBRARIES})
+foreach(runtime libc.so.6 libstdc++.so.6 libgcc_s.so.1)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime} OUTPUT_VARIABLE location
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  list(APPEND engine_libraries ${location})
+endforeach()
 set(window_libraries)
 foreach(module Core Gui Widgets DBus PrintSupport)
   get_target_property(location Qt6::${module} IMPORTED_LOCATION_RELEASE)
@@ -54,9 +60,17 @@ set(CPACK_PACKAGE_NAME vantrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Vantrel")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "split-file manager: cut, join and verify large files")
+# The control file shows the description as it stands, in lines short enough for it.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Vantrel cuts a large file into numbered pieces of a chosen size, writes them to a folder or across removable disks, joins them back and proves with CRC-32 that the rebuilt file is the original. It also compares, finds files, zips and unzips through zip and unzip, encrypts a file with a password and prints reports.")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vantrel developers <vantrel@localhost>")
+    "Vantrel cuts a large file into numbered pieces of a chosen size, writes
+them to a folder or across removable disks, joins them back and proves
+with CRC-32 that the rebuilt file is the original. It also compares, finds
+files, zips and unzips through zip and unzip, encrypts a file with a
+password and prints reports.")
+# A host of its own: lintian refuses localhost, and .example never reaches anyone.
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vantrel developers <vantrel@vantrel.example>")
+# The package's first revision of the upstream version; share/changelog.Debian names it.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${VANTREL_DEB_DEPENDS}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, shared-mime-info")

@@ -35,14 +35,21 @@ done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 share=$root/usr/share/vantrel
-for file in usr/bin/vantrel usr/lib/vantrel/libvantrel-window.so usr/lib/libcorvzip.so.2 \
+doc=$root/usr/share/doc/vantrel
+metainfo=$root/usr/share/metainfo/org.vantrel.vantrel.metainfo.xml
+for file in usr/bin/vantrel usr/lib/vantrel/libvantrel-window.so usr/lib/vantrel/libcorvzip.so.2 \
             usr/share/man/man1/vantrel.1.gz usr/share/applications/vantrel.desktop \
             usr/share/icons/hicolor/48x48/apps/vantrel.png usr/share/icons/hicolor/256x256/apps/vantrel.png \
             usr/share/vantrel/Vantrel.html usr/share/vantrel/Vantrel.gif usr/share/vantrel/Readme.txt \
-            usr/share/vantrel/Vantrel.dep usr/share/vantrel/St5unst.log usr/share/doc/vantrel/README.md; do
+            usr/share/vantrel/Vantrel.dep usr/share/vantrel/St5unst.log usr/share/doc/vantrel/README.md \
+            usr/share/doc/vantrel/copyright usr/share/doc/vantrel/changelog.Debian.gz "${metainfo#"$root/"}"; do
   [[ -s $root/$file ]] || fail "the package lacks $file"
 done
-[[ ! -e $root/usr/lib/libcorvzip.so ]] || fail "the package ships a development link"
+# The archive control is the window's private library: not on the loader's path, where
+# it would need a package and a symbols file of its own, and without a development link.
+[[ -z $(find "$root/usr/lib" -maxdepth 1 -type f -o -maxdepth 1 -type l) ]] ||
+  fail "the package puts libraries on the loader's path: $(ls "$root/usr/lib")"
+[[ ! -e $root/usr/lib/vantrel/libcorvzip.so ]] || fail "the package ships a development link"
 # The uninstall log names every file the package holds, and each thing it names is there.
 log=$share/St5unst.log
 patterns=$(sed -n '/^Installed below the prefix/,/^$/ s/^  \([^ ]\+\).*/\1/p' "$log")
@@ -60,10 +67,12 @@ while IFS= read -r file; do
   done
   [[ -n $covered ]] || fail "the uninstall log does not name $file"
 done < <(cd "$root/usr" && find . \( -type f -o -type l \) -printf '%P\n')
-# The manual page is compressed without a name or date inside (reproducible builds).
-gzip -t "$root/usr/share/man/man1/vantrel.1.gz" || fail "the manual page is not gzip data"
-[[ $(od -An -tx1 -j3 -N5 "$root/usr/share/man/man1/vantrel.1.gz" | tr -d ' ') == 0000000000 ]] ||
-  fail "the manual page's gzip header holds a name or a date"
+# The manual page and the changelog are compressed without a name or date inside
+# (reproducible builds).
+for file in usr/share/man/man1/vantrel.1.gz usr/share/doc/vantrel/changelog.Debian.gz; do
+  gzip -t "$root/$file" || fail "$file is not gzip data"
+  [[ $(od -An -tx1 -j3 -N5 "$root/$file" | tr -d ' ') == 0000000000 ]] || fail "$file's gzip header holds a name or a date"
+done
 # Every picture the guide shows is in the package.
 images=$(grep -o 'src="help/[^"]*"' "$share/Vantrel.html" | sed 's/^src="//; s/"$//')
 [[ -n $images ]] || fail "the guide shows no pictures"
@@ -76,11 +85,41 @@ grep -qx 'Exec=vantrel --data-folder' "$desktop" || fail "the desktop entry does
 grep -qx 'Icon=vantrel' "$desktop" || fail "the desktop entry names no icon"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop" || fail "desktop entry"; fi
 
+# The metainfo validates against the unpacked tree (which also finds the desktop entry
+# it launches), and speaks of this package: its release, its program, its licence.
+appstreamcli validate-tree --no-net "$root" || fail "appstreamcli rejects the metainfo"
+version=$(dpkg-deb -f "$deb" Version)
+metainfo_field() { sed -n "s|^ *<$1\( [^>]*\)\?>\(.*\)</$1>\$|\2|p" "$metainfo"; }
+[[ $(metainfo_field launchable) == "$(basename "$desktop")" ]] || fail "the metainfo launches $(metainfo_field launchable)"
+[[ -x $root/usr/bin/$(metainfo_field binary) ]] || fail "the metainfo provides the program '$(metainfo_field binary)'"
+grep -q "<release version=\"${version%-*}\" " "$metainfo" || fail "the metainfo has no release ${version%-*}"
+# The copyright file is machine-readable, and its licence is the metainfo's (DEP-5
+# calls the MIT licence Expat).
+[[ $(head -1 "$doc/copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+  fail "the copyright file is not in the machine-readable format"
+license=$(awk '/^Files: \*$/ { files = 1 } files && /^License:/ { print $2; exit }' "$doc/copyright")
+[[ ${license/#Expat/MIT} == "$(metainfo_field project_license)" ]] ||
+  fail "the copyright says $license, the metainfo $(metainfo_field project_license)"
+# The changelog's newest entry is this package's version, by its maintainer.
+zcat "$doc/changelog.Debian.gz" >"$work/changelog"
+[[ $(dpkg-parsechangelog -l "$work/changelog" -S Version) == "$version" ]] ||
+  fail "the changelog's newest entry is $(dpkg-parsechangelog -l "$work/changelog" -S Version), the package $version"
+[[ $(dpkg-parsechangelog -l "$work/changelog" -S Maintainer) == "$(dpkg-deb -f "$deb" Maintainer)" ]] ||
+  fail "the changelog and the package name different maintainers"
+
+# lintian finds no error. The test builds without stripping, for speed; the real
+# package is stripped (CPACK_STRIP_FILES), so that error alone is the test's own.
+status=0
+lintian --tag-display-limit 0 --fail-on error --suppress-tags unstripped-binary-or-object "$deb" \
+  >"$work/lintian.log" 2>&1 || status=$?
+cat "$work/lintian.log"
+((status == 0)) && ! grep -q '^E: ' "$work/lintian.log" || fail "lintian finds errors (exit status $status)"
+
 # The unpacked window part loads the unpacked library; the program itself links no
 # window system library, so its commands run on a machine without a display.
 window=$root/usr/lib/vantrel/libvantrel-window.so
 library=$(realpath -ms "$(ldd "$window" | awk '/libcorvzip/ {print $3}')")
-[[ $library == "$root/usr/lib/libcorvzip.so.2" ]] || fail "libcorvzip comes from '$library'"
+[[ $library == "$root/usr/lib/vantrel/libcorvzip.so.2" ]] || fail "libcorvzip comes from '$library'"
 linked=$(ldd "$root/usr/bin/vantrel")
 ! grep -E 'libQt6|libX11|libxcb|libwayland|libEGL|libGL|libxkbcommon|libcorvzip' <<<"$linked" ||
   fail "the program links a window library"
