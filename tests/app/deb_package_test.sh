@@ -47,7 +47,7 @@ for file in usr/bin/vantrel usr/lib/vantrel/libvantrel-window.so usr/lib/vantrel
 done
 # The archive control is the window's private library: not on the loader's path, where
 # it would need a package and a symbols file of its own, and without a development link.
-[[ -z $(find "$root/usr/lib" -maxdepth 1 -type f -o -maxdepth 1 -type l) ]] ||
+[[ -z $(find "$root/usr/lib" -maxdepth 1 \( -type f -o -type l \)) ]] ||
   fail "the package puts libraries on the loader's path: $(ls "$root/usr/lib")"
 [[ ! -e $root/usr/lib/vantrel/libcorvzip.so ]] || fail "the package ships a development link"
 # The uninstall log names every file the package holds, and each thing it names is there.
@@ -113,7 +113,7 @@ status=0
 lintian --tag-display-limit 0 --fail-on error --suppress-tags unstripped-binary-or-object "$deb" \
   >"$work/lintian.log" 2>&1 || status=$?
 cat "$work/lintian.log"
-((status == 0)) && ! grep -q '^E: ' "$work/lintian.log" || fail "lintian finds errors (exit status $status)"
+if ((status != 0)) || grep -q '^E: ' "$work/lintian.log"; then fail "lintian failed or found errors (exit status $status)"; fi
 
 # The unpacked window part loads the unpacked library; the program itself links no
 # window system library, so its commands run on a machine without a display.

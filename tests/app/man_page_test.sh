@@ -70,20 +70,23 @@ environment=$(section ENVIRONMENT 1)
 # Whether the section text $1 has an item tagged $2: the tag alone on its line, or
 # followed by two blanks and the text.
 has_item() { awk -v tag="       $2" '$0 == tag || index($0, tag "  ") == 1 { found = 1 } END { exit !found }' <<<"$1"; }
+# The page shows the home folder as "~", so the tilde stays as it is here.
+# shellcheck disable=SC2088
 data="~/.local/share/${start#"$home/data/"}"
 has_item "$files" "$data" || fail "FILES lacks the data folder $data"
 grep -A2 -xF "       $data" <<<"$files" | grep -q -- "--data-folder" || fail "FILES does not tie $data to --data-folder"
-folders=$(cd "$start" && find . -mindepth 1 -maxdepth 1 -type d -printf '%P\n')
-[[ -n $folders ]] || fail "the window made no work folders"
-for folder in $folders; do
+mapfile -t folders < <(cd "$start" && find . -mindepth 1 -maxdepth 1 -type d -printf '%P\n')
+((${#folders[@]} > 0)) || fail "the window made no work folders"
+for folder in "${folders[@]}"; do
   has_item "$files" "$folder" || fail "FILES lacks the work folder $folder"
 done
-settings=$(cd "$home/config" && find . -type f -printf '%P\n')
-[[ -n $settings ]] || fail "the window wrote no settings file"
-for file in $settings; do
+mapfile -t settings < <(cd "$home/config" && find . -type f -printf '%P\n')
+((${#settings[@]} > 0)) || fail "the window wrote no settings file"
+for file in "${settings[@]}"; do
+  # shellcheck disable=SC2088
   has_item "$files" "~/.config/$file" || fail "FILES lacks the settings file ~/.config/$file"
 done
 for variable in XDG_CONFIG_HOME XDG_DATA_HOME; do
   has_item "$environment" "$variable" || fail "ENVIRONMENT lacks $variable"
 done
-echo "PASS: $(wc -w <<<"$commands") commands, exit codes $(echo $codes), $(wc -l <<<"$folders") work folders"
+echo "PASS: $(wc -w <<<"$commands") commands, exit codes $(echo $codes), ${#folders[@]} work folders"
