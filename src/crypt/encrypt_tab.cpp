@@ -9,6 +9,7 @@
 #include "window_utils.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -106,7 +107,9 @@ EncryptTab::EncryptTab(shell::TabHost& window) : window_(window), context_(windo
 }
 
 void EncryptTab::ShowRepeatField() {
-    const bool encrypts = stamina::IsEncryptedFile(txtEncryptFile->text().toStdString()) == 0;
+    // Only regular files are opened to look: a path typed half-way may name a device.
+    const QString path = txtEncryptFile->text();
+    const bool encrypts = QFileInfo(path).isFile() && stamina::IsEncryptedFile(path.toStdString()) == 0;
     lblPassword2->setVisible(encrypts);
     txtPassword2->setVisible(encrypts);
 }

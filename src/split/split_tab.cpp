@@ -241,6 +241,9 @@ void SplitTab::ApplySize(int64_t bytes) {
 int64_t SplitTab::TypedBytes() const { return stamina::ParsePieceSize(txtSegSize->text().trimmed().toStdString()); }
 
 bool SplitTab::FinishSizeEdit() {
+    // Leaving the tab ends the edit too; coming back selects the file again, which
+    // applies the typed size then, without touching the tab being shown meanwhile.
+    if (!isVisible()) return true;
     const QString typed = txtSegSize->text();
     const int64_t bytes = TypedBytes();
     if (bytes < 0) {
@@ -288,13 +291,20 @@ void SplitTab::ShowPieceCount(int n) {
 }
 
 void SplitTab::AskEqualPieces() {
+    const QString noFile = "Equal pieces: select the file to split first";
     if (fullPath_.isEmpty() || !stamina::FileExists(fullPath_.toStdString())) {
-        window_.SetStatus("Equal pieces: select the file to split first");
+        window_.SetStatus(noFile);
         return;
     }
     frmEqualPieces ask(txtName->text(), window_.Widget());
     if (ask.exec() != QDialog::Accepted) return;
-    const EqualPieces equal = EqualPiecesSize(QFileInfo(fullPath_).size(), ask.CountText());
+    // The size as it is now: the file may have changed while the question was open.
+    const QFileInfo file(fullPath_);
+    if (!file.isFile()) {
+        window_.SetStatus(noFile);
+        return;
+    }
+    const EqualPieces equal = EqualPiecesSize(file.size(), ask.CountText());
     if (equal.Bytes == 0) {
         window_.SetStatus(equal.Refusal);
         return;

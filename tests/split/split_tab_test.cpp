@@ -290,6 +290,17 @@ TEST_F(SplitTabWindow, TypedSizesWithUnits) {
     Find<QPushButton>("cmdRefresh")->click();
     EXPECT_EQ(size->text(), "1536");
     EXPECT_TRUE(Status().contains("\"12ab\" is not a piece size")) << Status().toStdString();
+
+    // Leaving the tab half-way keeps the typed size for the return.
+    size->selectAll();
+    QTest::keyClicks(size, "2M");
+    auto* tabs = window->findChild<QTabWidget*>("SSTab1");
+    tabs->setCurrentIndex(shell::frmVantrel::Search);
+    EXPECT_EQ(window->Context().AppliedPieceSize, 1536);
+    tabs->setCurrentIndex(shell::frmVantrel::Split);
+    EXPECT_EQ(size->text(), "2097152");
+    EXPECT_EQ(window->Context().AppliedPieceSize, 2097152);
+    EXPECT_EQ(Find<QLabel>("Lab0")->text(), "24");
 }
 
 // Start takes the size the box shows, also when the edit was not ended first.
@@ -396,4 +407,15 @@ TEST_F(SplitTabWindow, EqualPieces) {
     ask("6");
     EXPECT_EQ(Status(), "10 bytes cannot be cut into 6 pieces of one size");
     EXPECT_EQ(Find<QLineEdit>("txtSegSize")->text(), QString::number(window->Context().AppliedPieceSize));
+
+    // The file goes while the question is open: no size is made from nothing.
+    const int64_t before = window->Context().AppliedPieceSize;
+    OnNextModal([&](QWidget* question) {
+        QFile::remove(Q(dir / "start/Zip/tiny.txt"));
+        QTest::keyClicks(question->findChild<QLineEdit*>("txtCount"), "1");
+        question->findChild<QPushButton*>("cmdOK")->click();
+    });
+    MenuEntry(tab, "Equal pieces...")->trigger();
+    EXPECT_EQ(Status(), "Equal pieces: select the file to split first");
+    EXPECT_EQ(window->Context().AppliedPieceSize, before);
 }
