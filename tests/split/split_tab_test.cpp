@@ -308,6 +308,13 @@ TEST_F(SplitTabWindow, StartAppliesATypedSize) {
     window->Context().Settings->WriteSetting("Settings", "Sok", "0");
     ASSERT_TRUE(tab->SelectFileInList("movie.mkv"));
     auto* size = Find<QLineEdit>("txtSegSize");
+    // Text that is no size starts nothing with the size it replaced.
+    size->selectAll();
+    QTest::keyClicks(size, "1,5K");
+    Find<QPushButton>("cmdSplit")->click();
+    EXPECT_TRUE(Status().startsWith("\"1,5K\" is not a piece size")) << Status().toStdString();
+    EXPECT_FALSE(QFile::exists(Q(dir / "start/Zip/movie.001")));
+    EXPECT_EQ(size->text(), "1457664");
     size->selectAll();
     QTest::keyClicks(size, "1.5K");   // 1024 bytes of data a piece: three pieces
     Find<QPushButton>("cmdSplit")->click();
