@@ -24,12 +24,6 @@ struct SplitOptions {
     bool Force = false;
 };
 
-// The smallest piece, header included, that cuts `size` bytes into `count` pieces.
-int64_t PieceSizeFor(int64_t size, int count) {
-    const int64_t data = size == 0 ? 1 : (size + count - 1) / count;
-    return data + stamina::kPieceHeaderSize;
-}
-
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -47,7 +41,7 @@ int64_t ChoosePieceSize(const SplitOptions& options, int64_t size, int& code) {
             code = Fail(std::string(stamina::kTooManySplitPiecesText));
             return 0;
         }
-        const int64_t pieceSize = PieceSizeFor(size, options.Count);
+        const int64_t pieceSize = stamina::PieceSizeForCount(size, options.Count);
         if (stamina::SplitPiecesForSize(pieceSize, size) != options.Count) {
             code = Fail(options.File + ": " + std::to_string(size) + " bytes do not make " +
                         std::to_string(options.Count) + " pieces");
@@ -67,7 +61,7 @@ int64_t ChoosePieceSize(const SplitOptions& options, int64_t size, int& code) {
     const int count = stamina::SplitPiecesForSize(pieceSize, size);
     if (count < 0 || count > stamina::kMostSplitPieces) {
         code = Fail(std::string(stamina::kTooManySplitPiecesText) + "; the smallest piece size for this file is " +
-                    std::to_string(PieceSizeFor(size, stamina::kMostSplitPieces)) + " bytes");
+                    std::to_string(stamina::PieceSizeForCount(size, stamina::kMostSplitPieces)) + " bytes");
         return 0;
     }
     return pieceSize;

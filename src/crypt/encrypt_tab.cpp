@@ -3,11 +3,13 @@
 #include "history.h"
 #include "report_printer.h"
 #include "crc_text.h"
+#include "crypt_file.h"
 #include "peek.h"
 #include "stamina.h"
 #include "window_utils.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,6 +39,13 @@ EncryptTab::EncryptTab(shell::TabHost& window) : window_(window), context_(windo
     txtPassword->setObjectName("txtPassword");
     txtPassword->setToolTip("Password used for encryption");
     txtPassword->setEchoMode(QLineEdit::Password);
+    lblPassword2 = new QLabel("Repeat password:", this);
+    lblPassword2->setObjectName("lblPassword2");
+    txtPassword2 = new QLineEdit(this);
+    txtPassword2->setObjectName("txtPassword2");
+    txtPassword2->setToolTip("The password again, so that a typing mistake cannot lock the file for good");
+    txtPassword2->setEchoMode(QLineEdit::Password);
+    lblPassword2->setBuddy(txtPassword2);
     cmdFindPasswords = shell::MakeButton(this, "v", "cmdFindPasswords", "Select previous passwords");
     Lab26 = new QLabel(this);
     Lab26->setObjectName("Lab26");
@@ -76,6 +85,8 @@ EncryptTab::EncryptTab(shell::TabHost& window) : window_(window), context_(windo
     form->addWidget(new QLabel("Encryption password - up to 255 characters:", this), 3, 0, 1, 3);
     form->addWidget(txtPassword, 4, 0);
     form->addWidget(cmdFindPasswords, 4, 1);
+    form->addWidget(lblPassword2, 5, 0, 1, 3);
+    form->addWidget(txtPassword2, 6, 0);
     for (QPushButton* b : {cmdPatternEncrypt, cmdFindPasswords}) b->setFixedWidth(28);
     auto* crcRow = new QHBoxLayout;
     crcRow->addWidget(new QLabel("CRC32:", this));
@@ -90,7 +101,17 @@ EncryptTab::EncryptTab(shell::TabHost& window) : window_(window), context_(windo
     layout->addWidget(Lab88);
     layout->addLayout(buttons);
 
+    connect(txtEncryptFile, &QLineEdit::textChanged, this, &EncryptTab::ShowRepeatField);
     txtEncryptFile->setText(context_.Settings->Read(platform::kEncryptFile, context_.StartupFolder));
+    ShowRepeatField();
+}
+
+void EncryptTab::ShowRepeatField() {
+    // Only regular files are opened to look: a path typed half-way may name a device.
+    const QString path = txtEncryptFile->text();
+    const bool encrypts = QFileInfo(path).isFile() && stamina::IsEncryptedFile(path.toStdString()) == 0;
+    lblPassword2->setVisible(encrypts);
+    txtPassword2->setVisible(encrypts);
 }
 
 void EncryptTab::ShowPeek(const QString& path) {
@@ -144,11 +165,30 @@ void EncryptTab::EncryptOrDecrypt() {
         window_.Windows().ShowError("Please enter encryption password");
         return;
     }
+    // The direction is fixed here, so that a file changed meanwhile is refused
+    // rather than encrypted with a password typed once.
+    const int encrypted = stamina::IsEncryptedFile(path.toStdString());
+    if (encrypted == -1) {
+        window_.Windows().ShowError(QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
+        return;
+    }
+    ShowRepeatField();
+    const QString repeated = txtPassword2->text();
+    txtPassword2->clear();
+    if (encrypted == 0 && repeated != password) {
+        window_.Windows().ShowError(repeated.isEmpty() ? "Please repeat the password" : "The passwords do not match");
+        txtPassword2->setFocus();
+        return;
+    }
     shell::AddTheEntry(password, (*context_.Recent)["FileP"]);
     shell::AddTheEntry(path, (*context_.Recent)["FileC"]);
+    std::string secret = password.toStdString();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = stamina::CryptFile(path.toStdString(), password.toStdString());
+    const int result = stamina::CryptFile(path.toStdString(), secret,
+                                          encrypted ? stamina::CryptDirection::Decrypt : stamina::CryptDirection::Encrypt, {});
     QApplication::restoreOverrideCursor();
+    stamina::WipeText(secret);
+    ShowRepeatField();
     if (result == -1) {
         window_.Windows().ShowError(QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
         return;
@@ -165,7 +205,10 @@ bool EncryptTab::TakeFile(const QString& path) {
     return true;
 }
 
-void EncryptTab::Reset() { ClearPeek(); }
+void EncryptTab::Reset() {
+    ClearPeek();
+    txtPassword2->clear();
+}
 
 bool EncryptTab::PrintReport(QString& pdf) {
     pdf = reports::PrintSummary(context_.StartupFolder, {"Vantrel - File encryption and decryption - ",

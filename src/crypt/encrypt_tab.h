@@ -34,6 +34,8 @@ private:
     void Refresh();
     void EncryptOrDecrypt();
     void ClearPeek();
+    // The repeated password shows only while Start would encrypt the chosen file.
+    void ShowRepeatField();
 
     shell::TabHost& window_;
     shell::AppContext& context_;
@@ -43,6 +45,8 @@ private:
     QPushButton* cmdBrowseEncrypt;
     QPlainTextEdit* txtPeek;
     QLineEdit* txtPassword;
+    QLabel* lblPassword2;
+    QLineEdit* txtPassword2;
     QPushButton* cmdFindPasswords;
     QLabel* Lab26;
     QLabel* Lab24;

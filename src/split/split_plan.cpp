@@ -39,11 +39,50 @@ QString PieceListText(const QString& base, const std::vector<int>& pieces) {
     return runs.join(", ");
 }
 
-std::vector<DisketteSize> DisketteSizes() {
+std::vector<MenuSize> DisketteSizes() {
     const QString tail = QString(4, ' ') + "3.5\"" + QString(2, ' ') + "Diskette";
     return {{"  720K" + tail, stamina::ParsePieceSize("floppy720")},
             {"1.44M" + tail, stamina::ParsePieceSize("floppy")},
             {"2.88M" + tail, stamina::ParsePieceSize("floppy288")}};
+}
+
+std::vector<MenuSize> MediaSizes() {
+    std::vector<MenuSize> sizes;
+    for (const stamina::PieceSizePreset& preset : stamina::PieceSizePresets())
+        if (!preset.MenuText.empty())
+            sizes.push_back({QString::fromUtf8(preset.MenuText.data(), static_cast<qsizetype>(preset.MenuText.size())),
+                             preset.Bytes});
+    return sizes;
+}
+
+QString TooManyPiecesText(int64_t fileSize) {
+    const QString refusal = QString::fromUtf8(stamina::kTooManySplitPiecesText);
+    std::vector<MenuSize> sizes = DisketteSizes();
+    for (const MenuSize& size : MediaSizes()) sizes.push_back(size);
+    for (const MenuSize& size : sizes) {
+        const int count = stamina::SplitPiecesForSize(size.Bytes, fileSize);
+        if (count >= 0 && count <= stamina::kMostSplitPieces)
+            return refusal + " - " + size.Text.trimmed() + " or larger fits";
+    }
+    return refusal + " - no size of the menu fits; choose Equal pieces...";
+}
+
+EqualPieces EqualPiecesSize(int64_t fileSize, const QString& countText) {
+    bool whole = false;
+    const int count = countText.trimmed().toInt(&whole);
+    if (!whole || count < 1 || count > stamina::kMostSplitPieces)
+        return {0, "The number of pieces must be a whole number from 1 to 99"};
+    const int64_t bytes = stamina::PieceSizeForCount(fileSize, count);
+    // A file of a few bytes cannot always be cut into as many pieces of one size.
+    if (stamina::SplitPiecesForSize(bytes, fileSize) != count)
+        return {0, QString("%1 bytes cannot be cut into %2 pieces of one size").arg(fileSize).arg(count)};
+    return {bytes, {}};
+}
+
+QString SizeRefusalText(const QString& typed, int64_t kept) {
+    const QString stays = "; the piece size stays " + QString::number(kept) + " bytes";
+    if (typed.trimmed().isEmpty()) return "No piece size typed" + stays;
+    return "\"" + typed + "\" is not a piece size: type bytes or a size such as 10M, 650MB, 1.5GiB" + stays;
 }
 
 int BytesPerSecond(int baudOption) {

@@ -24,7 +24,8 @@ bool SameFile(const QString& a, const QString& b);
 // of consecutive numbers shortened to its first and last name.
 QString PieceListText(const QString& base, const std::vector<int>& pieces);
 
-struct DisketteSize {
+// An entry of the piece-size menu.
+struct MenuSize {
     QString Text;
     int64_t Bytes;
 };
@@ -33,7 +34,24 @@ struct DisketteSize {
 inline bool FitsOnDisk(int64_t freeBytes, int64_t pieceSize) { return freeBytes >= pieceSize; }
 
 // The diskette-size menu: "  720K    3.5\"  Diskette" and the two larger formats.
-std::vector<DisketteSize> DisketteSizes();
+std::vector<MenuSize> DisketteSizes();
+// The media below the diskettes in that menu, smallest first: "100 MB" ... "25 GB (BD)".
+std::vector<MenuSize> MediaSizes();
+
+// The status of a file that needs more than 99 pieces: the refusal and the smallest
+// menu size that cuts `fileSize` bytes into few enough.
+QString TooManyPiecesText(int64_t fileSize);
+
+// What "Equal pieces..." makes of the count typed for a file of `fileSize` bytes:
+// the piece size, or 0 and why the count is refused.
+struct EqualPieces {
+    int64_t Bytes = 0;
+    QString Refusal{};
+};
+EqualPieces EqualPiecesSize(int64_t fileSize, const QString& countText);
+
+// Why a typed piece size is refused and which size stays.
+QString SizeRefusalText(const QString& typed, int64_t kept);
 
 // Baud options "1" 28.8, "2" 33.6, "3" 56.0 Kbps (anything else counts as 28.8).
 int BytesPerSecond(int baudOption);

@@ -4,6 +4,7 @@
 #include "report_printer.h"
 #include "quick_split_window.h"
 #include "split_disk_window.h"
+#include "equal_pieces_window.h"
 #include "formats.h"
 #include "piece_sizes.h"
 #include "split_plan.h"
@@ -13,11 +14,14 @@
 
 #include <QButtonGroup>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace split {
 SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Context()) {
@@ -60,15 +64,24 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
     txtSegSize->setObjectName("txtSegSize");
     txtSegSize->setAlignment(Qt::AlignCenter);
     mnuSizes = new QMenu(this);
-    for (const DisketteSize& size : DisketteSizes())
-        mnuSizes->addAction(size.Text, this, [this, bytes = size.Bytes] { ApplySize(QString::number(bytes)); });
+    mnuSizes->setObjectName("mnuSizes");
+    for (const MenuSize& size : DisketteSizes())
+        mnuSizes->addAction(size.Text, this, [this, bytes = size.Bytes] { ApplySize(bytes); });
+    mnuSizes->addSeparator();
+    for (const MenuSize& size : MediaSizes())
+        mnuSizes->addAction(size.Text, this, [this, bytes = size.Bytes] { ApplySize(bytes); });
+    mnuSizes->addSeparator();
+    mnuSizes->addAction("Equal pieces...", this, [this] { AskEqualPieces(); })->setObjectName("mnuEqualPieces");
     mnuRecentSizes = new QMenu(this);
     mnuFolders = new QMenu(this);
     cmdNumber = shell::MakeButton(this, "...", "cmdNumber", "Find the size of the split file",
                                   [this] { mnuSizes->popup(cmdNumber->mapToGlobal(QPoint(0, cmdNumber->height()))); });
     cmdNumberX = shell::MakeButton(this, "v", "cmdNumberX", "Find previously used size of the split file", [this] {
         shell::FillRecentMenu(*mnuRecentSizes, (*context_.Recent)["FileK"], [this](const QString& text) {
-            shell::PickRecentEntry("FileK", text, *context_.Settings, [this](const QString& size) { ApplySize(size); });
+            shell::PickRecentEntry("FileK", text, *context_.Settings, [this](const QString& size) {
+                txtSegSize->setText(size);
+                FinishSizeEdit();
+            });
         });
         mnuRecentSizes->popup(cmdNumberX->mapToGlobal(QPoint(0, cmdNumberX->height())));
     });
@@ -77,7 +90,7 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
     cmdNumber->setFixedWidth(28);
     cmdNumberX->setFixedWidth(28);
     cmdRefresh = shell::MakeButton(this, "Refresh", "cmdRefresh", "Refresh", [this] {
-        if (!txtName->text().isEmpty()) FileSelected(txtName->text());
+        if (FinishSizeEdit() && !txtName->text().isEmpty()) FileSelected(txtName->text());
     });
     SSOption1 = new QRadioButton("28.8 Kbps", this);
     SSOption2 = new QRadioButton("33.6 Kbps", this);
@@ -164,7 +177,7 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
     // Start-up: the saved folder, size and options.
     panel_->SetSavedFolder(settings.Read(platform::kSplitFolder, context_.StartupFolder));
     txtSegSize->setText(settings.ReadText(platform::kPieceSize));
-    context_.AppliedPieceSize = txtSegSize->text().toLongLong();
+    context_.AppliedPieceSize = std::max<int64_t>(0, TypedBytes());
     const bool same = settings.Read(platform::kSplitSameFolder);
     SSCheck1->setChecked(same);
     cmdBrowse->setEnabled(!same);
@@ -202,7 +215,11 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
     connect(SSCheck1Warning, &QCheckBox::clicked, this, [this](bool checked) {
         context_.Settings->Write(platform::kSplitWarning, checked);
     });
-    connect(txtSegSize, &QLineEdit::textEdited, this, &SplitTab::ShowTransferTime);
+    connect(txtSegSize, &QLineEdit::textEdited, this, [this] {
+        sizeRefusal_.clear();
+        ShowTypedSize();
+    });
+    connect(txtSegSize, &QLineEdit::editingFinished, this, &SplitTab::FinishSizeEdit);
     for (QRadioButton* b : {SSOption1, SSOption2, SSOption3})
         connect(b, &QRadioButton::clicked, this, [this] {
             ShowTransferTime();
@@ -212,26 +229,87 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
 
 int SplitTab::BaudOption() const { return SSOption2->isChecked() ? 2 : SSOption3->isChecked() ? 3 : 1; }
 
-void SplitTab::ApplySize(const QString& size) {
+void SplitTab::ApplySize(int64_t bytes) {
+    const QString size = QString::number(bytes);
     txtSegSize->setText(size);
-    context_.AppliedPieceSize = size.toLongLong();
+    context_.AppliedPieceSize = bytes;
+    sizeRefusal_.clear();
     context_.Settings->WriteText(platform::kPieceSize, size);
     if (!txtName->text().isEmpty()) FileSelected(txtName->text());
 }
 
-void SplitTab::ShowTransferTime() {
-    bool ok = false;
-    const qlonglong size = txtSegSize->text().toLongLong(&ok);
-    if (!ok) {
-        txtSegSize->clear();
-        txtTime->clear();
-        return;
+int64_t SplitTab::TypedBytes() const { return stamina::ParsePieceSize(txtSegSize->text().trimmed().toStdString()); }
+
+bool SplitTab::FinishSizeEdit() {
+    // Leaving the tab ends the edit too; coming back selects the file again, which
+    // applies the typed size then, without touching the tab being shown meanwhile.
+    if (!isVisible()) return true;
+    const QString typed = txtSegSize->text();
+    const int64_t bytes = TypedBytes();
+    if (bytes < 0) {
+        const int64_t kept = context_.AppliedPieceSize;
+        txtSegSize->setText(kept > 0 ? QString::number(kept) : QString());
+        sizeRefusal_ = SizeRefusalText(typed, kept);
+        ShowTypedSize();
+        window_.SetStatus(sizeRefusal_);
+        return false;
     }
-    if (fullPath_.isEmpty() || !stamina::FileExists(fullPath_.toStdString())) {
+    // Enter on a size already applied selects nothing again.
+    if (typed != QString::number(bytes) || bytes != context_.AppliedPieceSize) ApplySize(bytes);
+    return true;
+}
+
+void SplitTab::ShowTypedSize() {
+    ShowTransferTime();
+    const int64_t bytes = TypedBytes();
+    if (bytes < 0 || fullPath_.isEmpty()) return;
+    ShowPieceCount(stamina::CountSplitPieces(bytes, fullPath_.toStdString()));
+}
+
+void SplitTab::ShowTransferTime() {
+    const int64_t size = TypedBytes();
+    if (size < 0 || fullPath_.isEmpty() || !stamina::FileExists(fullPath_.toStdString())) {
         txtTime->clear();
         return;
     }
     txtTime->setText(TransferTimeText(TransferSeconds(size, BaudOption())));
+}
+
+void SplitTab::ShowPieceCount(int n) {
+    Lab0->setText(QString::number(n == -1 ? 0 : n));
+    QPalette colours = Lab0->palette();
+    const bool tooMany = n > stamina::kMostSplitPieces;
+    colours.setColor(QPalette::WindowText, tooMany ? QColor(192, 0, 0) : palette().color(QPalette::WindowText));
+    Lab0->setPalette(colours);
+    window_.SetStatus(tooMany ? TooManyPiecesText(QFileInfo(fullPath_).size()) : sizeRefusal_);
+    const PieceGauge gauge = GaugeFor(n);
+    for (int i = 0; i < 8; ++i) {
+        QLabel* p = Pic[static_cast<size_t>(i)];
+        p->setPixmap(i < gauge.Pictures ? p->property("diskette").value<QPixmap>() : QPixmap());
+    }
+    Lab2->setText(gauge.Plus ? "+" : "");
+}
+
+void SplitTab::AskEqualPieces() {
+    const QString noFile = "Equal pieces: select the file to split first";
+    if (fullPath_.isEmpty() || !stamina::FileExists(fullPath_.toStdString())) {
+        window_.SetStatus(noFile);
+        return;
+    }
+    frmEqualPieces ask(txtName->text(), window_.Widget());
+    if (ask.exec() != QDialog::Accepted) return;
+    // The size as it is now: the file may have changed while the question was open.
+    const QFileInfo file(fullPath_);
+    if (!file.isFile()) {
+        window_.SetStatus(noFile);
+        return;
+    }
+    const EqualPieces equal = EqualPiecesSize(file.size(), ask.CountText());
+    if (equal.Bytes == 0) {
+        window_.SetStatus(equal.Refusal);
+        return;
+    }
+    ApplySize(equal.Bytes);
 }
 
 void SplitTab::FileSelected(const QString& name) {
@@ -239,7 +317,9 @@ void SplitTab::FileSelected(const QString& name) {
     window_.Page(shell::TabHost::Compare)->FileChosenElsewhere(shell::FileSide::Split, fullPath_);
     txtName->setText(name);
     cmdNumber->setEnabled(true);
-    context_.Settings->WriteText(platform::kPieceSize, txtSegSize->text());
+    // A typed text that is no size leaves the last good one.
+    if (const int64_t typed = TypedBytes(); typed >= 0)
+        context_.Settings->WriteText(platform::kPieceSize, QString::number(typed));
     const platform::CFileInfo info(fullPath_);
     shell::AddTheEntry(info.FilePath(), (*context_.Recent)["File"]);
     picIcon->setPixmap(info.hIcon().pixmap(32, 32));
@@ -258,19 +338,7 @@ void SplitTab::FileSelected(const QString& name) {
     txtSegSize->setText(size);
     context_.AppliedPieceSize = size.toLongLong();
     shell::AddTheEntry(size, (*context_.Recent)["FileK"]);
-    const int n = stamina::CountSplitPieces(context_.AppliedPieceSize, fullPath_.toStdString());
-    Lab0->setText(QString::number(n == -1 ? 0 : n));
-    QPalette colours = Lab0->palette();
-    const bool tooMany = n > stamina::kMostSplitPieces;
-    colours.setColor(QPalette::WindowText, tooMany ? QColor(192, 0, 0) : palette().color(QPalette::WindowText));
-    Lab0->setPalette(colours);
-    window_.SetStatus(tooMany ? QString::fromUtf8(stamina::kTooManySplitPiecesText) : QString());
-    const PieceGauge gauge = GaugeFor(n);
-    for (int i = 0; i < 8; ++i) {
-        QLabel* p = Pic[static_cast<size_t>(i)];
-        p->setPixmap(i < gauge.Pictures ? p->property("diskette").value<QPixmap>() : QPixmap());
-    }
-    Lab2->setText(gauge.Plus ? "+" : "");
+    ShowPieceCount(stamina::CountSplitPieces(context_.AppliedPieceSize, fullPath_.toStdString()));
     baseName_ = SplitBaseName(txtName->text());
     cmdSplit->setEnabled(true);
     cmdbuildQSplit->setEnabled(true);
@@ -336,6 +404,7 @@ void SplitTab::SaveAtExit() {
 }
 
 void SplitTab::OpenQuickSplit() {
+    if (!FinishSizeEdit()) return;
     if (!stamina::FileExists(fullPath_.toStdString())) {
         window_.Windows().ShowError("File not found");
         return;
@@ -360,6 +429,7 @@ bool SplitTab::PrintReport(QString& pdf) {
 }
 
 void SplitTab::StartSplit() {
+    if (!FinishSizeEdit()) return;
     const auto run = window_.BeginRun(shell::RunCancel::AbortRequested);
     if (!run) return;
     txtSegSize->setFocus();

@@ -41,15 +41,28 @@ public:
 
 private:
     void FileSelected(const QString& name);
+    // The typed size in bytes, -1 when the text is no size.
+    int64_t TypedBytes() const;
+    // While typing: the transfer time, count and gauge of the typed size, when it is one.
+    void ShowTypedSize();
     void ShowTransferTime();
+    // The count label, the gauge and the status line for n pieces.
+    void ShowPieceCount(int n);
     int BaudOption() const;
-    void ApplySize(const QString& size);
+    void ApplySize(int64_t bytes);
+    // Enter, leaving the box, Refresh or Start: the typed size is applied; text that
+    // is no size is refused in the status line and the last good size comes back.
+    bool FinishSizeEdit();
+    void AskEqualPieces();
     void StartSplit();
     void OpenQuickSplit();
 
     shell::TabHost& window_;
     shell::AppContext& context_;
     QString fullPath_, baseName_;
+    // Why the last typed size was refused; shown until the size changes, so that a
+    // Refresh clicked straight after does not hide it.
+    QString sizeRefusal_;
 
     shell::FilePanel* panel_;
     QPushButton* cmdFileRefresh;

@@ -1,5 +1,7 @@
 #include "piece_sizes.h"
 
+#include "stamina.h"
+
 #include <array>
 #include <cctype>
 #include <limits>
@@ -8,10 +10,15 @@ namespace stamina {
 namespace {
 
 constexpr std::array kPresets{
-    PieceSizePreset{"floppy720", 728822},   PieceSizePreset{"floppy", 1457664},
-    PieceSizePreset{"floppy288", 2915288},  PieceSizePreset{"cd", 700000000},
-    PieceSizePreset{"fat32", 4294967295},   PieceSizePreset{"dvd", 4700000000},
-    PieceSizePreset{"dvd-dl", 8500000000},  PieceSizePreset{"bd", 25000000000},
+    PieceSizePreset{"floppy720", 728822},
+    PieceSizePreset{"floppy", 1457664},
+    PieceSizePreset{"floppy288", 2915288},
+    PieceSizePreset{"100MB", 100000000, "100 MB"},
+    PieceSizePreset{"cd", 700000000, "700 MB (CD)"},
+    PieceSizePreset{"fat32", 4294967295, "4 GiB - 1 byte (FAT32 limit)"},
+    PieceSizePreset{"dvd", 4700000000, "4.7 GB (DVD)"},
+    PieceSizePreset{"dvd-dl", 8500000000, "8.5 GB (DVD DL)"},
+    PieceSizePreset{"bd", 25000000000, "25 GB (BD)"},
 };
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -44,6 +51,12 @@ int64_t UnitBytes(std::string_view unit) {
 }  // namespace
 
 std::span<const PieceSizePreset> PieceSizePresets() { return kPresets; }
+
+int64_t PieceSizeForCount(int64_t size, int count) {
+    if (count < 1) return 0;
+    const int64_t data = size <= 0 ? 1 : size / count + (size % count != 0 ? 1 : 0);
+    return data + kPieceHeaderSize;
+}
 
 int64_t ParsePieceSize(std::string_view text) {
     for (const PieceSizePreset& preset : kPresets)

@@ -11,6 +11,9 @@ namespace stamina {
 struct PieceSizePreset {
     std::string_view Name;   // "floppy", "cd", "dvd-dl"
     int64_t Bytes;
+    // The entry of the Split tab's media menu; empty for the diskettes, which have
+    // a menu of their own.
+    std::string_view MenuText = {};
 };
 
 // The most pieces a split makes, and what the Split tab and the command line say of more.
@@ -19,6 +22,10 @@ inline constexpr std::string_view kTooManySplitPiecesText = "Error: splits over 
 
 // The presets in order of size; the diskette ones are the Split tab's diskette menu.
 std::span<const PieceSizePreset> PieceSizePresets();
+
+// The smallest piece, header included, that cuts `size` bytes into at most `count`
+// pieces; 0 for a count below 1. Small files may come out in fewer pieces.
+int64_t PieceSizeForCount(int64_t size, int count);
 
 // "1048576", "700M", "4.7G", "650MB", "1GiB", "cd": the size in bytes, -1 when the text
 // is none of these or gives no whole byte. K, M, G, T, KiB, MiB, GiB, TiB count in

@@ -522,6 +522,7 @@ TEST_F(Journeys, EncryptAndDecryptAFile) {
     pc.Click("cmdBrowseEncrypt");
     EXPECT_EQ(pc.Text("txtEncryptFile"), Q(dir / "bank.txt"));
     pc.Type("txtPassword", "winter morning");
+    pc.Type("txtPassword2", "winter morning");
     pc.Click("cmdEncrypt");
     const std::string locked = ReadFile(dir / "bank.txt");
     EXPECT_EQ(locked.find("Account 1234"), std::string::npos);

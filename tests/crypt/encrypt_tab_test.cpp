@@ -1,4 +1,5 @@
 #include "crc_text.h"
+#include "crypt_file.h"
 #include "vantrel_main_window.h"
 #include "modal.h"
 #include "own_config.h"
@@ -61,6 +62,7 @@ TEST_F(EncryptTabWindow, EncryptThenDecryptRestoresTheFileAndItsCrc) {
     EXPECT_EQ(Peek().split('\n').size(), 30);
 
     Field("txtPassword")->setText("correct horse");
+    Field("txtPassword2")->setText("correct horse");
     Click("cmdEncrypt");
     EXPECT_TRUE(dialogs->Errors.isEmpty()) << dialogs->Errors.join(", ").toStdString();
     EXPECT_NE(Crc(), crc);
@@ -105,6 +107,7 @@ TEST_F(EncryptTabWindow, EmptyPasswordChangesNothingAndListsNothing) {
 TEST_F(EncryptTabWindow, PasswordsAreListedOnceAndOnlyInMemory) {
     for (int i = 0; i < 2; ++i) {
         Field("txtPassword")->setText("pw one");
+        Field("txtPassword2")->setText("pw one");   // asked for the encryption only
         Click("cmdEncrypt");
     }
     const QStringList passwords = (*window->Context().Recent)["FileP"].Entries();
@@ -148,4 +151,53 @@ TEST_F(EncryptTabWindow, CancelledSumOfABigFileLeavesNoCrc) {
     EXPECT_EQ(Crc(), "");
     EXPECT_FALSE(Peek().isEmpty()) << "the peek does not wait for the sum";
     EXPECT_EQ(dialogs->Errors, QStringList{});
+}
+
+TEST_F(EncryptTabWindow, TheRepeatedPasswordShowsOnlyWhenStartEncrypts) {
+    auto shown = [&] { return Field("txtPassword2")->isVisibleTo(window.get()); };
+    EXPECT_TRUE(shown()) << "a plain file";
+    Field("txtPassword")->setText("pw");
+    Field("txtPassword2")->setText("pw");
+    Click("cmdEncrypt");
+    ASSERT_EQ(dialogs->Errors, QStringList{});
+    EXPECT_FALSE(shown()) << "the file is encrypted now";
+    EXPECT_EQ(Field("txtPassword2")->text(), "");
+    WriteFile(dir / "plain.txt", "plain");
+    Field("txtEncryptFile")->setText(Q(dir / "plain.txt"));
+    EXPECT_TRUE(shown());
+    Field("txtEncryptFile")->setText(Q(dir / "secret.doc"));
+    EXPECT_FALSE(shown());
+    // Decrypting asks once.
+    Click("cmdEncrypt");
+    EXPECT_EQ(dialogs->Errors, QStringList{});
+    EXPECT_EQ(ReadFile(dir / "secret.doc"), original);
+    EXPECT_TRUE(shown());
+}
+
+TEST_F(EncryptTabWindow, PasswordsThatDoNotMatchChangeNothing) {
+    Field("txtPassword")->setText("correct horse");
+    const struct {
+        const char* Repeated;
+        const char* Error;
+    } cases[] = {{"correct hose", "The passwords do not match"},
+                 {"correct horse ", "The passwords do not match"},
+                 {"Correct horse", "The passwords do not match"},
+                 {"", "Please repeat the password"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Repeated);
+        dialogs->Errors.clear();
+        Field("txtPassword2")->setText(c.Repeated);
+        Click("cmdEncrypt");
+        EXPECT_EQ(dialogs->Errors, QStringList{c.Error});
+        EXPECT_TRUE(ReadFile(dir / "secret.doc") == original) << "the file is as it was";
+        EXPECT_EQ(Field("txtPassword2")->text(), "") << "typed again after a mismatch";
+        EXPECT_FALSE((*window->Context().Recent)["FileP"].Entries().contains("correct horse"));
+    }
+    dialogs->Errors.clear();
+    Field("txtPassword2")->setText("correct horse");
+    Click("cmdEncrypt");
+    EXPECT_EQ(dialogs->Errors, QStringList{});
+    EXPECT_EQ(stamina::IsEncryptedFile(dir / "secret.doc"), 1);
+    EXPECT_EQ(stamina::CryptFile(dir / "secret.doc", "correct horse", stamina::CryptDirection::Decrypt, {}), 0);
+    EXPECT_TRUE(ReadFile(dir / "secret.doc") == original);
 }

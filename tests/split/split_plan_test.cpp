@@ -28,6 +28,62 @@ TEST(SplitPlan, DisketteSizeMenu) {
     EXPECT_EQ(sizes[2].Bytes, 2915288);
 }
 
+TEST(SplitPlan, MediaSizesBelowTheDiskettes) {
+    QStringList texts;
+    std::vector<int64_t> bytes;
+    for (const MenuSize& size : MediaSizes()) {
+        texts << size.Text;
+        bytes.push_back(size.Bytes);
+    }
+    EXPECT_EQ(texts, (QStringList{"100 MB", "700 MB (CD)", "4 GiB - 1 byte (FAT32 limit)", "4.7 GB (DVD)", "8.5 GB (DVD DL)",
+                                  "25 GB (BD)"}));
+    EXPECT_EQ(bytes, (std::vector<int64_t>{100000000, 700000000, 4294967295, 4700000000, 8500000000, 25000000000}));
+}
+
+// The smallest size of the menu that cuts the file into 99 pieces or fewer.
+TEST(SplitPlan, TooManyPiecesNamesTheSizeThatFits) {
+    const QString refusal = "Error: splits over 99 - ";
+    const struct {
+        int64_t FileSize;
+        const char* Tail;
+    } cases[] = {
+        {150000000, "2.88M    3.5\"  Diskette or larger fits"},
+        {72102690, "720K    3.5\"  Diskette or larger fits"},     // 99 pieces of 728310 bytes of data
+        {72102691, "1.44M    3.5\"  Diskette or larger fits"},    // one byte more
+        {1000000000, "100 MB or larger fits"},
+        {30000000000, "700 MB (CD) or larger fits"},
+        {99 * int64_t{24999999488}, "25 GB (BD) or larger fits"},
+        {99 * int64_t{24999999488} + 1, "no size of the menu fits; choose Equal pieces..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TooManyPiecesText(c.FileSize), refusal + c.Tail) << c.FileSize;
+}
+
+TEST(SplitPlan, EqualPiecesSizeAndItsRefusals) {
+    const QString range = "The number of pieces must be a whole number from 1 to 99";
+    const struct {
+        int64_t FileSize;
+        const char* Count;
+        int64_t Bytes;
+        QString Refusal;
+    } cases[] = {
+        {2500, "7", 870, {}},           {2500, " 7 ", 870, {}},       {100000003, "99", 1010614, {}},
+        {2500, "1", 3012, {}},          {2500, "0", 0, range},        {2500, "100", 0, range},
+        {2500, "-2", 0, range},         {2500, "2.5", 0, range},      {2500, "", 0, range},
+        {2500, "99999999999", 0, range}, {10, "6", 0, "10 bytes cannot be cut into 6 pieces of one size"},
+    };
+    for (const auto& c : cases) {
+        const EqualPieces equal = EqualPiecesSize(c.FileSize, c.Count);
+        EXPECT_EQ(equal.Bytes, c.Bytes) << c.Count;
+        EXPECT_EQ(equal.Refusal, c.Refusal) << c.Count;
+    }
+}
+
+TEST(SplitPlan, SizeRefusals) {
+    EXPECT_EQ(SizeRefusalText("10X", 1457664),
+              "\"10X\" is not a piece size: type bytes or a size such as 10M, 650MB, 1.5GiB; the piece size stays 1457664 bytes");
+    EXPECT_EQ(SizeRefusalText("  ", 700000000), "No piece size typed; the piece size stays 700000000 bytes");
+}
+
 TEST(SplitPlan, TransferTimes) {
     struct Case {
         int64_t Bytes;

@@ -2,7 +2,9 @@
 #include "modal.h"
 #include "own_config.h"
 #include "qt_print.h"
+#include "split_plan.h"
 #include "split_tab.h"
+#include "setting_keys.h"
 #include "stamina.h"
 #include "test_files.h"
 
@@ -17,6 +19,13 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <QMenu>
+#include <QFileInfo>
+
+#include <algorithm>
 
 using namespace split;
 using testing_support::OnNextModal;
@@ -129,7 +138,7 @@ TEST_F(SplitTabWindow, HundredPiecesAreRefused) {
     ASSERT_TRUE(tab->SelectFileInList("movie.mkv"));
     ChooseSize("537");   // 25 bytes a piece: 100 pieces
     EXPECT_EQ(Find<QLabel>("Lab0")->text(), "100");
-    EXPECT_EQ(Status(), "Error: splits over 99");
+    EXPECT_EQ(Status(), "Error: splits over 99 - 720K    3.5\"  Diskette or larger fits");
     QString message;
     OnNextModal([&](QWidget* error) {
         message = error->findChild<QLabel*>("lblMessage")->text();
@@ -175,10 +184,11 @@ TEST_F(SplitTabWindow, TransferTimeFollowsTheTypedSizeAndTheBaud) {
     emit size->textEdited(size->text());
     Find<QRadioButton>("SSOption3")->click();
     EXPECT_EQ(Find<QLineEdit>("txtTime")->text(), "Transfer time for 1 split file: 1 sec");
-    EXPECT_EQ(Find<QLabel>("Lab0")->text(), "1") << "typing alone does not change the count";
+    EXPECT_EQ(Find<QLabel>("Lab0")->text(), "1") << "the count follows the typing";
+    EXPECT_EQ(window->Context().AppliedPieceSize, 1457664) << "typing alone applies nothing";
     size->setText("12ab");
     emit size->textEdited(size->text());
-    EXPECT_EQ(size->text(), "");
+    EXPECT_EQ(size->text(), "12ab") << "a half-typed size stays until the edit ends";
     EXPECT_EQ(Find<QLineEdit>("txtTime")->text(), "");
 }
 
@@ -207,4 +217,212 @@ TEST_F(SplitTabWindow, TheStatusLineNamesPiecesOfTheEarlierSet) {
     Find<QPushButton>("cmdSplit")->click();
     EXPECT_EQ(Status(), "Split completed. Pieces of another set remain: movie.004, movie.005");
     EXPECT_TRUE(QFile::exists(Q(dir / "start/Zip/movie.005")));
+}
+
+namespace {
+
+// The pictures of the gauge that show a diskette.
+int GaugePictures(SplitTab* tab) {
+    int shown = 0;
+    for (int i = 0; i < 8; ++i)
+        if (!tab->findChild<QLabel*>(QString("Pic%1").arg(i))->pixmap().isNull()) ++shown;
+    return shown;
+}
+
+QAction* MenuEntry(SplitTab* tab, const QString& text) {
+    for (QAction* a : tab->findChildren<QAction*>())
+        if (a->text() == text) return a;
+    ADD_FAILURE() << "no menu entry " << text.toStdString();
+    return nullptr;
+}
+
+}  // namespace
+
+// Sizes typed as split -b reads them: the count follows the typing, Enter applies the
+// byte count, and a text that is no size leaves the last good one.
+TEST_F(SplitTabWindow, TypedSizesWithUnits) {
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "start/Zip/big.bin", "x", 50000000));
+    ASSERT_TRUE(tab->SelectFileInList("big.bin"));
+    auto* size = Find<QLineEdit>("txtSegSize");
+    ASSERT_EQ(Find<QLabel>("Lab0")->text(), "35");
+    const struct {
+        const char* Typed;
+        int64_t Bytes;   // -1: refused, the size before stays
+        const char* Count;
+    } cases[] = {
+        {"10M", 10485760, "5"},    {"10MB", 10000000, "6"},  {"10m", 10485760, "5"},
+        {"10MiB", 10485760, "5"},  {"4.7G", 5046586572, "1"}, {"1.5k", 1536, "48829"},
+        {"0", -1, "48829"},        {"-1", -1, "48829"},       {"10X", -1, "48829"},
+        {"", -1, "48829"},         {"99999999999999999999", -1, "48829"},
+    };
+    int64_t applied = 1457664;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        size->selectAll();
+        QTest::keyClick(size, Qt::Key_Backspace);
+        QTest::keyClicks(size, c.Typed);
+        EXPECT_EQ(size->text(), c.Typed);
+        EXPECT_EQ(window->Context().AppliedPieceSize, applied) << "typing alone applies nothing";
+        if (c.Bytes > 0) {
+            EXPECT_EQ(Find<QLabel>("Lab0")->text(), c.Count) << "the count follows the typing";
+            EXPECT_EQ(Find<QLineEdit>("txtTime")->text(), TransferTimeText(TransferSeconds(c.Bytes, 1)));
+        }
+        QTest::keyClick(size, Qt::Key_Return);
+        if (c.Bytes > 0) applied = c.Bytes;
+        EXPECT_EQ(size->text(), QString::number(applied));
+        EXPECT_EQ(window->Context().AppliedPieceSize, applied);
+        EXPECT_EQ(window->Context().Settings->ReadText(platform::kPieceSize), QString::number(applied));
+        EXPECT_EQ(Find<QLabel>("Lab0")->text(), c.Count);
+        const int count = QString(c.Count).toInt();
+        EXPECT_EQ(GaugePictures(tab), std::min(count, 8));
+        EXPECT_EQ(Find<QLabel>("Lab2")->text(), count >= 9 ? "+" : "");
+        if (c.Bytes < 0) {
+            EXPECT_TRUE(Status().contains("stays 1536 bytes")) << Status().toStdString();
+            EXPECT_TRUE(Status().contains(c.Typed[0] ? QString("\"") + c.Typed + "\"" : "No piece size")) << Status().toStdString();
+        } else if (count > 99) {
+            EXPECT_EQ(Status(), "Error: splits over 99 - 720K    3.5\"  Diskette or larger fits");
+        } else {
+            EXPECT_EQ(Status(), "");
+        }
+    }
+    // Refresh straight after a refusal keeps the reason in sight.
+    size->setText("12ab");
+    Find<QPushButton>("cmdRefresh")->click();
+    EXPECT_EQ(size->text(), "1536");
+    EXPECT_TRUE(Status().contains("\"12ab\" is not a piece size")) << Status().toStdString();
+
+    // Leaving the tab half-way keeps the typed size for the return.
+    size->selectAll();
+    QTest::keyClicks(size, "2M");
+    auto* tabs = window->findChild<QTabWidget*>("SSTab1");
+    tabs->setCurrentIndex(shell::frmVantrel::Search);
+    EXPECT_EQ(window->Context().AppliedPieceSize, 1536);
+    tabs->setCurrentIndex(shell::frmVantrel::Split);
+    EXPECT_EQ(size->text(), "2097152");
+    EXPECT_EQ(window->Context().AppliedPieceSize, 2097152);
+    EXPECT_EQ(Find<QLabel>("Lab0")->text(), "24");
+}
+
+// Start takes the size the box shows, also when the edit was not ended first.
+TEST_F(SplitTabWindow, StartAppliesATypedSize) {
+    window->Context().Settings->WriteSetting("Settings", "Sok", "0");
+    ASSERT_TRUE(tab->SelectFileInList("movie.mkv"));
+    auto* size = Find<QLineEdit>("txtSegSize");
+    // Text that is no size starts nothing with the size it replaced.
+    size->selectAll();
+    QTest::keyClicks(size, "1,5K");
+    Find<QPushButton>("cmdSplit")->click();
+    EXPECT_TRUE(Status().startsWith("\"1,5K\" is not a piece size")) << Status().toStdString();
+    EXPECT_FALSE(QFile::exists(Q(dir / "start/Zip/movie.001")));
+    EXPECT_EQ(size->text(), "1457664");
+    size->selectAll();
+    QTest::keyClicks(size, "1.5K");   // 1024 bytes of data a piece: three pieces
+    Find<QPushButton>("cmdSplit")->click();
+    EXPECT_EQ(Status(), "Split completed.");
+    EXPECT_TRUE(QFile::exists(Q(dir / "start/Zip/movie.003")));
+    EXPECT_FALSE(QFile::exists(Q(dir / "start/Zip/movie.004")));
+    EXPECT_EQ(size->text(), "1536");
+}
+
+TEST_F(SplitTabWindow, MediaSizesOfTheMenu) {
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "start/Zip/disk.img", "x", 26000000000));
+    ASSERT_TRUE(tab->SelectFileInList("disk.img"));
+    QStringList entries;
+    for (QAction* a : Find<QMenu>("mnuSizes")->actions()) entries << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(entries.mid(3), (QStringList{"-", "100 MB", "700 MB (CD)", "4 GiB - 1 byte (FAT32 limit)", "4.7 GB (DVD)",
+                                           "8.5 GB (DVD DL)", "25 GB (BD)", "-", "Equal pieces..."}));
+    const struct {
+        const char* Text;
+        int64_t Bytes;
+        const char* Count;
+    } cases[] = {
+        {"100 MB", 100000000, "261"}, {"700 MB (CD)", 700000000, "38"},  {"4 GiB - 1 byte (FAT32 limit)", 4294967295, "7"},
+        {"4.7 GB (DVD)", 4700000000, "6"}, {"8.5 GB (DVD DL)", 8500000000, "4"}, {"25 GB (BD)", 25000000000, "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        QAction* entry = MenuEntry(tab, c.Text);
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        EXPECT_EQ(Find<QLineEdit>("txtSegSize")->text(), QString::number(c.Bytes));
+        EXPECT_EQ(window->Context().AppliedPieceSize, c.Bytes);
+        EXPECT_EQ(QSettings(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat).value("Settings/Size").toString(),
+                  QString::number(c.Bytes));
+        EXPECT_EQ(Find<QLabel>("Lab0")->text(), c.Count);
+        EXPECT_EQ(Status(), QString(c.Count) == "261" ? "Error: splits over 99 - 700 MB (CD) or larger fits" : "");
+    }
+}
+
+TEST_F(SplitTabWindow, TooManyPiecesNamesTheSizeThatFits) {
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "start/Zip/big.iso", "x", 150000000));
+    ASSERT_TRUE(tab->SelectFileInList("big.iso"));
+    MenuEntry(tab, "1.44M    3.5\"  Diskette")->trigger();
+    EXPECT_EQ(Find<QLabel>("Lab0")->text(), "103");
+    EXPECT_EQ(Status(), "Error: splits over 99 - 2.88M    3.5\"  Diskette or larger fits");
+}
+
+// "Equal pieces..." cuts into the asked count even when the size does not divide evenly.
+TEST_F(SplitTabWindow, EqualPieces) {
+    window->Context().Settings->WriteSetting("Settings", "Sok", "0");
+    auto ask = [&](const QString& count) {
+        OnNextModal([count](QWidget* question) {
+            QTest::keyClicks(question->findChild<QLineEdit*>("txtCount"), count);
+            question->findChild<QPushButton*>("cmdOK")->click();
+        });
+        MenuEntry(tab, "Equal pieces...")->trigger();
+    };
+
+    // No file: nothing to ask about.
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            asked = true;
+            modal->close();
+        }
+    });
+    MenuEntry(tab, "Equal pieces...")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(Status(), "Equal pieces: select the file to split first");
+
+    ASSERT_TRUE(tab->SelectFileInList("movie.mkv"));   // 2500 bytes
+    for (const char* refused : {"0", "100", "-3", "seven", ""}) {
+        SCOPED_TRACE(refused);
+        ask(refused);
+        EXPECT_EQ(Status(), "The number of pieces must be a whole number from 1 to 99");
+        EXPECT_EQ(window->Context().AppliedPieceSize, 1457664);
+    }
+    ask("7");
+    EXPECT_EQ(Find<QLineEdit>("txtSegSize")->text(), "870");   // 358 bytes of data, header 512
+    EXPECT_EQ(Find<QLabel>("Lab0")->text(), "7");
+    EXPECT_EQ(window->Context().Settings->ReadText(platform::kPieceSize), "870");
+    Find<QPushButton>("cmdSplit")->click();
+    EXPECT_EQ(Status(), "Split completed.");
+    EXPECT_EQ(QFileInfo(Q(dir / "start/Zip/movie.007")).size(), 512 + 2500 - 6 * 358);
+    EXPECT_FALSE(QFile::exists(Q(dir / "start/Zip/movie.008")));
+
+    // A size that divides into the count leaves no piece over either.
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "start/Zip/odd.bin", "x", 100000003));
+    ASSERT_TRUE(tab->SelectFileInList("odd.bin"));
+    ask("3");
+    EXPECT_EQ(Find<QLabel>("Lab0")->text(), "3");
+    ask("99");
+    EXPECT_EQ(Find<QLabel>("Lab0")->text(), "99");
+
+    testing_support::WriteFile(dir / "start/Zip/tiny.txt", "0123456789");
+    ASSERT_TRUE(tab->SelectFileInList("tiny.txt"));
+    ask("6");
+    EXPECT_EQ(Status(), "10 bytes cannot be cut into 6 pieces of one size");
+    EXPECT_EQ(Find<QLineEdit>("txtSegSize")->text(), QString::number(window->Context().AppliedPieceSize));
+
+    // The file goes while the question is open: no size is made from nothing.
+    const int64_t before = window->Context().AppliedPieceSize;
+    OnNextModal([&](QWidget* question) {
+        QFile::remove(Q(dir / "start/Zip/tiny.txt"));
+        QTest::keyClicks(question->findChild<QLineEdit*>("txtCount"), "1");
+        question->findChild<QPushButton*>("cmdOK")->click();
+    });
+    MenuEntry(tab, "Equal pieces...")->trigger();
+    EXPECT_EQ(Status(), "Equal pieces: select the file to split first");
+    EXPECT_EQ(window->Context().AppliedPieceSize, before);
 }

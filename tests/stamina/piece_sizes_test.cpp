@@ -1,6 +1,7 @@
 // Piece sizes as typed: byte counts, units of 1024 and of 1000, decimals and presets.
 #include "piece_sizes.h"
 #include "set_names.h"
+#include "stamina.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST(PieceSizes, ParsesCountsUnitsDecimalsAndPresets) {
         {"1.0009765625K", 1025},   {"1.", 1},               {"0.0001K", -1},
         {"floppy720", 728822},     {"floppy", 1457664},     {"floppy288", 2915288},  {"cd", 700000000},
         {"fat32", 4294967295},     {"dvd", 4700000000},     {"dvd-dl", 8500000000},  {"bd", 25000000000},
-        {"CD", 700000000},         {"DVD-DL", 8500000000},
+        {"CD", 700000000},         {"DVD-DL", 8500000000},  {"100MB", 100000000},
         {"", -1},                  {"0", -1},               {"-1", -1},              {"+5", -1},
         {"K", -1},                 {".", -1},               {"1.5", -1},             {"12X", -1},
         {"1 K", -1},               {" 1K", -1},             {"1K ", -1},             {"1KiBB", -1},
@@ -43,7 +44,26 @@ TEST(PieceSizes, PresetsAreOrderedAndEachParsesToItsBytes) {
         EXPECT_EQ(ParsePieceSize(preset.Name), preset.Bytes) << preset.Name;
         before = preset.Bytes;
     }
-    EXPECT_EQ(stamina::PieceSizePresets().size(), 8u);
+    EXPECT_EQ(stamina::PieceSizePresets().size(), 9u);
+}
+
+// The piece that cuts a file into a count: never one piece more for an uneven size.
+TEST(PieceSizes, PieceSizeForACount) {
+    const struct {
+        int64_t Size;
+        int Count;
+        int64_t Bytes;
+        int Pieces;   // what that size makes: fewer than asked only for a tiny file
+    } cases[] = {
+        {2500, 7, 512 + 358, 7},       {100000003, 3, 512 + 33333335, 3}, {100000003, 99, 512 + 1010102, 99},
+        {99, 99, 512 + 1, 99},         {0, 1, 512 + 1, 1},                {10, 6, 512 + 2, 5},
+        {9223372036854775807, 99, 512 + 93165374109644201, 99},           {5, 0, 0, -1},
+        {5, -1, 0, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stamina::PieceSizeForCount(c.Size, c.Count), c.Bytes) << c.Size << " in " << c.Count;
+        EXPECT_EQ(stamina::SplitPiecesForSize(c.Bytes, c.Size), c.Pieces) << c.Size << " in " << c.Count;
+    }
 }
 
 TEST(SetNames, BaseNamesAndTargetNames) {
