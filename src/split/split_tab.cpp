@@ -9,6 +9,7 @@
 #include "split_plan.h"
 #include "split_runner.h"
 #include "stamina.h"
+#include "warning_colour.h"
 #include "window_utils.h"
 
 #include <QButtonGroup>
@@ -260,10 +261,8 @@ void SplitTab::FileSelected(const QString& name) {
     shell::AddTheEntry(size, (*context_.Recent)["FileK"]);
     const int n = stamina::CountSplitPieces(context_.AppliedPieceSize, fullPath_.toStdString());
     Lab0->setText(QString::number(n == -1 ? 0 : n));
-    QPalette colours = Lab0->palette();
     const bool tooMany = n > stamina::kMostSplitPieces;
-    colours.setColor(QPalette::WindowText, tooMany ? QColor(192, 0, 0) : palette().color(QPalette::WindowText));
-    Lab0->setPalette(colours);
+    shell::ShowAsWarning(*Lab0, tooMany);
     window_.SetStatus(tooMany ? QString::fromUtf8(stamina::kTooManySplitPiecesText) : QString());
     const PieceGauge gauge = GaugeFor(n);
     for (int i = 0; i < 8; ++i) {
