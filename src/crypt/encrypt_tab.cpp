@@ -6,6 +6,7 @@
 #include "crypt_file.h"
 #include "peek.h"
 #include "stamina.h"
+#include "warning_colour.h"
 #include "window_utils.h"
 
 #include <QApplication>
@@ -51,9 +52,7 @@ EncryptTab::EncryptTab(shell::TabHost& window) : window_(window), context_(windo
     Lab26->setObjectName("Lab26");
     Lab24 = new QLabel("Warning:  Do not change password between encryption and decryption.", this);
     Lab24->setObjectName("Lab24");
-    QPalette red = Lab24->palette();
-    red.setColor(QPalette::WindowText, QColor(192, 0, 0));
-    Lab24->setPalette(red);
+    shell::ShowAsWarning(*Lab24);
     Lab88 = new QLabel("This routine uses a password-based algorithm. If the file is currently not encrypted, this "
                        "routine will encrypt it.  If the file was previously encrypted  by this routine, the file will "
                        "be decrypted back to the files original state.",

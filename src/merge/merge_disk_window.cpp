@@ -4,6 +4,7 @@
 #include "formats.h"
 #include "merge_plan.h"
 #include "stamina.h"
+#include "warning_colour.h"
 #include "window_utils.h"
 
 #include <QGridLayout>
@@ -21,9 +22,7 @@ constexpr size_t kListed = 101;
 QLabel* Red(QWidget* owner, const char* name) {
     auto* label = new QLabel(owner);
     label->setObjectName(name);
-    QPalette red = label->palette();
-    red.setColor(QPalette::WindowText, QColor(192, 0, 0));
-    label->setPalette(red);
+    shell::ShowAsWarning(*label);
     return label;
 }
 

@@ -2,6 +2,7 @@
 #include "piece_header_window.h"
 
 #include "piece_header.h"
+#include "warning_colour.h"
 #include "window_utils.h"
 
 #include <QVBoxLayout>
@@ -15,9 +16,7 @@ frmHeader::frmHeader(const QString& path, QWidget* owner)
     auto value = [this](const char* name) {
         auto* label = new QLabel(this);
         label->setObjectName(name);
-        QPalette red = label->palette();
-        red.setColor(QPalette::WindowText, QColor(192, 0, 0));
-        label->setPalette(red);
+        ShowAsWarning(*label);
         return label;
     };
     lblNumber = value("lblNumber");

@@ -10,11 +10,8 @@ namespace shell {
 frmSplash::frmSplash(QWidget* owner) : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName("frmSplash");
     setAttribute(Qt::WA_DeleteOnClose);
+    // The theme's own window colours, so the name reads on light and dark desktops.
     setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Qt::black);
-    colours.setColor(QPalette::WindowText, Qt::white);
-    setPalette(colours);
     lblTitle = new QLabel("Vantrel v2.0", this);
     lblTitle->setObjectName("lblTitle");
     lblTitle->setAlignment(Qt::AlignCenter);

@@ -1,4 +1,5 @@
-// The start-up splash, which shows no caption: the program's name on black while the deferred step runs.
+// The start-up splash, which shows no caption: the program's name in the
+// palette's window colours while the deferred step runs.
 #pragma once
 
 #include <QLabel>

@@ -5,12 +5,14 @@
 #include "guide_window.h"
 #include "placement.h"
 #include "startup.h"
+#include "warning_colour.h"
 #include "window_utils.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -54,11 +56,9 @@ frmVantrel::frmVantrel()
         pages_[i]->setObjectName(kTabs[i].Name);
         SSTab1->addTab(pages_[i], kTabs[i].Caption);
     }
-    Lab11 = new QLabel(this);
+    Lab11 = new StatusLine(this);
     Lab11->setObjectName("Lab11");
-    QPalette red = Lab11->palette();
-    red.setColor(QPalette::WindowText, QColor(192, 0, 0));
-    Lab11->setPalette(red);
+    ShowAsWarning(*Lab11);
     cmdBrowseZipOptions = MakeButton(this, "&Options", "cmdBrowseZipOptions", "Vantrel options");
     cmdReset = MakeButton(this, "&Reset", "cmdReset", "Reset(Clear fields and refresh files)");
     cmdPrint = MakeButton(this, "&Print", "cmdPrint", kTabs[Split].PrintTip);
@@ -107,6 +107,11 @@ frmVantrel::frmVantrel()
         FocusMainField();
         close();
     });
+    // The desktop's usual keys, from any window of the program that is not modal (the
+    // progress window of a run included): quitting goes through close() as Exit
+    // does, so a running job is stopped the same way.
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this, this, &QWidget::close, Qt::ApplicationShortcut);
+    new QShortcut(QKeySequence(Qt::Key_F1), this, this, &frmVantrel::ShowHelpContents, Qt::ApplicationShortcut);
 
     // The archive control sits on the window unseen, as a control on a form does.
     corvZip1_ = new CorvZip(this);
@@ -157,7 +162,7 @@ void frmVantrel::SetPage(Tab tab, TabPage* page) {
 
 void frmVantrel::ShowTab(Tab tab) { SSTab1->setCurrentIndex(tab); }
 
-void frmVantrel::SetStatus(const QString& text) { Lab11->setText(text); }
+void frmVantrel::SetStatus(const QString& text) { Lab11->Show(text); }
 
 void frmVantrel::ShowHelpContents() {
     const QString guide = ShippedFile("Vantrel.html");

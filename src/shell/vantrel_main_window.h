@@ -9,6 +9,7 @@
 #include "run_guard.h"
 #include "shell_actions.h"
 #include "startup_sequence.h"
+#include "status_line.h"
 #include "tab_host.h"
 
 #include <QLabel>
@@ -97,7 +98,7 @@ private:
     frmGuide* guide_ = nullptr;
 
     QTabWidget* SSTab1;
-    QLabel* Lab11;
+    StatusLine* Lab11;
     QPushButton* cmdBrowseZipOptions;
     QPushButton* cmdReset;
     QPushButton* cmdPrint;

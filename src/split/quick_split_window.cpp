@@ -5,6 +5,7 @@
 #include "split_plan.h"
 #include "startup.h"
 #include "stamina.h"
+#include "warning_colour.h"
 #include "window_utils.h"
 
 #include <QApplication>
@@ -55,9 +56,7 @@ frmQuickSplit::frmQuickSplit(const QuickSplitFileInfo& file, shell::AppContext& 
     txtTime->setReadOnly(true);
     lblMessage = text("Select the desired file split size", "lblMessage");
     lblMessage->setAlignment(Qt::AlignCenter);
-    QPalette red = lblMessage->palette();
-    red.setColor(QPalette::WindowText, QColor(192, 0, 0));
-    lblMessage->setPalette(red);
+    shell::ShowAsWarning(*lblMessage);
     prgCopy = new QProgressBar(this);
     prgCopy->setObjectName("prgCopy");
     prgCopy->setRange(0, 100);

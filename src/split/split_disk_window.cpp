@@ -6,6 +6,7 @@
 #include "split_plan.h"
 #include "startup.h"
 #include "stamina.h"
+#include "warning_colour.h"
 #include "window_utils.h"
 
 #include <QDateTime>
@@ -51,9 +52,7 @@ frmSplitFile::frmSplitFile(const DisketteRequest& request, shell::AppContext& co
     lstFiles->setSortingEnabled(true);
     lblSpace = label("", "lblSpace");
     lblFit = label("", "lblFit");
-    QPalette red = lblFit->palette();
-    red.setColor(QPalette::WindowText, QColor(192, 0, 0));
-    lblFit->setPalette(red);
+    shell::ShowAsWarning(*lblFit);
     cmdRefresh = shell::MakeButton(this, "&Refresh", "cmdRefresh", "View contents of the diskette", [this] { View(); });
     cmdDelete = shell::MakeButton(this, "&Delete", "cmdDelete", "Delete all files on the diskette", [this] {
         DeleteFiles();

@@ -10,6 +10,7 @@
 #include "split_plan.h"
 #include "split_runner.h"
 #include "stamina.h"
+#include "warning_colour.h"
 #include "window_utils.h"
 
 #include <QButtonGroup>
@@ -277,10 +278,8 @@ void SplitTab::ShowTransferTime() {
 
 void SplitTab::ShowPieceCount(int n) {
     Lab0->setText(QString::number(n == -1 ? 0 : n));
-    QPalette colours = Lab0->palette();
     const bool tooMany = n > stamina::kMostSplitPieces;
-    colours.setColor(QPalette::WindowText, tooMany ? QColor(192, 0, 0) : palette().color(QPalette::WindowText));
-    Lab0->setPalette(colours);
+    shell::ShowAsWarning(*Lab0, tooMany);
     window_.SetStatus(tooMany ? TooManyPiecesText(QFileInfo(fullPath_).size()) : sizeRefusal_);
     const PieceGauge gauge = GaugeFor(n);
     for (int i = 0; i < 8; ++i) {

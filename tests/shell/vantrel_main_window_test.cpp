@@ -1,9 +1,14 @@
 #include "vantrel_main_window.h"
+#include "dark_palette.h"
 #include "modal.h"
 #include "own_config.h"
 #include "qt_print.h"
 #include "recording_shell.h"
 #include "test_files.h"
+#include "piece_progress_window.h"
+#include "splash_window.h"
+#include "status_line.h"
+#include "warning_colour.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +20,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBrowser>
 
 using namespace shell;
@@ -228,4 +234,84 @@ TEST_F(MainWindow, WithoutARunExitClosesAtOnceAndARunCanStartAgain) {
     again.reset();
     Find<QPushButton>("cmdExit")->click();
     EXPECT_FALSE(window->isVisible());
+}
+
+// Under a dark theme switched on while the window shows, the red status line still
+// reads against the window, and the splash takes the theme's colours.
+TEST_F(MainWindow, TheStatusLineReadsOnADarkPalette) {
+    const testing_support::KeepApplicationPalette light;
+    auto* status = Find<QLabel>("Lab11");
+    window->SetStatus("Error: splits over 99");
+    QApplication::setPalette(testing_support::DarkPalette());
+    QCoreApplication::processEvents();  // the change reaches open windows as posted events
+    const QColor background = window->palette().color(QPalette::Window);
+    EXPECT_EQ(background, QColor(0x35, 0x35, 0x35)) << "the window itself turned dark";
+    const QColor text = status->palette().color(QPalette::WindowText);
+    EXPECT_GE(ContrastRatio(text, background), 4.5) << text.name().toStdString();
+    EXPECT_GT(text.red(), text.green()) << "still red: " << text.name().toStdString();
+    auto* splash = new frmSplash(window.get());
+    for (const auto role : {QPalette::Window, QPalette::WindowText})
+        EXPECT_EQ(splash->palette().color(role), window->palette().color(role)) << role;
+    EXPECT_TRUE(splash->autoFillBackground());
+    splash->close();
+    QApplication::setPalette(light.Old);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(192, 0, 0)) << "back on the light palette";
+}
+
+// A status longer than the line is cut in the painting only: the window keeps its
+// width, text() stays whole for everyone reading it and the tool tip shows all of it.
+TEST_F(MainWindow, ALongStatusKeepsTheWindowWidthAndShowsWholeInItsTip) {
+    auto* status = Find<QLabel>("Lab11");
+    QCoreApplication::processEvents();
+    const int width = window->width();
+    QString text = "Print request completed. ";
+    while (text.size() < 2000) text += "/home/user/Reports/";
+    text.truncate(2000);
+    window->SetStatus(text);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->width(), width);
+    EXPECT_LE(window->minimumSizeHint().width(), width);
+    EXPECT_LE(status->geometry().right(), window->width());
+    EXPECT_EQ(status->text(), text);
+    EXPECT_EQ(status->toolTip(), StatusTip(text)) << "the whole text";
+    window->SetStatus("<b>a.txt</b> not found");
+    EXPECT_EQ(status->textFormat(), Qt::PlainText) << "a file name is never markup";
+    window->SetStatus("");
+    EXPECT_EQ(status->toolTip(), "");
+}
+
+// Ctrl+Q quits as Exit does: at once when idle, through the window's own shutdown.
+TEST_F(MainWindow, CtrlQClosesAnIdleWindow) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
+    QSettings ini(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
+    EXPECT_TRUE(ini.contains("Settings/frmVantrel"));
+}
+
+// During a run, pressed in its progress window, Ctrl+Q stops the run the way its
+// Cancel would; the main window closes once the run has let go.
+TEST_F(MainWindow, CtrlQDuringARunStopsItFirst) {
+    auto run = window->BeginRun(RunCancel::AbortRequested);
+    const std::unique_ptr<frmAVI> progress = window->Windows().ShowPieceProgress("  from", "  to", "  date");
+    progress->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(progress.get()));
+    QTest::keyClick(progress.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(window->Context().AbortRequested);
+    EXPECT_TRUE(window->isVisible()) << "waits for the run";
+    run.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindow, F1OpensTheHelp) {
+    recorder->Association = "Web Browser";
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    ASSERT_EQ(recorder->Calls.size(), 1);
+    EXPECT_EQ(recorder->Calls[0],
+              "open " + QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/vantrel/Vantrel.html"));
 }

@@ -1,4 +1,5 @@
 #include "vantrel_main_window.h"
+#include "dark_palette.h"
 #include "modal.h"
 #include "own_config.h"
 #include "qt_print.h"
@@ -7,9 +8,11 @@
 #include "setting_keys.h"
 #include "stamina.h"
 #include "test_files.h"
+#include "warning_colour.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +150,26 @@ TEST_F(SplitTabWindow, HundredPiecesAreRefused) {
     Find<QPushButton>("cmdSplit")->click();
     EXPECT_EQ(message, "Number of file splits cannot exceed 99");
     EXPECT_FALSE(QFile::exists(Q(dir / "start/Zip/movie.001")));
+}
+
+// On a dark theme the count of too many pieces is a red that reads on the tab, and
+// it takes the theme's own text colour again once the pieces fit.
+TEST_F(SplitTabWindow, TooManyPiecesReadOnADarkPalette) {
+    const testing_support::KeepApplicationPalette light;
+    QApplication::setPalette(testing_support::DarkPalette());
+    QCoreApplication::processEvents();  // the change reaches open windows as posted events
+    ASSERT_TRUE(tab->SelectFileInList("movie.mkv"));
+    auto* count = Find<QLabel>("Lab0");
+    const QColor background = tab->palette().color(QPalette::Window);
+    ChooseSize("537");
+    ASSERT_EQ(count->text(), "100");
+    const QColor warning = count->palette().color(QPalette::WindowText);
+    EXPECT_GE(shell::ContrastRatio(warning, background), shell::kLeastWarningContrast) << warning.name().toStdString();
+    EXPECT_GT(warning.red(), warning.green()) << warning.name().toStdString();
+    ChooseSize("1512");
+    ASSERT_EQ(count->text(), "3");
+    EXPECT_EQ(count->palette().color(QPalette::WindowText), tab->palette().color(QPalette::WindowText));
+    EXPECT_EQ(count->palette().color(QPalette::WindowText), QColor(Qt::white));
 }
 
 TEST_F(SplitTabWindow, StartIsOnlyForASelectedFile) {

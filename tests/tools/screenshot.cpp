@@ -1,5 +1,6 @@
 // Saves a PNG of the main window on each tab and of the shared windows, so that
-// anyone can look at them: screenshot OUTPUT_FOLDER
+// anyone can look at them: screenshot [--dark] OUTPUT_FOLDER
+// --dark shows the windows as a dark desktop theme would.
 #include "piece_progress_window.h"
 #include "error_window.h"
 #include "drive_windows.h"
@@ -14,9 +15,13 @@
 #include "vantrel_main_window.h"
 #include "stamina.h"
 #include "tab_pages.h"
+#include "dark_palette.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStyleFactory>
 #include <QFile>
 #include <QProcess>
 #include <QTabWidget>
@@ -42,11 +47,27 @@ bool Save(QWidget& window, const QString& folder, const QString& name) {
     return ok;
 }
 
+// What the screen shows of the main window and a window opened over it, so that
+// the second is seen where it opens.
+bool SaveScreenOver(QWidget& window, QWidget& over, const QString& folder, const QString& name) {
+    Settle();
+    const QRect area = window.frameGeometry().united(over.frameGeometry());
+    const QString path = folder + "/" + name + ".png";
+    const bool ok = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path);
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const QString folder = QDir(argc > 1 ? argv[1] : "screenshots").absolutePath();
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.removeAll("--dark") > 0) {
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setPalette(testing_support::DarkPalette());
+    }
+    const QString folder = QDir(arguments.value(0, "screenshots")).absolutePath();
     QDir().mkpath(folder);
     bool ok = true;
 
@@ -77,6 +98,24 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         ok &= Save(window, folder, QString("main-%1-%2").arg(i).arg(tabs->tabText(i).toLower()));
+    }
+
+    // A file of today's size cut for a CD: a sparse 2 GB file, the size box set to
+    // 700 MB and taken in as the tab takes a typed size when a file is selected.
+    {
+        QFile large(zip + "holiday.mkv");
+        if (large.open(QIODevice::WriteOnly)) large.resize(2'000'000'000);
+    }
+    tabs->setCurrentIndex(Tab::Split);
+    window.Page(Tab::Split)->findChild<QLineEdit*>("txtSegSize")->setText("700000000");
+    window.Page(Tab::Split)->TakeFile(zip + "holiday.mkv");
+    ok &= Save(window, folder, "main-split-700mb");
+    // The piece progress window as a run opens it over the main window, half-way.
+    {
+        const std::unique_ptr<shell::frmAVI> running = window.Windows().ShowPieceProgress(
+            "  " + zip + "holiday.mkv", "  " + zip + "holiday.002", "  Tuesday, December 15, 2026 10:20:00 PM");
+        running->Progress(42);
+        ok &= SaveScreenOver(window, *running, folder, "piece-progress-over-main");
     }
 
     shell::frmError1 error("File not found", &window);
