@@ -24,6 +24,7 @@
 
 namespace shell {
 
+class DesktopNotice;
 class frmGuide;
 
 class frmVantrel : public QWidget, public TabHost {
@@ -68,6 +69,8 @@ public:
     // A shipped file: from the start folder, else from the installed share folder.
     QString ShippedFile(const QString& name) const;
     QWidget* Widget() override { return this; }
+    // What tells the desktop that a long run ended.
+    DesktopNotice& Notice() { return *notice_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -95,6 +98,7 @@ private:
     bool exitAfterRun_ = false;
     QPointer<QWidget> focusBeforeRun_;
     frmGuide* guide_ = nullptr;
+    DesktopNotice* notice_;
 
     QTabWidget* SSTab1;
     QLabel* Lab11;
