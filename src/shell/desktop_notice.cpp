@@ -1,5 +1,6 @@
 #include "desktop_notice.h"
 
+#include <QApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -32,12 +33,16 @@ void DesktopNotice::RunBegan() { began_ = std::chrono::steady_clock::now(); }
 
 void DesktopNotice::RunEnded() {
     if (std::chrono::steady_clock::now() - began_ <= longRun_) return;
-    if (!window_ || window_->isActiveWindow()) return;
+    if (!window_) return;
+    // The main window or one of its own dialogs in front: the user saw the end.
+    const QWidget* active = QApplication::activeWindow();
+    if (active && (active == window_ || window_->isAncestorOf(active))) return;
     QMetaObject::invokeMethod(this, &DesktopNotice::Send, Qt::QueuedConnection);
 }
 
 void DesktopNotice::Send() {
-    if (!bus_ && !SessionBusKnown()) {
+    // A window closed with the run (Exit during it) has nothing more to tell.
+    if (!window_ || !window_->isVisible() || (!bus_ && !SessionBusKnown())) {
         emit Settled(false);
         return;
     }

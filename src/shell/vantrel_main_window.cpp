@@ -197,9 +197,9 @@ void frmVantrel::EndRun() {
     runGoingOn_ = false;
     EnableRunControls(true);
     if (focusBeforeRun_) focusBeforeRun_->setFocus();
-    notice_->RunEnded();
     // The close comes from the event loop, after the run's caller has finished.
     if (exitAfterRun_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    notice_->RunEnded();
 }
 
 void frmVantrel::EnableRunControls(bool enable) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusMessage>
+#include <QDialog>
 #include <QDBusPendingCallWatcher>
 #include <QSignalSpy>
 #include <QTest>
@@ -47,14 +48,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
 
+    // The window in front when a run ends.
+    enum class Front { Main, OwnDialog, Other };
+
     // A run of the main window; the tab sets its final status after the run's end,
     // as the tabs do when their guard goes out of scope first.
-    void Run(bool activeAtEnd, const QString& status) {
+    void Run(Front front, const QString& status) {
         std::unique_ptr<RunGuard> guard = window->BeginRun(RunCancel::Nothing);
         ASSERT_NE(guard, nullptr);
         window->SetStatus("Building split file 1 of 1");
-        Activate(activeAtEnd ? static_cast<QWidget&>(*window) : other);
-        ASSERT_EQ(window->isActiveWindow(), activeAtEnd);
+        QDialog own(window.get());
+        own.setObjectName("ownDialog");
+        Activate(front == Front::Main ? static_cast<QWidget&>(*window) : front == Front::OwnDialog ? own : other);
         guard.reset();
         window->SetStatus(status);
     }
@@ -82,7 +87,7 @@ TEST_F(DesktopNoticeTest, LongRunEndingUnseenSendsOneNotificationWithTheStatus) 
     FakeNotificationService service(*bus);
     window->Notice().SetLongRun(0ns);
     QSignalSpy settled(&window->Notice(), &DesktopNotice::Settled);
-    Run(false, "Split completed.");
+    Run(Front::Other, "Split completed.");
     ASSERT_TRUE(settled.wait());
     EXPECT_EQ(settled.at(0).at(0).toBool(), true);
     Flush();
@@ -96,10 +101,11 @@ TEST_F(DesktopNoticeTest, LongRunEndingUnseenSendsOneNotificationWithTheStatus) 
 TEST_F(DesktopNoticeTest, OnlyALongRunEndingUnseenIsTold) {
     FakeNotificationService service(*bus);
     const struct {
-        bool Active;
+        Front Active;
         bool Long;   // else the program's own threshold, which a quick run stays under
         size_t Notifications;
-    } cases[] = {{false, true, 1}, {true, true, 0}, {false, false, 0}, {true, false, 0}};
+    } cases[] = {{Front::Other, true, 1},  {Front::Main, true, 0},   {Front::OwnDialog, true, 0},
+                 {Front::Other, false, 0}, {Front::Main, false, 0}};
     size_t seen = 0;
     for (const auto& c : cases) {
         window->Notice().SetLongRun(c.Long ? 0ns : std::chrono::nanoseconds(DesktopNotice::kLongRun));
@@ -109,8 +115,8 @@ TEST_F(DesktopNoticeTest, OnlyALongRunEndingUnseenIsTold) {
             ASSERT_TRUE(settled.wait());
         }
         Flush();
-        EXPECT_EQ(service.Received.size() - seen, c.Notifications) << c.Active << c.Long;
-        EXPECT_EQ(settled.size(), static_cast<qsizetype>(c.Notifications)) << c.Active << c.Long;
+        EXPECT_EQ(service.Received.size() - seen, c.Notifications) << static_cast<int>(c.Active) << c.Long;
+        EXPECT_EQ(settled.size(), static_cast<qsizetype>(c.Notifications)) << static_cast<int>(c.Active) << c.Long;
         seen = service.Received.size();
     }
     EXPECT_EQ(DesktopNotice::kLongRun, 10s);
@@ -129,12 +135,28 @@ TEST_F(DesktopNoticeTest, FileNamesDoNotBecomeMarkup) {
     for (const auto& c : cases) {
         FakeNotificationService service(*bus, c.Capabilities);
         QSignalSpy settled(&window->Notice(), &DesktopNotice::Settled);
-        Run(false, status);
+        Run(Front::Other, status);
         ASSERT_TRUE(settled.wait());
         Flush();
         ASSERT_EQ(service.Received.size(), 1u);
         EXPECT_EQ(service.Received[0].Body, c.Body);
     }
+}
+
+TEST_F(DesktopNoticeTest, ExitDuringTheRunTellsNothing) {
+    FakeNotificationService service(*bus);
+    window->Notice().SetLongRun(0ns);
+    QSignalSpy settled(&window->Notice(), &DesktopNotice::Settled);
+    {
+        std::unique_ptr<RunGuard> guard = window->BeginRun(RunCancel::Nothing);
+        Activate(other);
+        window->close();   // waits for the run
+        ASSERT_TRUE(window->isVisible());
+    }
+    ASSERT_TRUE(settled.wait());
+    EXPECT_FALSE(window->isVisible());
+    Flush();
+    EXPECT_TRUE(service.Received.empty());
 }
 
 TEST_F(DesktopNoticeTest, NoServiceOnTheBusIsNoError) {
@@ -149,7 +171,7 @@ TEST_F(DesktopNoticeTest, NoServiceOnTheBusIsNoError) {
     other.show();
     const QStringList before = shown();
     QSignalSpy settled(&window->Notice(), &DesktopNotice::Settled);
-    Run(false, "Split completed.");
+    Run(Front::Other, "Split completed.");
     ASSERT_TRUE(settled.wait());
     EXPECT_EQ(settled.at(0).at(0).toBool(), false);
     EXPECT_EQ(window->findChild<QLabel*>("Lab11")->text(), "Split completed.");

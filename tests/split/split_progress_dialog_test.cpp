@@ -3,19 +3,24 @@
 #include "main_window.h"
 #include "own_config.h"
 #include "qt_print.h"
+#include "run_watch.h"
 #include "run_line.h"
 #include "split_tab.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -118,4 +123,46 @@ TEST(SplitProgressDialog, OwnedCentredFollowsTheWindowAndCountsThePieces) {
     }
     EXPECT_EQ(piece, 7);
     EXPECT_FALSE(lines.filter(QRegularExpression("^piece 1 of 7")).isEmpty());
+}
+
+// The dialog's close button and Escape stop the split as Cancel does; the pieces
+// written so far are whole and the piece under way never takes its name.
+TEST(SplitProgressDialog, ClosingTheDialogCancelsTheSplit) {
+    const struct {
+        const char* How;
+        std::function<void(QWidget&)> Close;
+    } cases[] = {
+        {"close button", [](QWidget& dialog) { dialog.close(); }},
+        {"Escape", [](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        QDir().mkpath(Q(dir / "start/Zip"));
+        WriteFile(dir / "start/Zip/film.mkv", RandomBytes(24000000, 6));
+        OwnConfigAndFolder own(Q(dir / "config"), Q(dir / "start"));
+        MainWindow main = OpenMainWindow(true);
+        shell::frmVantrel& window = *main.Window;
+        window.ShowTab(shell::frmVantrel::Split);
+        auto* tab = static_cast<split::SplitTab*>(window.Page(shell::frmVantrel::Split));
+        ASSERT_TRUE(tab->SelectFileInList("film.mkv"));
+        tab->findChild<QLineEdit*>("txtSegSize")->setText("4000000");
+        tab->findChild<QPushButton*>("cmdRefresh")->click();
+        // The second piece under way.
+        bool stillShown = false;
+        DuringRun during(
+            "frmAVI",
+            [&] {
+                QWidget* dialog = ShownPieceProgress();
+                c.Close(*dialog);
+                stillShown = dialog->isVisible();
+            },
+            [] { return ShownPieceProgress() && ShownPieceProgress()->findChild<QLabel*>("lblRun")->text().startsWith("piece 2 "); });
+        tab->findChild<QPushButton*>("cmdSplit")->click();
+        ASSERT_TRUE(during.Acted()) << c.How;
+        EXPECT_TRUE(stillShown) << c.How << ": it stays until the split has stopped";
+        EXPECT_EQ(window.findChild<QLabel*>("Lab11")->text(), "Split cancelled.") << c.How;
+        EXPECT_FALSE(PieceProgressShowing()) << c.How;
+        EXPECT_TRUE(QFileInfo::exists(Q(dir / "start/Zip/film.001"))) << c.How;
+        EXPECT_FALSE(QFileInfo::exists(Q(dir / "start/Zip/film.002"))) << c.How;
+    }
 }
