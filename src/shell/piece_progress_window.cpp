@@ -53,6 +53,7 @@ frmAVI::frmAVI(AppContext& context, QWidget* owner)
     lblRun->setObjectName("lblRun");
     // Its line is kept from the start, so the dialog keeps its size and place.
     lblRun->setMinimumHeight(lblRun->fontMetrics().lineSpacing());
+    lblRun->setIndent(lblRun->fontMetrics().horizontalAdvance("  "));
     layout->addWidget(lblRun);
     layout->addWidget(picAnimation);
     ProgressBar1 = new QProgressBar(this);
