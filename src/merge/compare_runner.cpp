@@ -57,6 +57,7 @@ CompareOutcome CompareRunner::Run(const QString& original, const QString& piece)
     SetJoin set;
     set.Reach = ReachOfPiece(context_.DriveTable, piece);
     set.StatusInDirectFlow = false;
+    set.Title = "Vantrel - Compare";
     set.Target = TempFile();
     set.Base = MergeBasePath(piece);
     RemoveServingEvents(set.Target);

@@ -1,6 +1,7 @@
 #include "piece_loops.h"
 
 #include "formats.h"
+#include "piece_set_check.h"
 #include "stamina.h"
 #include "startup.h"
 
@@ -74,6 +75,11 @@ JoinEnd PieceLoops::JoinPiece(const SetJoin& set, int piece) {
     const QString from = "  " + PieceOf(set.Base, piece), to = "  " + set.Target,
                   date = "  " + platform::FormatFileDate(QDateTime::currentDateTime());
     shell::ShowPieceProgressFor(progress_, dialogs_, from, to, date);
+    progress_->setWindowTitle(set.Title);
+    // The piece's header says where its data lies in the whole file.
+    stamina::PieceInfo info;
+    if (stamina::ReadPieceInfo(PieceOf(set.Base, piece).toStdString(), info) == 0)
+        progress_->SetRunStep({piece, set.Count, info.DataOffset, info.DataLength, info.OriginalSize});
     QApplication::processEvents();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int result =

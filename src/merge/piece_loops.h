@@ -36,6 +36,8 @@ struct SetJoin {
     PieceReach Reach = PieceReach::Direct;
     // The merge shows "Reading file i of n" in the direct flow too; the compare does not.
     bool StatusInDirectFlow = true;
+    // The piece progress window's title.
+    QString Title = "Vantrel - Merge";
     // The merge records its progress for the history file.
     shell::HistoryLines* Lines = nullptr;
 

@@ -1,4 +1,4 @@
-// The piece progress window, which shows no caption.
+// The piece progress window.
 #include "piece_progress_window.h"
 
 #include "startup.h"
@@ -6,17 +6,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMoveEvent>
 #include <QMovie>
 #include <QVBoxLayout>
 
 namespace shell {
 
 QLabel* MakeAnimation(QWidget& window, const QString& startupFolder) {
+    // The palette's own window colours, so the texts read on light and dark themes.
     window.setAutoFillBackground(true);
-    QPalette colours = window.palette();
-    colours.setColor(QPalette::Window, Qt::black);
-    colours.setColor(QPalette::WindowText, Qt::white);
-    window.setPalette(colours);
     auto* picture = new QLabel(&window);
     picture->setObjectName("picAnimation");
     picture->setAlignment(Qt::AlignCenter);
@@ -30,8 +28,11 @@ QLabel* MakeAnimation(QWidget& window, const QString& startupFolder) {
 }
 
 frmAVI::frmAVI(AppContext& context, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint), context_(context) {
+    : QDialog(owner), context_(context), ownerWindow_(owner ? owner->window() : nullptr) {
     setObjectName("frmAVI");
+    setWindowTitle("Vantrel progress");
+    setModal(false);
+    if (ownerWindow_) ownerWindow_->installEventFilter(this);
     picAnimation = MakeAnimation(*this, context.StartupFolder);
     auto* layout = new QVBoxLayout(this);
     auto line = [&](const QString& caption, const char* name) {
@@ -48,6 +49,12 @@ frmAVI::frmAVI(AppContext& context, QWidget* owner)
     lblFrom = line("  From:", "lblFrom");
     lblTo = line("  To:", "lblTo");
     lblDate = line("  Date:", "lblDate");
+    lblRun = new QLabel(this);
+    lblRun->setObjectName("lblRun");
+    // Its line is kept from the start, so the dialog keeps its size and place.
+    lblRun->setMinimumHeight(lblRun->fontMetrics().lineSpacing());
+    lblRun->setIndent(lblRun->fontMetrics().horizontalAdvance("  "));
+    layout->addWidget(lblRun);
     layout->addWidget(picAnimation);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName("ProgressBar1");
@@ -60,6 +67,8 @@ frmAVI::frmAVI(AppContext& context, QWidget* owner)
         QCoreApplication::processEvents();
         repaint();
     });
+    // Enter in the dialog must not cancel a run, as it did not in a plain window.
+    cmdCancel->setAutoDefault(false);
     layout->addWidget(cmdCancel, 0, Qt::AlignHCenter);
     context_.AbortRequested = false;
     resize(480, 300);
@@ -71,7 +80,23 @@ void frmAVI::SetLines(const QString& from, const QString& to, const QString& dat
     lblDate->setText(date);
 }
 
+void frmAVI::SetRunStep(const RunStep& step) {
+    step_ = step;
+    if (firstDone_ < 0) {
+        firstDone_ = step.DoneBefore;
+        runClock_.start();
+    }
+    ShowRunLine(0);
+}
+
+void frmAVI::ShowRunLine(int percent) {
+    if (step_.Count <= 0) return;
+    const int64_t done = step_.DoneBefore + step_.PieceBytes * percent / 100;
+    lblRun->setText(RunLineText(step_.Piece, step_.Count, done, step_.Total, done - firstDone_, runClock_.elapsed()));
+}
+
 int frmAVI::Progress(int percent) {
+    ShowRunLine(percent);
     ProgressBar1->setValue(percent);
     ProgressBar1->repaint();
     QCoreApplication::processEvents();
@@ -85,6 +110,33 @@ int frmAVI::Progress(int64_t done, int64_t total) {
         return context_.AbortRequested ? -1 : 0;
     sinceEvents_.start();
     return Progress(percent);
+}
+
+void frmAVI::reject() { cmdCancel->click(); }
+
+void frmAVI::setVisible(bool visible) {
+    if (visible && !isVisible()) CentreOnOwner();
+    QDialog::setVisible(visible);
+}
+
+void frmAVI::CentreOnOwner() {
+    if (!ownerWindow_) return;
+    ensurePolished();
+    if (layout()) layout()->activate();
+    // A native window knows its frame where the platform tells it, so the frame is centred.
+    create();
+    QRect place = frameGeometry();
+    place.moveCenter(ownerWindow_->frameGeometry().center());
+    move(place.topLeft());
+}
+
+bool frmAVI::eventFilter(QObject* watched, QEvent* event) {
+    // It keeps its place beside the main window as that one moves.
+    if (watched == ownerWindow_ && event->type() == QEvent::Move && isVisible()) {
+        const auto* moved = static_cast<QMoveEvent*>(event);
+        move(pos() + moved->pos() - moved->oldPos());
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace shell

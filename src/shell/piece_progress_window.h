@@ -1,30 +1,36 @@
-// The piece progress window, which shows no caption: where a piece comes from and
-// goes to, a bar, Cancel.
+// The piece progress window, a dialog of the main window that follows it around:
+// where a piece comes from and goes to, where the whole run stands, a bar, Cancel.
 // Its Progress method is the callback the piece writer and joiner report to.
 #pragma once
 
 #include "app_context.h"
+#include "run_line.h"
 #include "stamina.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QWidget>
 
 namespace shell {
 
-// The black window style both progress windows share, with the animated picture
-// Vantrel.gif (from the start folder, else the one the program ships).
+// The look both progress windows share, in the palette's colours, with the animated
+// picture Vantrel.gif (from the start folder, else the one the program ships).
 QLabel* MakeAnimation(QWidget& window, const QString& startupFolder);
 
-class frmAVI : public QWidget {
+class frmAVI : public QDialog {
     Q_OBJECT
 public:
-    // Loading clears AbortRequested.
+    // Loading clears AbortRequested. Not modal: the run keeps the events going.
     frmAVI(AppContext& context, QWidget* owner);
 
     void SetLines(const QString& from, const QString& to, const QString& date);
+    // The piece about to be written or joined, for the whole-run line. Speed and time
+    // left count from the first step this window was given.
+    void SetRunStep(const RunStep& step);
     // Shows the percentage, lets pending events run (a Cancel click is handled here)
     // and returns -1 once Cancel was pressed.
     int Progress(int percent);
@@ -35,11 +41,27 @@ public:
     // the percentage moves or some milliseconds have passed, not for every block.
     int Progress(int64_t done, int64_t total);
 
+    // Escape and the title bar's close button cancel, as Cancel does.
+    void reject() override;
+    // Shown anew, it opens centred on the main window.
+    void setVisible(bool visible) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void CentreOnOwner();
+    void ShowRunLine(int percent);
+
     AppContext& context_;
+    QPointer<QWidget> ownerWindow_;
+    RunStep step_;
+    int64_t firstDone_ = -1;
+    QElapsedTimer runClock_;
     QLabel* lblFrom;
     QLabel* lblTo;
     QLabel* lblDate;
+    QLabel* lblRun;
     QLabel* picAnimation;
     QProgressBar* ProgressBar1;
     QPushButton* cmdCancel;

@@ -2,6 +2,7 @@
 #include "vantrel_main_window.h"
 
 #include "about_window.h"
+#include "desktop_notice.h"
 #include "guide_window.h"
 #include "placement.h"
 #include "startup.h"
@@ -136,6 +137,7 @@ frmVantrel::frmVantrel()
     hooks.FillLogsTab = [this] {
         for (TabPage* page : pages_) page->HistoryKnown();
     };
+    notice_ = new DesktopNotice(*this, [this] { return Lab11->text(); });
     startup_ = new StartupSequence(*this, context_, std::move(hooks));
     startup_->Load();
 }
@@ -192,6 +194,7 @@ std::unique_ptr<RunGuard> frmVantrel::BeginRun(RunCancel cancel) {
     runCancel_ = cancel;
     focusBeforeRun_ = focusWidget();
     EnableRunControls(false);
+    notice_->RunBegan();
     return std::make_unique<RunGuard>([this] { EndRun(); });
 }
 
@@ -201,6 +204,7 @@ void frmVantrel::EndRun() {
     if (focusBeforeRun_) focusBeforeRun_->setFocus();
     // The close comes from the event loop, after the run's caller has finished.
     if (exitAfterRun_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    notice_->RunEnded();
 }
 
 void frmVantrel::EnableRunControls(bool enable) {

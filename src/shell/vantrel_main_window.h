@@ -25,6 +25,7 @@
 
 namespace shell {
 
+class DesktopNotice;
 class frmGuide;
 
 class frmVantrel : public QWidget, public TabHost {
@@ -69,6 +70,8 @@ public:
     // A shipped file: from the start folder, else from the installed share folder.
     QString ShippedFile(const QString& name) const;
     QWidget* Widget() override { return this; }
+    // What tells the desktop that a long run ended.
+    DesktopNotice& Notice() { return *notice_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +99,7 @@ private:
     bool exitAfterRun_ = false;
     QPointer<QWidget> focusBeforeRun_;
     frmGuide* guide_ = nullptr;
+    DesktopNotice* notice_;
 
     QTabWidget* SSTab1;
     StatusLine* Lab11;

@@ -86,6 +86,7 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
     // Pieces cut from two versions of a file do not join into either.
     stamina::FileEntry before;
     stamina::DxFileInfo(Std(job.SourcePath), before);
+    sourceBytes_ = before.Size;
     for (int piece = 1; piece <= count; ++piece) {
         if (!WritePiece(job, piece, count, disketteFlow, lines)) {
             progress_.reset();
@@ -145,6 +146,9 @@ bool SplitRunner::WritePiece(const SplitJob& job, int piece, int count, bool dis
         }
         const QString date = platform::FormatFileDate(QDateTime::currentDateTime());
         shell::ShowPieceProgressFor(progress_, dialogs_, "  " + job.SourcePath, "  " + path, "  " + date);
+        progress_->setWindowTitle("Vantrel - Split");
+        const int64_t share = job.AppliedPieceSize - stamina::kPieceHeaderSize, before = share * (piece - 1);
+        progress_->SetRunStep({piece, count, before, std::clamp<int64_t>(sourceBytes_ - before, 0, share), sourceBytes_});
         QApplication::processEvents();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const int result = stamina::WriteSplitPiece(progress_->Callback(), job.AppliedPieceSize, piece,

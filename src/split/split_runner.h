@@ -61,6 +61,7 @@ private:
     std::function<void(const QString&)> status_;
     DiskettePrompt diskette_;
     std::unique_ptr<shell::frmAVI> progress_;
+    int64_t sourceBytes_ = 0;
 };
 
 }  // namespace split

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -268,4 +270,29 @@ TEST_F(Merging, JoinsASetTheCommandLineSplit) {
     MergeOutcome outcome = Run();
     ASSERT_TRUE(outcome.Completed) << dialogs.Errors.join("; ").toStdString();
     EXPECT_TRUE(ReadFile(Target().toStdString()) == data);
+}
+
+// The progress dialog tells where each piece's bytes lie in the whole file, from the
+// piece's own header.
+TEST_F(Merging, ProgressDialogShowsTheWholeRun) {
+    QStringList lines, titles;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const auto* run = w->findChild<QLabel*>("lblRun");
+            if (w->objectName() != "frmAVI" || !w->isVisible() || !run || run->text().isEmpty()) continue;
+            const QString line = run->text().section(QString::fromUtf8(" · "), 0, 1);
+            if (lines.isEmpty() || lines.back() != line) lines << line;
+            if (!titles.contains(w->windowTitle())) titles << w->windowTitle();
+        }
+    });
+    watch.start(0);
+    EXPECT_TRUE(Run().Completed);
+    watch.stop();
+    EXPECT_EQ(titles, QStringList{"Vantrel - Merge"});
+    ASSERT_GE(lines.size(), 3);
+    const QStringList starts = QString::fromUtf8("piece 1 of 3 · 0 B of 2.5 kB|piece 2 of 3 · 1.0 kB of 2.5 kB|"
+                                                 "piece 3 of 3 · 2.0 kB of 2.5 kB").split('|');
+    for (const QString& start : starts) EXPECT_TRUE(lines.contains(start)) << start.toStdString() << " in " << lines.join(" / ").toStdString();
+    EXPECT_EQ(lines.back(), QString::fromUtf8("piece 3 of 3 · 2.5 kB of 2.5 kB"));
 }

@@ -128,6 +128,7 @@ int main(int argc, char* argv[]) {
     ok &= Save(summary, folder, "summary");
     shell::frmAVI progress(window.Context(), &window);
     progress.SetLines("  /home/user/movie.mkv", "  /media/user/STICK/movie.001", "  Friday, August 2, 2002");
+    progress.SetRunStep({3, 32, 250000000, 125000000, 4000000000});
     progress.Progress(42);
     ok &= Save(progress, folder, "piece-progress");
     merge::frmMerge diskette({zip + "movie.002", "Insert diskette 2 of 3", "2 of 3", zip + "restored/movie.mkv", zip,
