@@ -19,7 +19,7 @@ QString Refused(const QString& path, int code) {
 
 FileRoute RouteFor(const QString& path) {
     struct stat st {};
-    // A name the system cannot be given back byte for byte is not the file asked for.
+    // A NUL would cut the name short and name another file.
     const QByteArray native = QFile::encodeName(path);
     if (path.isEmpty() || native.contains('\0') || ::stat(native.constData(), &st) != 0)
         return {{}, Refused(path, stamina::kFileNotFound)};
