@@ -39,6 +39,6 @@ int RunWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc > 1 && cli::WantsCommandLine(argv[1])) return cli::Run(argc, argv);
+    if (argc > 1 && cli::WantsCommandLine({argv + 1, static_cast<size_t>(argc - 1)})) return cli::Run(argc, argv);
     return RunWindow(argc, argv);
 }

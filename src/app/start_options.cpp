@@ -1,13 +1,18 @@
 #include "start_options.h"
 
+#include "file_routing.h"
+#include "startup.h"
 #include "vantrel_main_window.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMovie>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
 
@@ -15,17 +20,47 @@ namespace app {
 
 StartOptions ReadStartOptions(int argc, char* argv[]) {
     QCoreApplication reader(argc, argv);
+    StartOptions options = ParseStartOptions(QCoreApplication::arguments(), QDir::currentPath());
+    // A name Qt cannot hold byte for byte (not UTF-8) would name another file; the
+    // options are plain ASCII, so such an argument is the file.
+    for (int i = 1; i < argc; ++i)
+        if (QFile::encodeName(QFile::decodeName(argv[i])) != QByteArray(argv[i]))
+            options.Refusal = QFile::decodeName(argv[i]) + ": The file name is not valid UTF-8.";
+    if (!options.Refusal.isEmpty()) options.Files.clear();
+    return options;
+}
+
+StartOptions ParseStartOptions(const QStringList& arguments, const QString& startFolder) {
     QCoreApplication::setApplicationVersion("2.0");
-    QCommandLineParser options;
-    options.setApplicationDescription("Vantrel: cut large files into pieces, join them and prove the result.");
-    options.addHelpOption();
-    options.addVersionOption();
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Vantrel: cut large files into pieces, join them and prove the result.");
+    parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption dataFolder("data-folder", "Work in " + DataFolder() + " (made when missing).");
     const QCommandLineOption selfCheck("self-check",
                                        "Start, report the window and the files found on standard output, and quit.");
-    options.addOptions({dataFolder, selfCheck});
-    options.process(reader);
-    return {options.isSet(dataFolder), options.isSet(selfCheck)};
+    parser.addOptions({dataFolder, selfCheck});
+    parser.addPositionalArgument("FILE",
+                                 "A file to open on its tab: pieces on Merge, archives on Unzip, encrypted files "
+                                 "on Encrypt, any other on Split. Put -- before a name that starts with -.",
+                                 "[FILE]");
+    parser.process(arguments);
+    StartOptions options{parser.isSet(dataFolder), parser.isSet(selfCheck), {}, {}};
+    // Relative to where the user was, not to the data folder entered later.
+    for (const QString& file : parser.positionalArguments()) options.Files << QDir(startFolder).absoluteFilePath(file);
+    return options;
+}
+
+void OpenWhenStarted(shell::frmVantrel& window, const StartOptions& options) {
+    if (options.Files.isEmpty() && options.Refusal.isEmpty()) return;
+    QObject::connect(&window.Startup(), &shell::StartupSequence::DeferredStepDone, &window, [&window, options] {
+        if (!options.Refusal.isEmpty()) window.SetStatus(options.Refusal);
+        else shell::OpenFirstOf(window, options.Files);
+    });
+}
+
+QIcon ProgramIcon() {
+    return QIcon::fromTheme("vantrel", QIcon(shell::InstalledFile("vantrel.png")));
 }
 
 QString DataFolder() {
@@ -61,6 +96,12 @@ int SelfCheck(shell::frmVantrel& window, QTextStream& out) {
     const bool plays = animation.isValid() && animation.frameCount() > 1;
     ok &= plays;
     out << "animation: " << (plays ? QString::number(animation.frameCount()) + " frames" : QString("unreadable")) << "\n";
+    const bool icon = !QApplication::windowIcon().isNull();
+    ok &= icon;
+    out << "window icon: " << (icon ? "set" : "missing") << "\n";
+    // Where a file given on the command line went.
+    if (const auto* tabs = window.findChild<QTabWidget*>("SSTab1")) out << "tab: " << tabs->currentWidget()->objectName() << "\n";
+    if (const auto* status = window.findChild<QLabel*>("Lab11")) out << "status: " << status->text() << "\n";
     out.flush();
     return ok ? 0 : 1;
 }

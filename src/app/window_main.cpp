@@ -1,11 +1,8 @@
 #include "vantrel_main_window.h"
 #include "start_options.h"
-#include "startup.h"
 #include "tab_pages.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QIcon>
 
 // The window program, loaded by main only when no command is given, so that the
 // command line never loads a window library.
@@ -19,10 +16,10 @@ extern "C" __attribute__((visibility("default"))) int VantrelWindowMain(int argc
     }
     QApplication app(argc, argv);
     QApplication::setDesktopFileName("vantrel");
-    QApplication::setWindowIcon(
-        QIcon::fromTheme("vantrel", QIcon(shell::ShippedFile(QDir::currentPath(), "vantrel.png"))));
+    QApplication::setWindowIcon(app::ProgramIcon());
     shell::frmVantrel window;
     app::AddTabPages(window);
+    app::OpenWhenStarted(window, options);
     window.show();
     if (options.SelfCheck) {
         QTextStream out(stdout);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 
 namespace cli {
 namespace {
@@ -42,14 +43,18 @@ constexpr const char* kExitCodes =
     "  130  stopped by Ctrl+C (SIGINT) or SIGTERM; nothing half-written is left\n"
     "\n"
     "Without a command the window starts; it takes --data-folder (work in\n"
-    "~/.local/share/vantrel) and --self-check.\n";
+    "~/.local/share/vantrel), --self-check and a file to open on its tab\n"
+    "(vantrel -- FILE when the name starts with \"-\").\n";
 
 }  // namespace
 
-bool WantsCommandLine(std::string_view first) {
-    // The window takes only these two; any other option is the command line's to
-    // answer or refuse.
+bool WantsCommandLine(std::span<char* const> arguments) {
+    if (arguments.empty()) return false;
+    const std::string_view first = arguments.front();
+    // The window takes only these two and a file; any other option is the command
+    // line's to answer or refuse.
     if (first == "--data-folder" || first == "--self-check") return false;
+    if (first == "--" && arguments.size() == 2) return false;
     if (first.starts_with('-')) return true;
     for (const CommandEntry& command : kCommands)
         if (command.Name == first) return true;

@@ -2,13 +2,14 @@
 // command runs without a display and loads no window library.
 #pragma once
 
-#include <string_view>
+#include <span>
 
 namespace cli {
 
-// Whether the first argument asks for the command line (a command, or an option other
-// than the window's --data-folder and --self-check) rather than the window.
-bool WantsCommandLine(std::string_view firstArgument);
+// Whether the arguments after the program's name ask for the command line (a command,
+// or an option other than the window's --data-folder and --self-check) rather than the
+// window. "--" and one name is a file for the window, whatever it starts with.
+bool WantsCommandLine(std::span<char* const> arguments);
 
 // Parses and runs one command; the process's exit code (see ExitCode).
 int Run(int argc, char** argv);

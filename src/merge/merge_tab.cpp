@@ -134,8 +134,8 @@ MergeTab::MergeTab(shell::TabHost& window) : window_(window), context_(window.Co
         mnuFolders->popup(where);
     });
     connect(panel_, &shell::FilePanel::FileMenuRequested, this, [this](const QPoint& where) {
-        if (txtNameMerge->text().isEmpty()) return;
-        window_.FileMenu().Popup(txtFileMerge->text(), where, [this] { SelectPieceInList(txtNameMerge->text()); });
+        window_.FileMenu().Popup(txtNameMerge->text().isEmpty() ? QString() : txtFileMerge->text(), panel_->Folder(),
+                                 where, [this] { SelectPieceInList(txtNameMerge->text()); });
     });
     connect(SSCheck1Merge, &QCheckBox::clicked, this, &MergeTab::SameFolderClicked);
     connect(SSCheck1MergeWarning, &QCheckBox::clicked, this, [this](bool checked) {

@@ -13,7 +13,8 @@ inline constexpr const char* kHistorySection = "History";
 inline constexpr Setting<QString> kMainPlacement{kSettingsSection, "frmVantrel", ""};
 
 // Split tab.
-inline constexpr Setting<Path> kSplitFolder{kSettingsSection, "Path", {Anchor::Startup, "/Zip/"}};
+// The file panels open on the home folder the first time, where the user's files are.
+inline constexpr Setting<Path> kSplitFolder{kSettingsSection, "Path", {Anchor::Startup, "/Zip/"}, {Anchor::Home, "/"}};
 inline constexpr Setting<bool> kSplitSameFolder{kSettingsSection, "Same", true};
 inline constexpr Setting<Path> kSplitOutput{kSettingsSection, "Output", {}, {Anchor::Home, "/"}};
 inline constexpr Setting<int64_t> kPieceSize{kSettingsSection, "Size", 1457664};
@@ -26,7 +27,7 @@ inline constexpr Setting<QString> kQuickSize{kSettingsSection, "Output4Z", ""};
 inline constexpr Setting<int> kQuickBaud{kSettingsSection, "Output4L", 1};
 
 // Merge tab.
-inline constexpr Setting<Path> kMergeFolder{kSettingsSection, "PathM", {Anchor::Startup, "/Zip/"}};
+inline constexpr Setting<Path> kMergeFolder{kSettingsSection, "PathM", {Anchor::Startup, "/Zip/"}, {Anchor::Home, "/"}};
 inline constexpr Setting<Path> kMergeOutput{kSettingsSection, "OutputM", {Anchor::Startup, "/Zip/"}};
 inline constexpr Setting<bool> kMergeSameFolder{kSettingsSection, "SameM", false};
 inline constexpr Setting<bool> kMergeWarning{kSettingsSection, "Warning", true};

@@ -15,24 +15,29 @@ namespace shell {
 class FileCommands : public QObject {
     Q_OBJECT
 public:
-    // The seams are fetched on each use, so that the owner may swap them.
+    // The seams are fetched on each use, so that the owner may swap them. `open`
+    // takes the file chosen with "Open...".
     FileCommands(std::function<platform::Shell&()> shell, std::function<Dialogs&()> dialogs,
-                 std::function<void(const QString&)> status, QWidget* owner);
+                 std::function<void(const QString&)> status, std::function<void(const QString&)> open,
+                 QWidget* owner);
     ~FileCommands() override { delete menu_; }
 
-    // Readies the menu for a file: "Open" only when the file exists and has a
-    // program; `reselect` runs after a delete that removed the file.
-    QMenu& Prepare(const QString& path, std::function<void()> reselect);
-    void Popup(const QString& path, const QPoint& where, std::function<void()> reselect);
+    // Readies the menu for a file of the panel showing `folder`: "Open" only when the
+    // file exists and has a program; without a file only "Open...", which starts in
+    // `folder`. `reselect` runs after a delete that removed the file.
+    QMenu& Prepare(const QString& path, const QString& folder, std::function<void()> reselect);
+    void Popup(const QString& path, const QString& folder, const QPoint& where, std::function<void()> reselect);
 
 private:
     std::function<platform::Shell&()> shell_;
     std::function<Dialogs&()> dialogs_;
     std::function<void(const QString&)> status_;
+    std::function<void(const QString&)> openChosen_;
     QWidget* owner_;
     QPointer<QMenu> menu_;   // the owner may have deleted it first
     QAction* open_;
-    QString path_;
+    QList<QAction*> fileEntries_;   // those that act on the selected file
+    QString path_, folder_;
     std::function<void()> reselect_;
 };
 

@@ -51,6 +51,10 @@ void EmptyTempFolder(const QString& startupFolder) {
 QString ShippedFile(const QString& startupFolder, const QString& name) {
     const QString local = startupFolder + "/" + name;
     if (QFile::exists(local)) return local;
+    return InstalledFile(name);
+}
+
+QString InstalledFile(const QString& name) {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/vantrel/" + name);
 }
 

@@ -23,6 +23,8 @@ void EmptyTempFolder(const QString& startupFolder);
 // A file the program ships: from the start folder when it is there, else from the
 // installed share folder beside the program's bin folder.
 QString ShippedFile(const QString& startupFolder, const QString& name);
+// The file as installed with the program: share/vantrel beside its bin folder.
+QString InstalledFile(const QString& name);
 // Moves the sample archives found in the start-up folder into their work folders.
 void PlaceSampleArchives(const QString& startupFolder);
 

@@ -3,6 +3,7 @@
 
 #include "about_window.h"
 #include "desktop_notice.h"
+#include "file_routing.h"
 #include "guide_window.h"
 #include "placement.h"
 #include "startup.h"
@@ -11,6 +12,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QShortcut>
@@ -127,7 +131,9 @@ frmVantrel::frmVantrel()
     // The seams may be swapped later; the menu reaches them through the window.
     fileMenu_ = new FileCommands([this]() -> platform::Shell& { return *shell_; },
                                  [this]() -> Dialogs& { return *dialogs_; },
-                                 [this](const QString& text) { SetStatus(text); }, this);
+                                 [this](const QString& text) { SetStatus(text); },
+                                 [this](const QString& path) { OpenOnItsTab(*this, path); }, this);
+    setAcceptDrops(true);
 
     StartupHooks hooks;
     hooks.ShowStatus = [this](const QString& text) { SetStatus(text); };
@@ -221,6 +227,16 @@ void frmVantrel::FocusMainField() {
 void frmVantrel::ShowHelpMenu() {
     FocusMainField();
     mnuHelp->popup(cmdHelp->mapToGlobal(QPoint(0, cmdHelp->height())));
+}
+
+// A file dragged onto the window goes to its tab; none is taken while a run holds
+// the tabs.
+void frmVantrel::dragEnterEvent(QDragEnterEvent* event) {
+    if (!runGoingOn_ && !LocalFiles(event->mimeData()->urls()).isEmpty()) event->acceptProposedAction();
+}
+
+void frmVantrel::dropEvent(QDropEvent* event) {
+    if (!runGoingOn_ && OpenFirstOf(*this, LocalFiles(event->mimeData()->urls()))) event->acceptProposedAction();
 }
 
 void frmVantrel::closeEvent(QCloseEvent* event) {

@@ -204,8 +204,8 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
         mnuFolders->popup(where);
     });
     connect(panel_, &shell::FilePanel::FileMenuRequested, this, [this](const QPoint& where) {
-        if (txtName->text().isEmpty()) return;
-        window_.FileMenu().Popup(fullPath_, where, [this] { SelectFileInList(txtName->text()); });
+        window_.FileMenu().Popup(txtName->text().isEmpty() ? QString() : fullPath_, panel_->Folder(), where,
+                                 [this] { SelectFileInList(txtName->text()); });
     });
     connect(SSCheck1, &QCheckBox::clicked, this, [this](bool checked) {
         context_.Settings->Write(platform::kSplitSameFolder, checked);

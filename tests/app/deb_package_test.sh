@@ -81,7 +81,14 @@ for image in $images; do
 done
 
 desktop=$root/usr/share/applications/vantrel.desktop
-grep -qx 'Exec=vantrel --data-folder' "$desktop" || fail "the desktop entry does not start in the data folder"
+grep -qx 'Exec=vantrel --data-folder %f' "$desktop" || fail "the desktop entry does not start in the data folder"
+grep -qx 'MimeType=application/zip;application/x-vantrel-piece;' "$desktop" || fail "the desktop entry opens no file types"
+# The pieces' type is known to the desktop once the package is installed.
+mkdir -p "$work/mime/packages"
+cp "$root/usr/share/mime/packages/vantrel.xml" "$work/mime/packages/" || fail "the package lacks the piece type"
+update-mime-database "$work/mime" || fail "the piece type does not load"
+grep -qx '50:application/x-vantrel-piece:\*.001' "$work/mime/globs2" || fail "pieces are not known by their name"
+grep -q 'application/x-vantrel-piece' "$work/mime/magic" || fail "pieces are not known by their header"
 grep -qx 'Icon=vantrel' "$desktop" || fail "the desktop entry names no icon"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop" || fail "desktop entry"; fi
 
@@ -155,6 +162,8 @@ expect "Vantrel.html: $share/Vantrel.html"
 expect "Readme.txt: $share/Readme.txt"
 expect "Vantrel.gif: $share/Vantrel.gif"
 grep -qE '^animation: [0-9]+ frames$' <<<"$report" || fail "the animation does not play"
+# The prefix is not among the desktop's data folders: the icon comes from beside the program.
+expect "window icon: set"
 for folder in History Zip Unzip Temp VTMerge BkupSet; do
   [[ -d $work/data/vantrel/$folder ]] || fail "no work folder $folder in the data folder"
 done

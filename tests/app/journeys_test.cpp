@@ -3,6 +3,7 @@
 // disk. Only the desktop (file manager, browser) is recorded instead of started.
 #include "crc_text.h"
 #include "disk_windows.h"
+#include "file_panel.h"
 #include "flex_grid.h"
 #include "vantrel_main_window.h"
 #include "main_window.h"
@@ -83,6 +84,9 @@ public:
     // in the folder window.
     void ChooseSplit(const std::string& file, const QString& size, const std::string& target) {
         Show(Tab::Split);
+        // The panel opened on the home folder; the user goes to the file's own.
+        auto* panel = qobject_cast<shell::FilePanel*>(Find<QListWidget>("File1")->parentWidget());
+        ASSERT_TRUE(panel->SetFolder(QFileInfo(Q(file)).path()));
         Click("cmdFileRefresh");
         const QString name = QFileInfo(Q(file)).fileName();
         ClickEntry("File1", name);

@@ -38,7 +38,8 @@ protected:
         testing_support::WriteFile(dir / "start/Zip/movie.mkv", data);
         struct timespec times[2] = {{0, UTIME_OMIT}, {kOriginalStamp, 0}};
         ::utimensat(AT_FDCWD, (dir / "start/Zip/movie.mkv").c_str(), times, 0);
-        own = std::make_unique<testing_support::OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
+        own = std::make_unique<testing_support::OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"),
+                                                                   Q(dir / "start/Zip/"));
         // The merge tab reads its folders when it is made.
         QSettings ini(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
         ini.setValue("Settings/OutputM", Q(dir / "out/"));

@@ -154,7 +154,9 @@ TEST(SettingTable, FirstStartValuesDifferOnlyWhereDeclared) {
     EXPECT_EQ(FirstStartText(kPieceSize, sf), "1457664");
     EXPECT_EQ(FirstStartText(kSplitSameFolder, sf), "1");
     EXPECT_EQ(FirstStartText(kSplitWarning, sf), "0");
-    EXPECT_EQ(FirstStartText(kSplitFolder, sf), "/opt/start/Zip/");
+    EXPECT_EQ(FirstStartText(kSplitFolder, sf), QDir::homePath() + "/");
+    EXPECT_EQ(FirstStartText(kMergeFolder, sf), QDir::homePath() + "/");
+    EXPECT_EQ(DefaultText(kSplitFolder, sf), "/opt/start/Zip/") << "only the first start differs";
     EXPECT_EQ(FirstStartText(kSplitOutput, sf), QDir::homePath() + "/");
     for (const Setting<platform::Path>* s : {&kUnzipArchive, &kUpdateArchive, &kUpdateEntry, &kEncryptFile}) {
         EXPECT_EQ(FirstStartText(*s, sf), "/opt/start/Zip/Test.Zip") << s->Key;

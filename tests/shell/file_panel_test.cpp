@@ -23,7 +23,12 @@ class CountingDialogs : public WindowDialogs {
 public:
     using WindowDialogs::WindowDialogs;
     void ShowError(const QString& message) override { Errors << message; }
-    QStringList Errors;
+    QString OpenFile(const QString& title, const QString& filter, const QString& folder) override {
+        Opened << title + "|" + filter + "|" + folder;
+        return Answer;
+    }
+    QStringList Errors, Opened;
+    QString Answer;
 };
 
 }  // namespace
@@ -156,8 +161,10 @@ protected:
     RecordingShell shell;
     CountingDialogs dialogs{context, nullptr};
     QStringList statuses;
+    QStringList opened;
     FileCommands commands{[this]() -> platform::Shell& { return shell; }, [this]() -> Dialogs& { return dialogs; },
-                          [this](const QString& text) { statuses << text; }, nullptr};
+                          [this](const QString& text) { statuses << text; },
+                          [this](const QString& path) { opened << path; }, nullptr};
 
     QAction* Entry(QMenu& menu, const QString& text) {
         for (QAction* a : menu.actions())
@@ -168,31 +175,55 @@ protected:
 
 TEST_F(FileMenu, EntriesInOrderAndOpenOnlyWithAProgram) {
     WriteFile(dir / "a.txt", "x");
-    QMenu& menu = commands.Prepare(Q(dir / "a.txt"), [] {});
+    QMenu& menu = commands.Prepare(Q(dir / "a.txt"), Q(dir.Path()), [] {});
     QStringList entries;
     for (QAction* a : menu.actions()) entries << a->text();
-    EXPECT_EQ(entries.join('|'), "Clean Slack|Properties|Delete|Explorer|Notepad|Open|OpenWith");
+    EXPECT_EQ(entries.join('|'), "Clean Slack|Properties|Delete|Explorer|Notepad|Open|OpenWith||Open...");
     EXPECT_FALSE(Entry(menu, "Open")->isVisible());
     shell.Association = "org.example.editor.desktop";
-    commands.Prepare(Q(dir / "a.txt"), [] {});
+    commands.Prepare(Q(dir / "a.txt"), Q(dir.Path()), [] {});
     EXPECT_TRUE(Entry(menu, "Open")->isVisible());
-    commands.Prepare(Q(dir / "missing.txt"), [] {});
+    commands.Prepare(Q(dir / "missing.txt"), Q(dir.Path()), [] {});
     EXPECT_FALSE(Entry(menu, "Open")->isVisible()) << "a missing file has nothing to open";
 }
 
 TEST_F(FileMenu, EachEntryActsOnTheFile) {
     const QString file = Q(dir / "a.txt");
     WriteFile(file.toStdString(), "x");
-    QMenu& menu = commands.Prepare(file, [] {});
+    QMenu& menu = commands.Prepare(file, Q(dir.Path()), [] {});
     for (const char* entry : {"Properties", "Explorer", "Notepad", "Open", "OpenWith"}) Entry(menu, entry)->trigger();
     EXPECT_EQ(shell.Calls, (QStringList{"properties " + file, "show " + file, "view " + file, "open " + file,
                                         "openwith " + file}));
     Entry(menu, "Clean Slack")->trigger();
     EXPECT_EQ(statuses, QStringList{"Clean slack completed."});
-    commands.Prepare(Q(dir / "missing"), [] {});
+    commands.Prepare(Q(dir / "missing"), Q(dir.Path()), [] {});
     Entry(menu, "Clean Slack")->trigger();
     ASSERT_EQ(dialogs.Errors.size(), 1);
     EXPECT_FALSE(dialogs.Errors.front().isEmpty());
+}
+
+// Without a selected file the menu still opens, with "Open..." alone: the desktop's
+// file window starts in the panel's folder and hands the choice on.
+TEST_F(FileMenu, OpenAsksInThePanelsFolderAndHandsTheChoiceOn) {
+    auto visible = [this](QMenu& menu) {
+        QStringList shown;
+        for (QAction* a : menu.actions())
+            if (a->isVisible() && !a->isSeparator()) shown << a->text();
+        return shown;
+    };
+    QMenu& menu = commands.Prepare("", "/srv/panel/", [] {});
+    EXPECT_EQ(visible(menu), QStringList{"Open..."});
+    Entry(menu, "Open...")->trigger();
+    EXPECT_EQ(dialogs.Opened, QStringList{"Open|All files (*.*)|*.*|/srv/panel/"});
+    EXPECT_EQ(opened, QStringList{}) << "a cancelled window opens nothing";
+    dialogs.Answer = "/srv/other/-a b.zip";
+    Entry(menu, "Open...")->trigger();
+    EXPECT_EQ(opened, QStringList{"/srv/other/-a b.zip"});
+
+    WriteFile(dir / "a.txt", "x");
+    commands.Prepare(Q(dir / "a.txt"), Q(dir.Path()), [] {});
+    EXPECT_EQ(visible(menu), (QStringList{"Clean Slack", "Properties", "Delete", "Explorer", "Notepad", "OpenWith",
+                                          "Open..."}));
 }
 
 TEST_F(FileMenu, DeleteReselectsOnlyWhenTheFileIsGone) {
@@ -200,10 +231,10 @@ TEST_F(FileMenu, DeleteReselectsOnlyWhenTheFileIsGone) {
     WriteFile(file.toStdString(), "x");
     int reselected = 0;
     shell.TrashAnswer = false;
-    Entry(commands.Prepare(file, [&] { ++reselected; }), "Delete")->trigger();
+    Entry(commands.Prepare(file, Q(dir.Path()), [&] { ++reselected; }), "Delete")->trigger();
     EXPECT_EQ(reselected, 0) << "a declined confirmation keeps the selection";
     shell.TrashAnswer = true;
-    Entry(commands.Prepare(file, [&] { ++reselected; }), "Delete")->trigger();
+    Entry(commands.Prepare(file, Q(dir.Path()), [&] { ++reselected; }), "Delete")->trigger();
     EXPECT_EQ(reselected, 1);
     EXPECT_FALSE(QFile::exists(file));
 }

@@ -60,7 +60,7 @@ TEST(Startup, FirstStartStoresEveryKeyWithItsDefault) {
     for (const SettingDefault& entry : table)
         EXPECT_EQ(written.value(entry.Key).toString(), entry.Default) << entry.Key;
     EXPECT_EQ(written.value("Size").toString(), "1457664");
-    EXPECT_EQ(written.value("Path").toString(), sf + "/Zip/");
+    EXPECT_EQ(written.value("Path").toString(), QDir::homePath() + "/") << "the panels open on the home folder";
     EXPECT_FALSE(written.contains("Output4X"));
     EXPECT_FALSE(written.contains("frmVantrel"));
 }
@@ -71,8 +71,8 @@ TEST(Startup, FirstStartWritesTheTablesDefaults) {
     TempDir dir;
     const QString sf = Q(dir.Path()), zip = sf + "/Zip/", sample = sf + "/Zip/Test.Zip";
     const std::pair<const char*, QString> stored[] = {
-        {"Path", zip}, {"Same", "1"}, {"Output", QDir::homePath() + "/"}, {"Size", "1457664"},
-        {"FWarning", "0"}, {"Output4LL", "1"}, {"Clean", "1"}, {"PathM", zip}, {"OutputM", zip},
+        {"Path", QDir::homePath() + "/"}, {"Same", "1"}, {"Output", QDir::homePath() + "/"}, {"Size", "1457664"},
+        {"FWarning", "0"}, {"Output4LL", "1"}, {"Clean", "1"}, {"PathM", QDir::homePath() + "/"}, {"OutputM", zip},
         {"SameM", "0"}, {"Warning", "1"}, {"DateTime", "1"}, {"Sok", "0"}, {"Mok", "0"}, {"Zok", "0"},
         {"Uok", "0"}, {"ZipO3", "1"}, {"ZipO4", "0"}, {"ZipO6", "6"}, {"Remove", "0"}, {"ZipPath", zip},
         {"ZipName", "Test.Zip"}, {"PatZ", "*.*"}, {"UnzipName", sample}, {"UnzipPath", sf + "/Unzip/"},
@@ -102,9 +102,10 @@ TEST(Startup, FirstStartWritesTheTablesDefaults) {
                                       &kSearchText, &kSearchPattern, &kSearchPattern1, &kSearchPattern2,
                                       &kSearchZipPattern})
         EXPECT_EQ(store.Read(*t), t->Default) << t->Key;
-    for (const Setting<platform::Path>* p : {&kSplitFolder, &kMergeFolder, &kMergeOutput, &kZipFolder, &kUnzipFolder})
+    for (const Setting<platform::Path>* p : {&kMergeOutput, &kZipFolder, &kUnzipFolder})
         EXPECT_EQ(store.Read(*p, sf), DefaultText(*p, sf)) << p->Key;
-    for (const Setting<platform::Path>* p : {&kSplitOutput, &kUnzipArchive, &kUpdateArchive, &kUpdateEntry, &kEncryptFile})
+    for (const Setting<platform::Path>* p : {&kSplitFolder, &kMergeFolder, &kSplitOutput, &kUnzipArchive,
+                                             &kUpdateArchive, &kUpdateEntry, &kEncryptFile})
         EXPECT_EQ(store.Read(*p, sf), FirstStartText(*p, sf)) << p->Key;
 }
 

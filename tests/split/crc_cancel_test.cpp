@@ -58,7 +58,7 @@ protected:
     TempDir dir;
     const std::string source = dir / "start/Zip/movie.mkv";
     const bool made = MakeSource(source);
-    OwnConfigAndFolder own{Q(dir / "config"), Q(dir / "start")};
+    OwnConfigAndFolder own{Q(dir / "config"), Q(dir / "start"), Q(dir / "start/Zip/")};
     MainWindow main = OpenMainWindow(true);
     shell::frmVantrel& window = *main.Window;
     split::SplitTab* tab = nullptr;

@@ -25,7 +25,7 @@ TEST(SplitLongRun, StartAndTheTabBarTakeNothingDuringTheSplit) {
     QDir().mkpath(Q(dir / "start/Zip"));
     const std::string source = dir / "start/Zip/movie.mkv";
     WriteFile(source, RandomBytes(48 << 20, 9));
-    OwnConfigAndFolder own(Q(dir / "config"), Q(dir / "start"));
+    OwnConfigAndFolder own(Q(dir / "config"), Q(dir / "start"), Q(dir / "start/Zip/"));
     MainWindow main = OpenMainWindow(true);
     shell::frmVantrel& window = *main.Window;
     auto* tabs = window.findChild<QTabWidget*>("SSTab1");

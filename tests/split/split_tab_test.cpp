@@ -41,7 +41,8 @@ protected:
     void SetUp() override {
         QDir().mkpath(Q(dir / "start/Zip"));
         testing_support::WriteFile(dir / "start/Zip/movie.mkv", testing_support::RandomBytes(2500, 5));
-        own = std::make_unique<testing_support::OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
+        own = std::make_unique<testing_support::OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"),
+                                                                   Q(dir / "start/Zip/"));
         window = std::make_unique<shell::frmVantrel>();
         window->Context().Settings->WriteSetting("Settings", "Sok", "1");
         tab = new SplitTab(*window);

@@ -10,7 +10,9 @@ namespace testing_support {
 class OwnConfigAndFolder {
 public:
     // Settings under `config`, current folder `start`; both are made when missing.
-    OwnConfigAndFolder(const QString& config, const QString& start);
+    // A `panelFolder` is stored as the folder the Split and Merge panels showed last
+    // (they open on the home folder the first time).
+    OwnConfigAndFolder(const QString& config, const QString& start, const QString& panelFolder = {});
     ~OwnConfigAndFolder();
     OwnConfigAndFolder(const OwnConfigAndFolder&) = delete;
     OwnConfigAndFolder& operator=(const OwnConfigAndFolder&) = delete;

@@ -1,0 +1,62 @@
+#include "file_routing.h"
+
+#include "crypt_file.h"
+#include "dialogs.h"
+#include "stamina.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace shell {
+namespace {
+
+QString Refused(const QString& path, int code) {
+    return NamingFile(path, QString::fromStdString(stamina::ErrorText(code)));
+}
+
+}  // namespace
+
+FileRoute RouteFor(const QString& path) {
+    struct stat st {};
+    // A NUL would cut the name short and name another file.
+    const QByteArray native = QFile::encodeName(path);
+    if (path.isEmpty() || native.contains('\0') || ::stat(native.constData(), &st) != 0)
+        return {{}, Refused(path, stamina::kFileNotFound)};
+    if (S_ISDIR(st.st_mode)) return {{}, Refused(path, stamina::kIsAFolder)};
+    // Reading a pipe or a device to look for the mark would wait for ever.
+    if (!S_ISREG(st.st_mode)) return {{}, Refused(path, stamina::kNotARegularFile)};
+    // The content decides first: an encrypted piece or archive is no longer one.
+    if (stamina::IsEncryptedFile(native.toStdString()) == 1) return {TabHost::Encrypt, {}};
+    if (path.endsWith(".001", Qt::CaseInsensitive)) return {TabHost::Merge, {}};
+    if (path.endsWith(".zip", Qt::CaseInsensitive)) return {TabHost::Unzip, {}};
+    return {TabHost::Split, {}};
+}
+
+bool OpenOnItsTab(TabHost& window, const QString& path) {
+    const FileRoute route = RouteFor(path);
+    if (!route.Tab) {
+        window.SetStatus(route.Refusal);
+        return false;
+    }
+    if (window.Page(*route.Tab)->TakeFile(path)) return true;
+    // Gone between the look and the taking.
+    window.SetStatus(Refused(path, stamina::kFileNotFound));
+    return false;
+}
+
+QStringList LocalFiles(const QList<QUrl>& urls) {
+    QStringList files;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) files << url.toLocalFile();
+    return files;
+}
+
+bool OpenFirstOf(TabHost& window, const QStringList& files) {
+    if (files.isEmpty()) return false;
+    if (OpenOnItsTab(window, files.front()) && files.size() > 1)
+        window.SetStatus(QString("Only the first of %1 files was taken: %2").arg(files.size()).arg(files.front()));
+    return true;
+}
+
+}  // namespace shell
