@@ -43,7 +43,7 @@ TEST(SplitProgressDialog, OwnedCentredFollowsTheWindowAndCountsThePieces) {
     QDir().mkpath(Q(dir / "start/Zip"));
     constexpr int64_t kFileBytes = 24000000, kPieceBytes = 4000000;
     WriteFile(dir / "start/Zip/film.mkv", RandomBytes(kFileBytes, 5));
-    OwnConfigAndFolder own(Q(dir / "config"), Q(dir / "start"));
+    OwnConfigAndFolder own(Q(dir / "config"), Q(dir / "start"), Q(dir / "start/Zip/"));
     MainWindow main = OpenMainWindow(true);
     shell::frmVantrel& window = *main.Window;
     window.move(60, 40);
@@ -139,7 +139,7 @@ TEST(SplitProgressDialog, ClosingTheDialogCancelsTheSplit) {
         TempDir dir;
         QDir().mkpath(Q(dir / "start/Zip"));
         WriteFile(dir / "start/Zip/film.mkv", RandomBytes(24000000, 6));
-        OwnConfigAndFolder own(Q(dir / "config"), Q(dir / "start"));
+        OwnConfigAndFolder own(Q(dir / "config"), Q(dir / "start"), Q(dir / "start/Zip/"));
         MainWindow main = OpenMainWindow(true);
         shell::frmVantrel& window = *main.Window;
         window.ShowTab(shell::frmVantrel::Split);
