@@ -114,6 +114,7 @@ int main(int argc, char* argv[]) {
     {
         const std::unique_ptr<shell::frmAVI> running = window.Windows().ShowPieceProgress(
             "  " + zip + "holiday.mkv", "  " + zip + "holiday.002", "  Tuesday, December 15, 2026 10:20:00 PM");
+        running->SetRunStep({2, 3, 699999488, 699999488, 2'000'000'000});
         running->Progress(42);
         ok &= SaveScreenOver(window, *running, folder, "piece-progress-over-main");
     }
