@@ -138,7 +138,8 @@ TEST_F(Runner, ProcessorUsageSetsTheChildsPriority) {
         }
         if (c.Usage == 7) {
             EXPECT_EQ(policy, SCHED_OTHER);
-            EXPECT_EQ(nice, 0);
+            // Left as it was: the test's own niceness (CI may run the suite under nice).
+            EXPECT_EQ(nice, ::getpriority(PRIO_PROCESS, 0));
         }
     }
 }
