@@ -52,6 +52,10 @@ const char* KnownText(int code) {
         return "The file is read-only or belongs to another user: it was left as it is.";
     case kAlreadyEncrypted: return "The file is already encrypted: it was left as it is.";
     case kNotEncrypted: return "The file is not encrypted: it was left as it is.";
+    case kNotARecoveryPiece: return "The file is not a Vantrel recovery piece.";
+    case kNoRecoveryPieces: return "The split set has no recovery pieces.";
+    case kNotRepairable:
+        return "Too many pieces are missing or damaged: the recovery pieces cannot rebuild them.";
     case kTableFull: return "The table is full: there are more entries than it can hold.";
     default: return nullptr;
     }
