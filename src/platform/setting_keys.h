@@ -21,6 +21,7 @@ inline constexpr Setting<int64_t> kPieceSize{kSettingsSection, "Size", 1457664};
 inline constexpr Setting<bool> kSplitWarning{kSettingsSection, "FWarning", false};
 inline constexpr Setting<int> kSplitBaud{kSettingsSection, "Output4LL", 1};
 inline constexpr Setting<bool> kCleanSlack{kSettingsSection, "Clean", true};
+inline constexpr Setting<int> kRecoveryPieces{kSettingsSection, "Recovery", 0};
 // QuickSplit: a missing target or size reads as the file's own.
 inline constexpr Setting<QString> kQuickTarget{kSettingsSection, "Output4X", ""};
 inline constexpr Setting<QString> kQuickSize{kSettingsSection, "Output4Z", ""};

@@ -92,7 +92,9 @@ void frmAVI::SetRunStep(const RunStep& step) {
 void frmAVI::ShowRunLine(int percent) {
     if (step_.Count <= 0) return;
     const int64_t done = step_.DoneBefore + step_.PieceBytes * percent / 100;
-    lblRun->setText(RunLineText(step_.Piece, step_.Count, done, step_.Total, done - firstDone_, runClock_.elapsed()));
+    const int64_t moved = done - firstDone_, elapsed = runClock_.elapsed();
+    lblRun->setText(step_.What.isEmpty() ? RunLineText(step_.Piece, step_.Count, done, step_.Total, moved, elapsed)
+                                         : RunLineText(step_.What, done, step_.Total, moved, elapsed));
 }
 
 int frmAVI::Progress(int percent) {

@@ -34,8 +34,12 @@ QString DurationText(int64_t seconds) {
 }
 
 QString RunLineText(int piece, int count, int64_t done, int64_t total, int64_t movedBytes, int64_t elapsedMs) {
-    QStringList parts{"piece " + QString::number(piece) + " of " + QString::number(count),
-                      DecimalSize(done) + " of " + DecimalSize(total)};
+    return RunLineText("piece " + QString::number(piece) + " of " + QString::number(count), done, total, movedBytes,
+                       elapsedMs);
+}
+
+QString RunLineText(const QString& what, int64_t done, int64_t total, int64_t movedBytes, int64_t elapsedMs) {
+    QStringList parts{what, DecimalSize(done) + " of " + DecimalSize(total)};
     if (elapsedMs >= kSteadyMs && movedBytes > 0) {
         const double perSecond = static_cast<double>(movedBytes) * 1000 / static_cast<double>(elapsedMs);
         parts << DecimalSize(static_cast<int64_t>(perSecond)) + "/s";

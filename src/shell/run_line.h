@@ -13,6 +13,8 @@ namespace shell {
 struct RunStep {
     int Piece = 0, Count = 0;
     int64_t DoneBefore = 0, PieceBytes = 0, Total = 0;
+    // What the step writes when it is not "piece 3 of 32": "2 recovery pieces".
+    QString What{};
 };
 
 // Bytes in decimal units with one decimal: "512 B", "1.2 GB".
@@ -22,5 +24,7 @@ QString DurationText(int64_t seconds);
 // The line for `done` bytes of the run; `movedBytes` of them went by in `elapsedMs`,
 // which gives the speed and the time left once there is enough to go on.
 QString RunLineText(int piece, int count, int64_t done, int64_t total, int64_t movedBytes, int64_t elapsedMs);
+// The same line opening with `what` instead of the piece.
+QString RunLineText(const QString& what, int64_t done, int64_t total, int64_t movedBytes, int64_t elapsedMs);
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 
 #include "formats.h"
 #include "piece_sizes.h"
+#include "recovery.h"
 #include "set_names.h"
 #include "stamina.h"
 
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace split {
 
@@ -21,22 +23,38 @@ QString PiecePath(const QString& folder, const QString& base, int piece) {
     return folder + base + QString::fromStdString(stamina::PieceExtension(piece));
 }
 
+QString RecoveryPath(const QString& folder, const QString& base, int number) {
+    return folder + base + QString::fromStdString(stamina::RecoveryExtension(number));
+}
+
 bool SameFile(const QString& a, const QString& b) {
     std::error_code error;
     return std::filesystem::equivalent(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString(), error);
 }
 
-QString PieceListText(const QString& base, const std::vector<int>& pieces) {
+namespace {
+
+QString NumberRunsText(const std::vector<int>& numbers, const std::function<QString(int)>& name) {
     QStringList runs;
-    for (size_t i = 0; i < pieces.size();) {
+    for (size_t i = 0; i < numbers.size();) {
         size_t last = i;
-        while (last + 1 < pieces.size() && pieces[last + 1] == pieces[last] + 1) ++last;
-        QString run = PiecePath({}, base, pieces[i]);
-        if (last > i) run += (last == i + 1 ? ", " : " - ") + PiecePath({}, base, pieces[last]);
+        while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
+        QString run = name(numbers[i]);
+        if (last > i) run += (last == i + 1 ? ", " : " - ") + name(numbers[last]);
         runs << run;
         i = last + 1;
     }
     return runs.join(", ");
+}
+
+}  // namespace
+
+QString PieceListText(const QString& base, const std::vector<int>& pieces) {
+    return NumberRunsText(pieces, [&](int piece) { return PiecePath({}, base, piece); });
+}
+
+QString RecoveryListText(const QString& base, const std::vector<int>& numbers) {
+    return NumberRunsText(numbers, [&](int number) { return RecoveryPath({}, base, number); });
 }
 
 std::vector<MenuSize> DisketteSizes() {
@@ -138,6 +156,16 @@ QStringList SplitSummaryLines(const SplitSummary& s, bool printed) {
             lines << shell::kValueIndent + s.TargetFolder + s.BaseName + (count < 10 ? ".00" : ".0") + s.CountLabel;
         }
     }
+    if (s.RecoveryPieces > 0) {
+        lines << shell::HistoryLabel("Recovery pieces", QString::number(s.RecoveryPieces));
+        const QString first = RecoveryPath(s.TargetFolder, s.BaseName, 1);
+        if (s.RecoveryPieces == 1) {
+            lines << shell::HistoryLabel("Recovery file(s)", first);
+        } else {
+            lines << shell::HistoryLabel("Recovery file(s)", first + "  -");
+            lines << shell::kValueIndent + RecoveryPath(s.TargetFolder, s.BaseName, s.RecoveryPieces);
+        }
+    }
     lines << shell::kValueIndent + (s.ReplaceWarning ? "File replace warning" : "No file replace warning");
     return lines;
 }
@@ -151,7 +179,8 @@ void AddSplitHeader(shell::HistoryLines& lines, const SplitSummary& s, const QDa
 }
 
 void AddPieceLines(shell::HistoryLines& lines, const PieceRecord& p) {
-    lines.Add(" Completed split for file " + QString::number(p.Piece) + " of " + QString::number(p.Count));
+    lines.Add((p.Recovery ? " Completed recovery piece " : " Completed split for file ") + QString::number(p.Piece) +
+              " of " + QString::number(p.Count));
     lines.Add("    " + p.Path);
     if (!p.InfoRead) {
         lines.Add("    0 Bytes");

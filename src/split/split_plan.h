@@ -16,6 +16,8 @@ namespace split {
 QString SplitBaseName(const QString& name);
 // folder (ending in "/") + base + ".001", ".012", ...
 QString PiecePath(const QString& folder, const QString& base, int piece);
+// folder + base + ".r01", ".r12", ...
+QString RecoveryPath(const QString& folder, const QString& base, int number);
 
 // Both names lead to one file (links followed); false when either is missing.
 bool SameFile(const QString& a, const QString& b);
@@ -23,6 +25,8 @@ bool SameFile(const QString& a, const QString& b);
 // "movie.008 - movie.032, movie.040": the names of ascending piece numbers, each run
 // of consecutive numbers shortened to its first and last name.
 QString PieceListText(const QString& base, const std::vector<int>& pieces);
+// The same for recovery pieces: "movie.r03 - movie.r05".
+QString RecoveryListText(const QString& base, const std::vector<int>& numbers);
 
 // An entry of the piece-size menu.
 struct MenuSize {
@@ -72,6 +76,7 @@ struct SplitSummary {
     QString SourcePath, TypeText, SizeText, ModifiedText, AttributeText, Crc32Text;
     QString TargetFolder, BaseName, CountLabel, TypedSize;
     bool ReplaceWarning = false;
+    int RecoveryPieces = 0;
 };
 // The lines its history header and its printed summary share; the printed one sets
 // the file's lines apart from the target's by a blank line.
@@ -82,6 +87,7 @@ void AddSplitHeader(shell::HistoryLines& lines, const SplitSummary& split, const
 // What the log says of one written piece.
 struct PieceRecord {
     int Piece = 0, Count = 0;
+    bool Recovery = false;       // Piece and Count number the recovery pieces
     QString Path{};
     bool InfoRead = false;       // the piece's record could be read
     int64_t Size = 0;

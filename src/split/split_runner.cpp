@@ -2,6 +2,8 @@
 
 #include "drive_kinds.h"
 #include "formats.h"
+#include "piece_sizes.h"
+#include "recovery.h"
 #include "startup.h"
 #include "stamina.h"
 #include "std_text.h"
@@ -17,31 +19,67 @@ namespace {
 
 using platform::Std;
 
-// The numbers of the pieces named base.NNN in `folder` beyond `count` whose headers
-// are valid: a piece of the set just written would not lie beyond its count. The
-// file just split may itself be such a piece; it is never offered.
-std::vector<int> OtherSetPieces(const QString& folder, const QString& base, int count, const QString& source) {
+// k + N stays within the 255 pieces the erasure code can make.
+static_assert(stamina::kMostSplitPieces + stamina::kMaxRecoveryPieces <= 255);
+
+// Pieces of one kind, data or recovery, as the leftovers of another set are looked for.
+struct PieceKind {
+    QString Infix;   // between the base name and the number: "." or ".r"
+    QString (*Path)(const QString& folder, const QString& base, int number);
+    QString (*ListText)(const QString& base, const std::vector<int>& numbers);
+    bool (*Valid)(const std::string& path);
+};
+const PieceKind kDataPieces{".", PiecePath, PieceListText, [](const std::string& path) {
+                                stamina::SplitHeader header{};
+                                return stamina::DxSplitHeader(path, header) == 0;
+                            }};
+const PieceKind kRecoveryPieces{".r", RecoveryPath, RecoveryListText, [](const std::string& path) {
+                                    stamina::RecoveryInfo info;
+                                    return stamina::ReadRecoveryInfo(path, info) == 0;
+                                }};
+
+// The numbers of the pieces of `kind` in `folder` beyond `count` whose headers are
+// valid: a piece of the set just written would not lie beyond its count. The file
+// just split may itself be such a piece; it is never offered.
+std::vector<int> OtherSetPieces(const PieceKind& kind, const QString& folder, const QString& base, int count,
+                                const QString& source) {
     std::vector<int> pieces;
-    const QString prefix = base + ".";
+    const QString prefix = base + kind.Infix;
     for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString name = entry.fileName();
         if (!name.startsWith(prefix) || entry.isSymLink()) continue;
         if (SameFile(entry.filePath(), source)) continue;
         bool number = false;
         const int piece = name.mid(prefix.size()).toInt(&number);
-        stamina::SplitHeader header{};
-        if (number && piece > count && PiecePath({}, base, piece) == name &&
-            stamina::DxSplitHeader(Std(entry.filePath()), header) == 0)
+        if (number && piece > count && kind.Path({}, base, piece) == name && kind.Valid(Std(entry.filePath())))
             pieces.push_back(piece);
     }
     std::sort(pieces.begin(), pieces.end());
     return pieces;
 }
 
+// Leftovers of another set, data pieces first.
+struct Leftovers {
+    std::vector<int> Pieces, Recovery;
+    bool Empty() const { return Pieces.empty() && Recovery.empty(); }
+    QString Text(const QString& base) const {
+        QStringList parts;
+        if (!Pieces.empty()) parts << kDataPieces.ListText(base, Pieces);
+        if (!Recovery.empty()) parts << kRecoveryPieces.ListText(base, Recovery);
+        return parts.join(", ");
+    }
+};
+
 // Size or modification time differ from the record taken before the first piece.
 bool SourceChanged(const QString& path, const stamina::FileEntry& before) {
     stamina::FileEntry now;
     return stamina::DxFileInfo(Std(path), now) != 0 || now.Size != before.Size || now.Modified != before.Modified;
+}
+
+// What a cancel or a failure after the complete pieces leaves.
+QString RecoveryStoppedText(int written, int count) {
+    return "Split cancelled: the pieces are complete, " + QString::number(written) + " of " + QString::number(count) +
+           " recovery pieces written.";
 }
 
 }  // namespace
@@ -70,6 +108,17 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
         dialogs_.ShowError(QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
         return outcome;
     }
+    const int recovery = job.RecoveryPieces;
+    if (recovery < 0 || recovery > stamina::kMaxRecoveryPieces) {
+        status_(outcome.Status = "Recovery pieces: from 0 to " + QString::number(stamina::kMaxRecoveryPieces));
+        return outcome;
+    }
+    for (int number = 1; number <= recovery; ++number) {
+        const QString path = RecoveryPath(job.TargetFolder, job.BaseName, number);
+        if (!SameFile(path, job.SourcePath)) continue;
+        status_(outcome.Status = "Not split: the recovery piece " + path + " would replace the file being split.");
+        return outcome;
+    }
 
     const std::optional<QString> crc = shell::Crc32TextWithCancel(dialogs_, job.SourcePath);
     if (!crc) {
@@ -79,7 +128,7 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
     outcome.Crc32Text = *crc;
     SplitSummary summary{job.SourcePath, job.TypeText, job.SizeText, job.ModifiedText, job.AttributeText,
                          outcome.Crc32Text, job.TargetFolder, job.BaseName, job.CountLabel, job.TypedSize,
-                         job.ReplaceWarning};
+                         job.ReplaceWarning, recovery};
     shell::HistoryLines lines;
     AddSplitHeader(lines, summary, QDateTime::currentDateTime());
 
@@ -87,6 +136,7 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
     stamina::FileEntry before;
     stamina::DxFileInfo(Std(job.SourcePath), before);
     sourceBytes_ = before.Size;
+    runBytes_ = sourceBytes_ * (1 + (recovery == 0 ? 0 : disketteFlow ? recovery : 1));
     for (int piece = 1; piece <= count; ++piece) {
         if (!WritePiece(job, piece, count, disketteFlow, lines)) {
             progress_.reset();
@@ -94,15 +144,36 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
             return outcome;
         }
     }
-    lines.Add(shell::kClosingSeparator);
-    lines.Add(shell::kSpacer);
-    progress_.reset();
     if (SourceChanged(job.SourcePath, before)) {
+        progress_.reset();
         status_(outcome.Status = "Split failed: the file changed during the split.");
         dialogs_.ShowError("The file " + job.SourcePath +
                            " changed while it was split: its pieces do not make one file. Split it again.");
         return outcome;
     }
+    if (recovery > 0) {
+        // The sum the pieces carry; a file on a diskette drive was not summed above.
+        bool hex = false;
+        uint32_t wholeCrc = outcome.Crc32Text.toUInt(&hex, 16);
+        if (!hex) {
+            const std::optional<int64_t> sum = shell::Crc32WithCancel(dialogs_, job.SourcePath);
+            if (!sum || *sum < 0) {
+                if (sum) shell::ReportStaminaFailure(dialogs_);
+                status_(outcome.Status = RecoveryStoppedText(0, recovery));
+                return outcome;
+            }
+            wholeCrc = static_cast<uint32_t>(*sum);
+        }
+        int written = 0;
+        if (!WriteRecovery(job, wholeCrc, disketteFlow, lines, written)) {
+            progress_.reset();
+            status_(outcome.Status = RecoveryStoppedText(written, recovery));
+            return outcome;
+        }
+    }
+    progress_.reset();
+    lines.Add(shell::kClosingSeparator);
+    lines.Add(shell::kSpacer);
     outcome.Completed = true;
     status_(outcome.Status = CompletedStatus(job, count));
     if (!context_.Settings->Read(platform::kSplitHistory)) return outcome;
@@ -112,47 +183,50 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
 
 QString SplitRunner::CompletedStatus(const SplitJob& job, int count) {
     const QString done = "Split completed.";
-    const std::vector<int> others = OtherSetPieces(job.TargetFolder, job.BaseName, count, job.SourcePath);
-    if (others.empty()) return done;
-    const QString names = PieceListText(job.BaseName, others);
-    QStringList lines{"These pieces in " + job.TargetFolder, "belong to another set, not to the split just made:"};
-    for (int piece : others) lines << PiecePath({}, job.BaseName, piece);
+    const QString& folder = job.TargetFolder;
+    const QString& base = job.BaseName;
+    const Leftovers others{OtherSetPieces(kDataPieces, folder, base, count, job.SourcePath),
+                           OtherSetPieces(kRecoveryPieces, folder, base, job.RecoveryPieces, job.SourcePath)};
+    if (others.Empty()) return done;
+    QStringList lines{"These pieces in " + folder, "belong to another set, not to the split just made:"};
+    for (int piece : others.Pieces) lines << kDataPieces.Path({}, base, piece);
+    for (int number : others.Recovery) lines << kRecoveryPieces.Path({}, base, number);
     lines << " " << "Move them to the trash?";
     if (dialogs_.AskSummary({"Pieces of another set", lines, "Move these pieces to the trash", "Keep these pieces"}) != "y")
-        return done + " Pieces of another set remain: " + names;
-    std::vector<int> kept;
-    for (int piece : others)
-        if (!shell_.MoveToTrashConfirmed(PiecePath(job.TargetFolder, job.BaseName, piece))) kept.push_back(piece);
-    if (kept.empty()) return done + " Pieces of another set moved to the trash: " + names;
-    return done + " Could not move to the trash: " + PieceListText(job.BaseName, kept);
+        return done + " Pieces of another set remain: " + others.Text(base);
+    Leftovers kept;
+    for (int piece : others.Pieces)
+        if (!shell_.MoveToTrashConfirmed(kDataPieces.Path(folder, base, piece))) kept.Pieces.push_back(piece);
+    for (int number : others.Recovery)
+        if (!shell_.MoveToTrashConfirmed(kRecoveryPieces.Path(folder, base, number))) kept.Recovery.push_back(number);
+    if (kept.Empty()) return done + " Pieces of another set moved to the trash: " + others.Text(base);
+    return done + " Could not move to the trash: " + kept.Text(base);
 }
 
-bool SplitRunner::WritePiece(const SplitJob& job, int piece, int count, bool disketteFlow, shell::HistoryLines& lines) {
-    status_("Building split file " + QString::number(piece) + " of " + QString::number(count));
-    const QString path = PiecePath(job.TargetFolder, job.BaseName, piece);
-    const QString prompt = "Insert diskette " + QString::number(piece) + " of " + QString::number(count);
-    DisketteAnswer volume;
+bool SplitRunner::WriteWithQuestions(const SplitJob& job, const Write& write, bool disketteFlow, DisketteAnswer& volume) {
     for (;;) {
         if (disketteFlow) {
-            volume = diskette_ ? diskette_(prompt, job.SourcePath, path, job.TargetFolder) : DisketteAnswer{};
+            volume = diskette_ ? diskette_(write.Prompt, job.SourcePath, write.Paths.front(), job.TargetFolder)
+                               : DisketteAnswer{};
             if (volume.Result != "O") return false;
-        } else if (job.ReplaceWarning && stamina::FileExists(Std(path))) {
-            if (progress_) progress_->hide();
-            stamina::FileEntry existing;
-            stamina::DxFileInfo(Std(path), existing);
-            const QString answer = dialogs_.AskReplace(path, QLocale().toString(static_cast<qlonglong>(existing.Size)) + " Bytes",
-                                                       LongDateTime(existing.Modified));
-            if (answer != "y") return false;
+        } else if (job.ReplaceWarning) {
+            for (const QString& path : write.Paths) {
+                if (!stamina::FileExists(Std(path))) continue;
+                if (progress_) progress_->hide();
+                stamina::FileEntry existing;
+                stamina::DxFileInfo(Std(path), existing);
+                const QString answer = dialogs_.AskReplace(
+                    path, QLocale().toString(static_cast<qlonglong>(existing.Size)) + " Bytes", LongDateTime(existing.Modified));
+                if (answer != "y") return false;
+            }
         }
         const QString date = platform::FormatFileDate(QDateTime::currentDateTime());
-        shell::ShowPieceProgressFor(progress_, dialogs_, "  " + job.SourcePath, "  " + path, "  " + date);
+        shell::ShowPieceProgressFor(progress_, dialogs_, "  " + job.SourcePath, "  " + write.To, "  " + date);
         progress_->setWindowTitle("Vantrel - Split");
-        const int64_t share = job.AppliedPieceSize - stamina::kPieceHeaderSize, before = share * (piece - 1);
-        progress_->SetRunStep({piece, count, before, std::clamp<int64_t>(sourceBytes_ - before, 0, share), sourceBytes_});
+        progress_->SetRunStep(write.Step);
         QApplication::processEvents();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const int result = stamina::WriteSplitPiece(progress_->Callback(), job.AppliedPieceSize, piece,
-                                                    Std(job.SourcePath), Std(job.TargetFolder + job.BaseName));
+        const int result = write.Run(*progress_);
         QApplication::restoreOverrideCursor();
         const bool userCancelled = context_.AbortRequested;
         // The diskette flow opens the window anew for each piece, which clears a cancel.
@@ -162,12 +236,72 @@ bool SplitRunner::WritePiece(const SplitJob& job, int piece, int count, bool dis
             if (disketteFlow && !aborted && !userCancelled) continue;   // the same piece on another diskette
             return false;
         }
-        break;
+        return true;
     }
-    if (disketteFlow && context_.Settings->Read(platform::kCleanSlack))
-        stamina::CleanSlack(Std(path));
+}
 
-    PieceRecord record{.Piece = piece, .Count = count, .Path = path};
+bool SplitRunner::WritePiece(const SplitJob& job, int piece, int count, bool disketteFlow, shell::HistoryLines& lines) {
+    status_("Building split file " + QString::number(piece) + " of " + QString::number(count));
+    const QString path = PiecePath(job.TargetFolder, job.BaseName, piece);
+    const int64_t share = job.AppliedPieceSize - stamina::kPieceHeaderSize, before = share * (piece - 1);
+    const Write write{{path},
+                      "Insert diskette " + QString::number(piece) + " of " + QString::number(count),
+                      path,
+                      {piece, count, before, std::clamp<int64_t>(sourceBytes_ - before, 0, share), runBytes_},
+                      [&](shell::frmAVI& progress) {
+                          return stamina::WriteSplitPiece(progress.Callback(), job.AppliedPieceSize, piece,
+                                                          Std(job.SourcePath), Std(job.TargetFolder + job.BaseName));
+                      }};
+    DisketteAnswer volume;
+    if (!WriteWithQuestions(job, write, disketteFlow, volume)) return false;
+    AddRecord(path, piece, count, false, disketteFlow, volume, lines);
+    return true;
+}
+
+bool SplitRunner::WriteRecovery(const SplitJob& job, uint32_t wholeCrc, bool disketteFlow,
+                                shell::HistoryLines& lines, int& written) {
+    const int total = job.RecoveryPieces;
+    const QString of = " of " + QString::number(total);
+    const auto write = [&](int first, int last, const QString& what) {
+        QStringList paths;
+        for (int number = first; number <= last; ++number) paths << RecoveryPath(job.TargetFolder, job.BaseName, number);
+        const int64_t before = sourceBytes_ * (disketteFlow ? first : 1);
+        return Write{paths,
+                     "Insert diskette for recovery piece " + QString::number(first) + of,
+                     paths.size() == 1 ? paths.front() : paths.front() + " - " + paths.back(),
+                     {first, total, before, sourceBytes_, runBytes_, what},
+                     [&job, &wholeCrc, first, last, total](shell::frmAVI& progress) {
+                         return stamina::WriteRecoveryPieces(
+                             [&progress](int64_t done, int64_t all) { return progress.Progress(done, all); },
+                             job.AppliedPieceSize, total, first, last, Std(job.SourcePath),
+                             Std(job.TargetFolder + job.BaseName), wholeCrc);
+                     }};
+    };
+    DisketteAnswer volume;
+    if (!disketteFlow) {
+        const QString what = total == 1 ? QString("1 recovery piece") : QString::number(total) + " recovery pieces";
+        status_("Building " + what);
+        if (!WriteWithQuestions(job, write(1, total, what), false, volume)) return false;
+        for (int number = 1; number <= total; ++number)
+            AddRecord(RecoveryPath(job.TargetFolder, job.BaseName, number), number, total, true, false, volume, lines);
+        written = total;
+        return true;
+    }
+    for (int number = 1; number <= total; ++number) {
+        const QString what = "recovery piece " + QString::number(number) + of;
+        status_("Building " + what);
+        if (!WriteWithQuestions(job, write(number, number, what), true, volume)) return false;
+        AddRecord(RecoveryPath(job.TargetFolder, job.BaseName, number), number, total, true, true, volume, lines);
+        written = number;
+    }
+    return true;
+}
+
+void SplitRunner::AddRecord(const QString& path, int number, int count, bool recovery, bool disketteFlow,
+                            const DisketteAnswer& volume, shell::HistoryLines& lines) {
+    const bool clean = disketteFlow && context_.Settings->Read(platform::kCleanSlack);
+    if (clean) stamina::CleanSlack(Std(path));
+    PieceRecord record{.Piece = number, .Count = count, .Recovery = recovery, .Path = path};
     stamina::FileEntry entry;
     if (stamina::DxFileInfo(Std(path), entry) == 0) {
         record.InfoRead = true;
@@ -177,9 +311,8 @@ bool SplitRunner::WritePiece(const SplitJob& job, int piece, int count, bool dis
     record.Diskette = disketteFlow;
     record.Serial = volume.Serial;
     record.VolumeName = volume.VolumeName;
-    record.SlackCleaned = disketteFlow && context_.Settings->Read(platform::kCleanSlack);
+    record.SlackCleaned = clean;
     AddPieceLines(lines, record);
-    return true;
 }
 
 }  // namespace split

@@ -1,5 +1,6 @@
-// Writes the pieces of a split one after the other, with the progress window, the
-// overwrite question, the diskette prompt, and the split's history file.
+// Writes the pieces of a split one after the other, then its recovery pieces, with the
+// progress window, the overwrite question, the diskette prompt, and the split's
+// history file.
 #pragma once
 
 #include "app_context.h"
@@ -21,6 +22,7 @@ struct SplitJob {
     QString TypedSize, CountLabel;
     QString TypeText, SizeText, ModifiedText, AttributeText;
     bool ReplaceWarning = false;
+    int RecoveryPieces = 0;
 };
 
 // The diskette flow's window for one piece: "O" to write it (with the volume's
@@ -51,8 +53,25 @@ public:
     char TargetKind(const QString& folder) const;
 
 private:
+    // One write of the run: the files it makes, the question before it and its step.
+    struct Write {
+        QStringList Paths;        // the files it writes, the first one named in the prompt
+        QString Prompt, To;       // the diskette prompt, the progress window's target line
+        shell::RunStep Step;
+        std::function<int(shell::frmAVI& progress)> Run;
+    };
+    // Asks for the disk (again after a failed write on it) or about replacing, then
+    // writes with the progress window. False when cancelled or failed.
+    bool WriteWithQuestions(const SplitJob& job, const Write& write, bool disketteFlow, DisketteAnswer& volume);
     bool WritePiece(const SplitJob& job, int piece, int count, bool disketteFlow, shell::HistoryLines& lines);
-    // "Split completed." and what became of pieces of another set beyond `count`.
+    // Recovery pieces 1..N in one pass, or one per disk in the diskette flow; `written`
+    // counts those that are complete.
+    bool WriteRecovery(const SplitJob& job, uint32_t wholeCrc, bool disketteFlow, shell::HistoryLines& lines,
+                       int& written);
+    void AddRecord(const QString& path, int number, int count, bool recovery, bool disketteFlow,
+                   const DisketteAnswer& volume, shell::HistoryLines& lines);
+    // "Split completed." and what became of pieces of another set beyond `count` and
+    // of recovery pieces beyond the job's.
     QString CompletedStatus(const SplitJob& job, int count);
 
     shell::AppContext& context_;
@@ -62,6 +81,9 @@ private:
     DiskettePrompt diskette_;
     std::unique_ptr<shell::frmAVI> progress_;
     int64_t sourceBytes_ = 0;
+    // The source bytes the whole run reads: once for the pieces, again for each pass
+    // over it that writes recovery pieces.
+    int64_t runBytes_ = 0;
 };
 
 }  // namespace split

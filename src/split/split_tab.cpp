@@ -3,6 +3,7 @@
 #include "fileinfo.h"
 #include "report_printer.h"
 #include "quick_split_window.h"
+#include "recovery.h"
 #include "split_disk_window.h"
 #include "equal_pieces_window.h"
 #include "formats.h"
@@ -115,6 +116,10 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
     QFont bold = Lab2->font();
     bold.setBold(true);
     Lab2->setFont(bold);
+    txtRecovery = new QSpinBox(this);
+    txtRecovery->setObjectName("txtRecovery");
+    txtRecovery->setRange(0, stamina::kMaxRecoveryPieces);
+    txtRecovery->setToolTip("Pieces that rebuild as many lost or damaged pieces; 0 for none");
     cmdbuildQSplit = shell::MakeButton(this, "QuickSplit", "cmdbuildQSplit", "Build quick split files", [this] { OpenQuickSplit(); });
     cmdSplit = shell::MakeButton(this, "&Start", "cmdSplit", "", [this] { StartSplit(); });
     SSCheck1Warning = new QCheckBox("File replace warning?", this);
@@ -164,6 +169,11 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
     for (QLabel* p : Pic) gaugeRow->addWidget(p);
     gaugeRow->addWidget(Lab2);
     gaugeRow->addStretch();
+    // At the row's end, so the piece count and the pictures keep their places.
+    auto* recoveryLabel = new QLabel("Recovery pieces", this);
+    recoveryLabel->setBuddy(txtRecovery);
+    gaugeRow->addWidget(recoveryLabel);
+    gaugeRow->addWidget(txtRecovery);
     form->addRow(gaugeRow);
     auto* startRow = new QHBoxLayout;
     startRow->addWidget(SSCheck1Warning);
@@ -183,6 +193,7 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
     SSCheck1->setChecked(same);
     cmdBrowse->setEnabled(!same);
     SSCheck1Warning->setChecked(settings.Read(platform::kSplitWarning));
+    txtRecovery->setValue(settings.Read(platform::kRecoveryPieces));
     const int baud = settings.Read(platform::kSplitBaud);
     if (baud == 1) SSOption1->setChecked(true);
     if (baud == 2) SSOption2->setChecked(true);
@@ -216,6 +227,8 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
     connect(SSCheck1Warning, &QCheckBox::clicked, this, [this](bool checked) {
         context_.Settings->Write(platform::kSplitWarning, checked);
     });
+    connect(txtRecovery, &QSpinBox::valueChanged, this,
+            [this](int count) { context_.Settings->Write(platform::kRecoveryPieces, count); });
     connect(txtSegSize, &QLineEdit::textEdited, this, [this] {
         sizeRefusal_.clear();
         ShowTypedSize();
@@ -421,7 +434,7 @@ bool SplitTab::PrintReport(QString& pdf) {
     const SplitSummary summary{fullPath_,        txtType->text(), txtSize->text(), txtDate->text(),
                                txtAttr->text(),  txtCRC32->text(), txtPath->text(), baseName_,
                                Lab0->text(),     QString::number(context_.AppliedPieceSize),
-                               SSCheck1Warning->isChecked()};
+                               SSCheck1Warning->isChecked(), txtRecovery->value()};
     const QStringList lines = SplitSummaryLines(summary, true);
     pdf = reports::PrintSummary(context_.StartupFolder, {"Vantrel - File Split Summary Information - ", lines});
     return true;
@@ -445,6 +458,7 @@ void SplitTab::StartSplit() {
     job.ModifiedText = txtDate->text();
     job.AttributeText = txtAttr->text();
     job.ReplaceWarning = SSCheck1Warning->isChecked();
+    job.RecoveryPieces = txtRecovery->value();
     SplitRunner runner(context_, window_.Windows(), window_.Shell(), [this](const QString& text) { window_.SetStatus(text); },
                        SplitFileWindowPrompt(context_, window_.Windows(), window_.Shell(), window_.DriveInfoWindow(), window_.Widget()));
     const SplitOutcome outcome = runner.Run(job);

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include <array>
 
@@ -89,6 +90,7 @@ private:
     QLabel* Lab0;
     std::array<QLabel*, 8> Pic{};
     QLabel* Lab2;
+    QSpinBox* txtRecovery;
     QPushButton* cmdbuildQSplit;
     QPushButton* cmdSplit;
     QCheckBox* SSCheck1Warning;

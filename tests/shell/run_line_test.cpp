@@ -53,3 +53,9 @@ TEST(RunLine, WholeRunLines) {
     for (const auto& c : cases)
         EXPECT_EQ(RunLineText(c.Piece, c.Count, c.Done, c.Total, c.Moved, c.ElapsedMs), QString::fromUtf8(c.Text)) << c.Text;
 }
+
+TEST(RunLine, AStepThatIsNoPieceOpensWithWhatItWrites) {
+    EXPECT_EQ(RunLineText("2 recovery pieces", 5000000000, 8000000000, 1000000000, 5000),
+              QString::fromUtf8("2 recovery pieces · 5.0 GB of 8.0 GB · 200.0 MB/s · 0:15 left"));
+    EXPECT_EQ(RunLineText("recovery piece 1 of 3", 0, 4000, 0, 0), QString::fromUtf8("recovery piece 1 of 3 · 0 B of 4.0 kB"));
+}

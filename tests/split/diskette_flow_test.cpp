@@ -4,6 +4,7 @@
 #include "qt_print.h"
 #include "recording_shell.h"
 #include "scripted_dialogs.h"
+#include "recovery.h"
 #include "split_tab.h"
 #include "stamina.h"
 #include "main_window.h"
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 
 using namespace testing_support;
@@ -84,6 +86,40 @@ TEST_F(SplitToDisks, OneWindowPerPieceAndCancelOnTheThird) {
     EXPECT_TRUE(QFile::exists(Q(dir / "stick/movie.001")));
     EXPECT_TRUE(QFile::exists(Q(dir / "stick/movie.002")));
     EXPECT_FALSE(QFile::exists(Q(dir / "stick/movie.003")));
+}
+
+// After the five pieces, the recovery piece asks for its own disk in the same window,
+// which checks the disk's free space for it as for a piece.
+TEST_F(SplitToDisks, TheRecoveryPieceAsksForItsDisk) {
+    window->findChild<QSpinBox*>("txtRecovery")->setValue(1);
+    QStringList prompts;
+    QString piece, refusal;
+    std::function<void(QWidget*)> answer = [&](QWidget* w) {
+        prompts << Text(w, "lblPrompt");
+        if (prompts.size() < 6) {
+            OnNextModal(answer);
+            return Press(w, "cmdStart");
+        }
+        piece = Text(w, "lblPiece");
+        stamina::DriveRecord drive;
+        ASSERT_EQ(stamina::DxDriveInfo((dir / "stick/"), drive), 0);
+        window->Context().Settings->WriteSetting("Settings", "Size", QString::number(drive.FreeBytes + (1LL << 40)));
+        Press(w, "cmdStart");
+        refusal = dialogs->Errors.value(0);
+        window->Context().Settings->WriteSetting("Settings", "Size", "1000");
+        Press(w, "cmdStart");
+    };
+    OnNextModal(answer);
+    window->findChild<QPushButton*>("cmdSplit")->click();
+    ASSERT_EQ(prompts.size(), 6);
+    EXPECT_EQ(prompts.last(), "Insert diskette for recovery piece 1 of 1");
+    EXPECT_EQ(piece, Q(dir / "stick/movie.r01"));
+    EXPECT_TRUE(refusal.startsWith("File will not fit on target drive free space available is ")) << refusal.toStdString();
+    EXPECT_EQ(Status(), "Split completed.");
+    stamina::RecoveryInfo info;
+    ASSERT_EQ(stamina::ReadRecoveryInfo(dir / "stick/movie.r01", info), 0);
+    EXPECT_EQ(info.DataPieces, 5);
+    EXPECT_EQ(ReadFile(dir / "stick/movie.r01").size(), 1000u) << "a recovery piece is no larger than a piece";
 }
 
 // A stick that holds the whole set: one Split file window per piece, the same stick

@@ -112,7 +112,7 @@ TEST(SplitPlan, PieceGauge) {
 
 namespace {
 
-QStringList Header(const QString& count) {
+QStringList Header(const QString& count, int recovery = 0) {
     SplitSummary s;
     s.SourcePath = "/home/user/movie.mkv";
     s.TypeText = "Matroska video";
@@ -125,6 +125,7 @@ QStringList Header(const QString& count) {
     s.CountLabel = count;
     s.TypedSize = "1457664";
     s.ReplaceWarning = count == "12";
+    s.RecoveryPieces = recovery;
     shell::HistoryLines lines;
     AddSplitHeader(lines, s, QDateTime(QDate(2002, 8, 2), QTime(23, 48, 47)));
     return lines.Lines();
@@ -166,6 +167,41 @@ TEST(SplitHistory, OutputNameLinesByCount) {
     EXPECT_EQ(Header("10")[15], "                     /media/STICK/movie.010");
     EXPECT_EQ(Header("0")[14], "                     No file replace warning") << "no name lines for no pieces";
     EXPECT_EQ(Header("")[14], "                     No file replace warning");
+}
+
+// The recovery lines follow the names of the pieces; none for no recovery pieces.
+TEST(SplitHistory, RecoveryLinesByCount) {
+    const QString indent(21, ' ');
+    const struct {
+        int Count;
+        QStringList Lines;
+    } cases[] = {
+        {0, {indent + "File replace warning", "  "}},
+        {1, {" Recovery pieces     1", " Recovery file(s)    /media/STICK/movie.r01", indent + "File replace warning"}},
+        {2, {" Recovery pieces     2", " Recovery file(s)    /media/STICK/movie.r01  -", indent + "/media/STICK/movie.r02"}},
+        {99, {" Recovery pieces     99", " Recovery file(s)    /media/STICK/movie.r01  -", indent + "/media/STICK/movie.r99"}},
+    };
+    for (const auto& c : cases) {
+        const QStringList h = Header("12", c.Count);
+        EXPECT_EQ(h.size(), 20 + (c.Count == 0 ? 0 : c.Count == 1 ? 2 : 3)) << c.Count;
+        EXPECT_EQ(h.mid(14, 2), Header("12").mid(14, 2)) << "the piece names stay where they were";
+        EXPECT_EQ(h.mid(16, c.Lines.size()), c.Lines) << c.Count;
+    }
+    SplitSummary printed;
+    printed.TargetFolder = "/t/";
+    printed.BaseName = "a";
+    printed.CountLabel = "1";
+    printed.RecoveryPieces = 3;
+    EXPECT_TRUE(SplitSummaryLines(printed, true).contains(" Recovery pieces     3")) << "the printed summary too";
+}
+
+TEST(SplitHistory, RecoveryPieceLines) {
+    shell::HistoryLines lines;
+    PieceRecord piece{.Piece = 2, .Count = 5, .Recovery = true, .Path = "/t/movie.r02", .InfoRead = true, .Size = 1457664};
+    AddPieceLines(lines, piece);
+    EXPECT_EQ(lines.Lines().mid(0, 3), (QStringList{" Completed recovery piece 2 of 5", "    /t/movie.r02", "    1,457,664 Bytes"}));
+    EXPECT_EQ(RecoveryPath("/t/", "movie", 7), "/t/movie.r07");
+    EXPECT_EQ(RecoveryListText("movie", {1, 2, 3, 5}), "movie.r01 - movie.r03, movie.r05");
 }
 
 TEST(SplitHistory, PieceLines) {

@@ -3,6 +3,7 @@
 #include "modal.h"
 #include "own_config.h"
 #include "qt_print.h"
+#include "recovery.h"
 #include "split_plan.h"
 #include "split_tab.h"
 #include "setting_keys.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +45,10 @@ protected:
         testing_support::WriteFile(dir / "start/Zip/movie.mkv", testing_support::RandomBytes(2500, 5));
         own = std::make_unique<testing_support::OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"),
                                                                    Q(dir / "start/Zip/"));
+        Open();
+    }
+    // The main window with a fresh Split tab, as a start of the program makes them.
+    void Open() {
         window = std::make_unique<shell::frmVantrel>();
         window->Context().Settings->WriteSetting("Settings", "Sok", "1");
         tab = new SplitTab(*window);
@@ -449,4 +455,65 @@ TEST_F(SplitTabWindow, EqualPieces) {
     MenuEntry(tab, "Equal pieces...")->trigger();
     EXPECT_EQ(Status(), "Equal pieces: select the file to split first");
     EXPECT_EQ(window->Context().AppliedPieceSize, before);
+}
+
+TEST_F(SplitTabWindow, TheRecoveryBoxSitsOnTheRowOfThePieceCount) {
+    auto* box = Find<QSpinBox>("txtRecovery");
+    EXPECT_EQ(box->value(), 0) << "none by default";
+    EXPECT_EQ(box->minimum(), 0);
+    EXPECT_EQ(box->maximum(), 99);
+    QLabel* label = nullptr;
+    for (QLabel* l : tab->findChildren<QLabel*>())
+        if (l->text() == "Recovery pieces") label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->buddy(), box);
+    QApplication::processEvents();
+    const QRect count = Find<QLabel>("Lab0")->geometry(), plus = Find<QLabel>("Lab2")->geometry();
+    EXPECT_GT(label->geometry().left(), plus.right()) << "after the pictures and the +";
+    EXPECT_GT(box->geometry().left(), label->geometry().right());
+    EXPECT_TRUE(box->geometry().top() <= count.center().y() && count.center().y() <= box->geometry().bottom())
+        << "on the row of the piece count";
+    for (const char* part : {"txtSegSize", "cmdRefresh", "txtTime", "cmdSplit", "SSOption3", "SSCheck1Warning"}) {
+        auto* control = Find<QWidget>(part);
+        const QRect place(control->mapTo(tab, QPoint(0, 0)), control->size());
+        EXPECT_FALSE(place.intersects(QRect(box->mapTo(tab, QPoint(0, 0)), box->size()))) << part;
+    }
+}
+
+// The box is kept in the settings file and read back on the next start; a value
+// edited by hand to one out of range is brought within it.
+TEST_F(SplitTabWindow, TheRecoveryCountIsKeptInTheSettingsFile) {
+    Find<QSpinBox>("txtRecovery")->setValue(3);
+    window.reset();
+    const QString ini = Q(dir / "config/VTRLCFG/VTRLCFG.ini");
+    EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value("Settings/Recovery").toString(), "3");
+    Open();
+    EXPECT_EQ(Find<QSpinBox>("txtRecovery")->value(), 3);
+    for (const auto& [stored, shown] : std::vector<std::pair<QString, int>>{{"500", 99}, {"-3", 0}, {"0", 0}}) {
+        window.reset();
+        QSettings(ini, QSettings::IniFormat).setValue("Settings/Recovery", stored);
+        Open();
+        EXPECT_EQ(Find<QSpinBox>("txtRecovery")->value(), shown) << stored.toStdString();
+    }
+}
+
+TEST_F(SplitTabWindow, StartWritesTheRecoveryPiecesOfTheBox) {
+    ASSERT_TRUE(tab->SelectFileInList("movie.mkv"));
+    ChooseSize("1512");
+    Find<QSpinBox>("txtRecovery")->setValue(2);
+    QString history;
+    OnNextModal([&](QWidget* notes) {
+        history = notes->windowTitle().mid(QString("Optional notes for history file ").size());
+        notes->findChild<QPushButton*>("cmdOK")->click();
+    });
+    Find<QPushButton>("cmdSplit")->click();
+    EXPECT_EQ(Status(), "Split completed.");
+    for (int j = 1; j <= 2; ++j) {
+        stamina::RecoveryInfo info;
+        EXPECT_EQ(stamina::ReadRecoveryInfo(dir / ("start/Zip/movie" + stamina::RecoveryExtension(j)), info), 0) << j;
+        EXPECT_EQ(info.DataPieces, 3);
+    }
+    EXPECT_FALSE(QFile::exists(Q(dir / "start/Zip/movie.r03")));
+    const QString text = Q(testing_support::ReadFile(dir / ("start/History/" + history.toStdString())));
+    EXPECT_TRUE(text.contains("\r\n Recovery pieces     2\r\n")) << text.toStdString();
 }
