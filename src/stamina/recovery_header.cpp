@@ -168,7 +168,12 @@ bool SameRecoverySet(const RecoveryInfo& recovery, const PieceInfo& piece) {
 namespace detail {
 
 bool OfPlanSet(const RecoveryInfo& info, const RepairPlan& plan) {
-    return SameRecoverySet(info, plan.Set) && info.DataCrcs == plan.Info.DataCrcs;
+    // The plan's header agrees with its set already; its name may be cut where the
+    // set's is whole.
+    const RecoveryInfo& set = plan.Info;
+    return info.DataPieces == set.DataPieces && info.PieceSize == set.PieceSize &&
+           info.OriginalSize == set.OriginalSize && info.WholeCrc == set.WholeCrc && info.NameCrc == set.NameCrc &&
+           info.DataCrcs == set.DataCrcs;
 }
 
 }  // namespace detail
