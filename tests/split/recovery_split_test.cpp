@@ -12,6 +12,7 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace split;
 using testing_support::FolderNames;
@@ -92,6 +93,11 @@ TEST_F(SplittingWithRecovery, TwoRecoveryPiecesReadBackAndRebuildAnyTwoLostFiles
                 if (i != a && i != b)
                     WriteFile(copy / QFileInfo(files[i]).fileName().toStdString(), ReadFile(files[i].toStdString()));
             stamina::RepairPlan plan;
+            if (a >= 3) {
+                EXPECT_EQ(stamina::CheckRecoverySet({}, copy / "movie", true, plan), -1) << "both recovery pieces lost";
+                EXPECT_EQ(stamina::LastErrorCode(), stamina::kNoRecoveryPieces);
+                continue;
+            }
             ASSERT_EQ(stamina::CheckRecoverySet({}, copy / "movie", true, plan), 0);
             std::vector<int> lost;
             for (size_t i : {a, b})
@@ -137,9 +143,11 @@ TEST_F(SplittingWithRecovery, NoneWritesNoRecoveryPieceAndNoRecoveryLine) {
 
 TEST_F(SplittingWithRecovery, CancelHalfWayThroughTheRecoveryPiecesLeavesNoneOfThem) {
     context.Settings->WriteSetting("Settings", "Sok", "1");
-    data = testing_support::RandomBytes(3 << 20, 9);
-    WriteFile(dir / "movie.mkv", data);
-    job.AppliedPieceSize = (1 << 20) + 512;
+    // Pieces of 4 MiB are coded in several stripes, each one reported.
+    const std::string head = testing_support::RandomBytes(5000, 9);
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "movie.mkv", head, 12 << 20));
+    data = head + std::string((12 << 20) - head.size(), '\0');
+    job.AppliedPieceSize = (4 << 20) + 512;
     job.RecoveryPieces = 2;
     int cancelledAt = -1;
     DuringStep("Building 2 recovery pieces", [&](QWidget* progress, int percent) {
@@ -330,8 +338,7 @@ TEST_F(SplittingWithRecovery, AFullDiskDuringARecoveryPiece) {
     job.RecoveryPieces = 2;   // 200 KiB more than the disk has left
     for (const bool removable : {false, true}) {
         SCOPED_TRACE(removable ? "removable" : "fixed");
-        std::filesystem::remove_all(disk.Path());
-        std::filesystem::create_directory(disk.Path());
+        for (const auto& entry : std::filesystem::directory_iterator(disk.Path())) std::filesystem::remove(entry);
         dialogs.Errors.clear();
         statuses.clear();
         QStringList prompts;
