@@ -359,3 +359,56 @@ TEST_F(SplittingWithRecovery, AFullDiskDuringARecoveryPiece) {
         }
     }
 }
+
+// A link planted where a recovery piece goes is replaced, never written through.
+TEST_F(SplittingWithRecovery, ALinkPlantedAtARecoveryPieceIsReplaced) {
+    WriteFile(dir / "elsewhere.txt", "not to be touched");
+    ASSERT_TRUE(QFile::link(Q(dir / "elsewhere.txt"), Recovery(1)));
+    job.RecoveryPieces = 1;
+    ASSERT_TRUE(Run().Completed);
+    EXPECT_FALSE(QFileInfo(Recovery(1)).isSymLink());
+    stamina::RecoveryInfo info;
+    EXPECT_EQ(stamina::ReadRecoveryInfo(Recovery(1).toStdString(), info), 0);
+    EXPECT_EQ(ReadFile(dir / "elsewhere.txt"), "not to be touched");
+}
+
+// The file changes after its pieces, while the recovery pieces are made from it: they
+// would not match the pieces, so none is kept.
+TEST_F(SplittingWithRecovery, ASourceChangedBeforeTheRecoveryPiecesLeavesNone) {
+    context.Settings->WriteSetting("Settings", "Sok", "1");
+    job.RecoveryPieces = 2;
+    onStatus = [this](const QString& text) {
+        if (text == "Building 2 recovery pieces") WriteFile(job.SourcePath.toStdString(), testing_support::RandomBytes(2500, 4));
+    };
+    const SplitOutcome outcome = Run();
+    EXPECT_FALSE(outcome.Completed);
+    ASSERT_EQ(dialogs.Errors.size(), 1);
+    EXPECT_EQ(dialogs.Errors[0], job.SourcePath + ": " + QString::fromStdString(stamina::ErrorText(stamina::kFileChanged)));
+    EXPECT_EQ(outcome.Status, "Split cancelled: the pieces are complete, 0 of 2 recovery pieces written.");
+    EXPECT_EQ(OutNames(), Names({"movie.001", "movie.002", "movie.003"}));
+    EXPECT_TRUE(dialogs.NotesAsked.isEmpty());
+}
+
+// Names a shell or a pattern would read otherwise, and the longest name a folder
+// takes: the recovery pieces carry them as they are, and stale ones are found.
+TEST_F(SplittingWithRecovery, OddAndLongNames) {
+    const std::vector<std::string> names{"-rf *.mkv", "a[1]?.mkv", "it's \"q\" .mkv", "line\nbreak.mkv",
+                                         std::string(251, 'x') + ".mkv"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size() > 40 ? "255 bytes" : name);
+        WriteFile(dir / name, data);
+        job.SourcePath = Q(dir / name);
+        job.Name = Q(name);
+        job.BaseName = SplitBaseName(job.Name);
+        job.RecoveryPieces = 2;
+        ASSERT_TRUE(Run().Completed) << dialogs.Errors.join("|").toStdString();
+        const QString second = job.TargetFolder + job.BaseName + ".r02";
+        stamina::RecoveryInfo info;
+        ASSERT_EQ(stamina::ReadRecoveryInfo(second.toStdString(), info), 0);
+        job.RecoveryPieces = 1;
+        testing_support::AnswerNextModal("Continue");
+        const SplitOutcome outcome = Run();
+        EXPECT_EQ(outcome.Status, "Split completed. Pieces of another set moved to the trash: " + job.BaseName + ".r02");
+        EXPECT_FALSE(QFile::exists(second));
+    }
+}
