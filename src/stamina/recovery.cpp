@@ -100,6 +100,8 @@ int WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int coun
     std::vector<uint32_t> dataCrcs(static_cast<size_t>(k)), parityCrcs(static_cast<size_t>(rows));
     std::vector<DataMap> maps(static_cast<size_t>(k), DataMap(in.Get()));
 
+    // The pieces' regions are read side by side; the system's read-ahead follows each.
+    ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Progress bytes(progress, size);
     int64_t done = 0;
     if (!bytes.Report(0)) return Fail(kOperationAborted);
@@ -109,9 +111,6 @@ int WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int coun
             const auto index = static_cast<size_t>(i);
             const int64_t start = i * per;
             const size_t have = InStripe(DataLengthOf(i, per, size), s, length);
-            // The next stripe is on its way while this one is coded.
-            if (s + static_cast<int64_t>(length) < shard)
-                ::posix_fadvise(in.Get(), start + s + static_cast<int64_t>(length), static_cast<off_t>(stripe), POSIX_FADV_WILLNEED);
             const int code = ReadPadded(in.Get(), maps[index], data[index], length, have, start + s);
             if (code != 0) return FailFor(source, code == kPieceTruncated ? kFileChanged : code);
             dataCrcs[index] = Crc32(dataCrcs[index], data[index], have);
@@ -313,8 +312,6 @@ std::vector<Fault> SetReader::Read(int64_t s, size_t length) {
     for (Input& input : inputs_) {
         const size_t have = InStripe(input.Length, s, length);
         const int64_t at = kPieceHeaderSize + s;
-        if (s + static_cast<int64_t>(length) < input.Length)
-            ::posix_fadvise(input.File.Get(), at + static_cast<int64_t>(length), static_cast<off_t>(stripe_), POSIX_FADV_WILLNEED);
         if (const int code = ReadPadded(input.File.Get(), input.Map, input.Buffer, length, have, at); code != 0)
             return {Fault{input.Recovery, input.Number, code}};
         input.Crc = Crc32(input.Crc, input.Buffer, have);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -582,6 +583,47 @@ TEST(RecoveryFullDisk, ARepairThatFillsTheDiskLeavesTheDamagedPieces) {
     std::vector<std::string> after;
     for (const std::string& name : FolderNames(disk.Path())) after.push_back(ReadFile(disk / name));
     EXPECT_EQ(after, before);
+}
+
+// The widest set a recovery header lists, on a sparse 5 GiB file with data in a few
+// pieces so that the parity is not all zero.
+TEST(RecoveryLarge, NinetyNinePiecesAndTenRecoveryPiecesOfASparseFile) {
+    TempDir dir;
+    const int64_t size = int64_t{5} << 30, per = (size + 98) / 99, pieceSize = per + kPieceHeaderSize;
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "disk.img", testing_support::RandomBytes(4096, 1), size));
+    {
+        const int fd = ::open((dir / "disk.img").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        for (const int piece : {2, 40, 77, 99}) {
+            const std::string block = testing_support::RandomBytes(64 << 10, static_cast<uint32_t>(piece));
+            const int64_t at = (piece - 1) * per + (piece == 99 ? 1000 : per / 2);
+            ASSERT_EQ(::pwrite(fd, block.data(), block.size(), at), static_cast<ssize_t>(block.size()));
+        }
+        ::close(fd);
+    }
+    const int64_t crc = DxFileCRC32(dir / "disk.img");
+    ASSERT_EQ(MakeSet(dir / "disk.img", dir / "disk", pieceSize, 10), 99) << LastError();
+
+    const std::string base = dir / "disk";
+    std::vector<int64_t> pieceCrcs;
+    for (const std::string& lost : {DataPath(base, 2), DataPath(base, 40), DataPath(base, 99), RecoveryPath(base, 5)}) {
+        pieceCrcs.push_back(DxFileCRC32(lost));
+        ASSERT_EQ(::unlink(lost.c_str()), 0);
+    }
+    RepairPlan plan;
+    ASSERT_EQ(CheckRecoverySet(nullptr, base, false, plan), 0) << LastError();
+    EXPECT_EQ(RepairVerdict(plan), "Repairable: 3 damaged, 9 recovery pieces");
+    std::vector<int> rebuilt;
+    ASSERT_EQ(JoinWithRepair(nullptr, false, plan, dir / "joined.img", rebuilt), 0) << LastError();
+    EXPECT_EQ(rebuilt, (std::vector<int>{2, 40, 99}));
+    EXPECT_EQ(DxFileCRC32(dir / "joined.img"), crc);
+    ASSERT_EQ(::unlink((dir / "joined.img").c_str()), 0);
+
+    std::vector<std::string> rewritten;
+    ASSERT_EQ(RepairPieces(nullptr, plan, rewritten), 0) << LastError();
+    EXPECT_EQ(rewritten, (std::vector<std::string>{DataPath(base, 2), DataPath(base, 40), DataPath(base, 99),
+                                                   RecoveryPath(base, 5)}));
+    for (size_t i = 0; i < rewritten.size(); ++i) EXPECT_EQ(DxFileCRC32(rewritten[i]), pieceCrcs[i]) << rewritten[i];
 }
 
 }  // namespace
