@@ -626,4 +626,35 @@ TEST(RecoveryLarge, NinetyNinePiecesAndTenRecoveryPiecesOfASparseFile) {
     for (size_t i = 0; i < rewritten.size(); ++i) EXPECT_EQ(DxFileCRC32(rewritten[i]), pieceCrcs[i]) << rewritten[i];
 }
 
+// Pieces of several stripes each: a piece cut short while the join reads it is
+// marked, and the join starts over without it.
+TEST(Recovery, APieceCutShortDuringTheJoinIsRebuiltToo) {
+    TempDir dir;
+    const int64_t pieceSize = (700 << 10) + kPieceHeaderSize;
+    const std::string content = testing_support::RandomBytes(6 * (700 << 10) + 4321, 7);
+    WriteFile(dir / "long.bin", content);
+    ASSERT_EQ(MakeSet(dir / "long.bin", dir / "long", pieceSize, 3), 7) << LastError();
+    ASSERT_EQ(::unlink(DataPath(dir / "long", 2).c_str()), 0);
+    RepairPlan plan;
+    ASSERT_EQ(CheckRecoverySet(nullptr, dir / "long", false, plan), 0) << LastError();
+    int calls = 0;
+    const CrcProgress cut = [&](int64_t done, int64_t) {
+        if (done > 0 && ++calls == 1) {
+            EXPECT_EQ(::truncate(DataPath(dir / "long", 5).c_str(), 100000), 0);
+        }
+        return 0;
+    };
+    std::vector<int> rebuilt;
+    ASSERT_EQ(JoinWithRepair(cut, false, plan, dir / "joined.bin", rebuilt), 0) << LastError();
+    EXPECT_EQ(rebuilt, (std::vector<int>{2, 5}));
+    EXPECT_EQ(plan.Data[4].Error, kPieceTruncated);
+    EXPECT_EQ(ReadFile(dir / "joined.bin"), content);
+
+    // Repaired in place, the set is whole again.
+    std::vector<std::string> rewritten;
+    ASSERT_EQ(RepairPieces(nullptr, plan, rewritten), 0) << LastError();
+    ASSERT_EQ(CheckRecoverySet(nullptr, dir / "long", true, plan), 0) << LastError();
+    EXPECT_EQ(RepairVerdict(plan), "Intact: 3 recovery pieces");
+}
+
 }  // namespace
