@@ -8,13 +8,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace stamina;
@@ -655,6 +658,114 @@ TEST(Recovery, APieceCutShortDuringTheJoinIsRebuiltToo) {
     ASSERT_EQ(RepairPieces(nullptr, plan, rewritten), 0) << LastError();
     ASSERT_EQ(CheckRecoverySet(nullptr, dir / "long", true, plan), 0) << LastError();
     EXPECT_EQ(RepairVerdict(plan), "Intact: 3 recovery pieces");
+}
+
+// Names are bytes handed to the system as they are: a leading "-", wildcards,
+// quotes, a line break, bytes that are no UTF-8, and the longest name a folder holds.
+TEST(Recovery, AnyNameMakesARecoverableSet) {
+    for (const std::string& name : {std::string("-r [*?] \"q\" 'a'\nb\xFE\xFF"), std::string(251, 'n')}) {
+        TempDir dir;
+        const std::string content = testing_support::RandomBytes(3 * kData + 10, 11);
+        WriteFile(dir / (name + ".src"), content);
+        const std::string base = dir / name;
+        ASSERT_EQ(MakeSet(dir / (name + ".src"), base, kPiece, 1), 4) << LastError();
+        const std::string lost = ReadFile(DataPath(base, 4));
+        ASSERT_EQ(::unlink(DataPath(base, 4).c_str()), 0);
+        RepairPlan plan;
+        ASSERT_EQ(CheckRecoverySet(nullptr, base, true, plan), 0) << LastError();
+        std::vector<int> rebuilt;
+        ASSERT_EQ(JoinWithRepair(nullptr, false, plan, dir / (name + ".out"), rebuilt), 0) << LastError();
+        EXPECT_EQ(ReadFile(dir / (name + ".out")), content);
+        std::vector<std::string> rewritten;
+        ASSERT_EQ(RepairPieces(nullptr, plan, rewritten), 0) << LastError();
+        EXPECT_EQ(ReadFile(DataPath(base, 4)), lost);
+        EXPECT_EQ(FolderNames(dir.Path()).size(), 7u) << "the source, four pieces, a recovery piece and the join";
+    }
+}
+
+// Two runs at once into the same names: each writes a file of its own, and whichever
+// ends last leaves a whole file.
+TEST_F(RecoverySet, TwoRunsAtOnceEachLeaveAWholeFile) {
+    ASSERT_EQ(::unlink(DataPath(Base(), 6).c_str()), 0);
+    FlipByte(RecoveryPath(Base(), 3), kPieceHeaderSize + 3);
+    RepairPlan first, second;
+    ASSERT_EQ(CheckRecoverySet(nullptr, Base(), true, first), 0) << LastError();
+    second = first;
+    int joined[2] = {-1, -1}, repaired[2] = {-1, -1};
+    auto run = [&](RepairPlan& plan, int index) {
+        std::vector<int> rebuilt;
+        joined[index] = JoinWithRepair(nullptr, false, plan, dir / "joined.bin", rebuilt);
+        std::vector<std::string> rewritten;
+        repaired[index] = RepairPieces(nullptr, plan, rewritten);
+    };
+    std::thread other(run, std::ref(second), 1);
+    run(first, 0);
+    other.join();
+    EXPECT_EQ(joined[0], 0);
+    EXPECT_EQ(joined[1], 0);
+    EXPECT_EQ(repaired[0], 0);
+    EXPECT_EQ(repaired[1], 0);
+    EXPECT_EQ(ReadFile(dir / "joined.bin"), original);
+    RepairPlan after;
+    ASSERT_EQ(CheckRecoverySet(nullptr, Base(), true, after), 0) << LastError();
+    EXPECT_EQ(RepairVerdict(after), "Intact: 3 recovery pieces");
+    EXPECT_EQ(FolderNames(dir.Path()).size(), 12u) << "the source, ten pieces and the join; no partial file";
+}
+
+// A repair killed half-way leaves the damaged pieces as they were and nothing under
+// their names; the next repair finishes the job.
+TEST(Recovery, ARepairKilledHalfWayLeavesThePiecesAsTheyWere) {
+    TempDir dir;
+    const int64_t pieceSize = (700 << 10) + kPieceHeaderSize;
+    WriteFile(dir / "long.bin", testing_support::RandomBytes(3 * (700 << 10), 8));
+    ASSERT_EQ(MakeSet(dir / "long.bin", dir / "long", pieceSize, 2), 3) << LastError();
+    const std::string intact = ReadFile(DataPath(dir / "long", 2));
+    FlipByte(DataPath(dir / "long", 2), 300000);
+    const std::string damaged = ReadFile(DataPath(dir / "long", 2));
+    ASSERT_EQ(::unlink(RecoveryPath(dir / "long", 1).c_str()), 0);
+    const std::vector<std::string> before = FolderNames(dir.Path());
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RepairPlan plan;
+        if (CheckRecoverySet(nullptr, dir / "long", true, plan) != 0) ::_exit(2);
+        // Stops after the first stripe, says so, and waits to be killed.
+        const CrcProgress stall = [&](int64_t done, int64_t) {
+            if (done > 0) {
+                if (::write(ready[1], "k", 1) != 1) ::_exit(3);
+                for (;;) ::pause();
+            }
+            return 0;
+        };
+        std::vector<std::string> rewritten;
+        RepairPieces(stall, plan, rewritten);
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char got = 0;
+    const bool stalled = ::read(ready[0], &got, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(stalled) << "the child ended with " << WEXITSTATUS(status);
+    std::vector<std::string> after = FolderNames(dir.Path());
+    std::erase_if(after, [](const std::string& name) { return name.find(".vtrl-partial-") != std::string::npos; });
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ReadFile(DataPath(dir / "long", 2)), damaged);
+
+    RepairPlan plan;
+    ASSERT_EQ(CheckRecoverySet(nullptr, dir / "long", true, plan), 0) << LastError();
+    std::vector<std::string> rewritten;
+    ASSERT_EQ(RepairPieces(nullptr, plan, rewritten), 0) << LastError();
+    EXPECT_EQ(ReadFile(DataPath(dir / "long", 2)), intact);
+    after = FolderNames(dir.Path());
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [](const std::string& name) { return name.find(".vtrl-partial-") != std::string::npos; }),
+              0);
 }
 
 }  // namespace
