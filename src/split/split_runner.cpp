@@ -268,7 +268,7 @@ bool SplitRunner::WriteRecovery(const SplitJob& job, uint32_t wholeCrc, bool dis
         const int64_t before = sourceBytes_ * (disketteFlow ? first : 1);
         return Write{paths,
                      "Insert diskette for recovery piece " + QString::number(first) + of,
-                     paths.size() == 1 ? paths.front() : paths.front() + " - " + paths.back(),
+                     paths.size() == 1 ? paths.front() : paths.front() + " - " + RecoveryPath({}, job.BaseName, last),
                      {first, total, before, sourceBytes_, runBytes_, what},
                      [&job, &wholeCrc, first, last, total](shell::frmAVI& progress) {
                          return stamina::WriteRecoveryPieces(

@@ -53,10 +53,11 @@ std::vector<std::string> Names(std::initializer_list<const char*> names) { retur
 TEST_F(SplittingWithRecovery, TwoRecoveryPiecesReadBackAndRebuildAnyTwoLostFiles) {
     context.Settings->WriteSetting("Settings", "Sok", "1");
     job.RecoveryPieces = 2;
-    QStringList runLines, titles;
+    QStringList runLines, titles, targets;
     DuringStep("Building 2 recovery pieces", [&](QWidget* progress, int) {
         runLines << progress->findChild<QLabel*>("lblRun")->text();
         titles << progress->windowTitle();
+        targets << progress->findChild<QLabel*>("lblTo")->text();
     });
     const SplitOutcome outcome = Run();
     ASSERT_TRUE(outcome.Completed);
@@ -68,6 +69,7 @@ TEST_F(SplittingWithRecovery, TwoRecoveryPiecesReadBackAndRebuildAnyTwoLostFiles
     for (const QString& line : runLines) EXPECT_TRUE(line.startsWith("2 recovery pieces · ")) << line.toStdString();
     EXPECT_TRUE(runLines.last().startsWith("2 recovery pieces · 5.0 kB of 5.0 kB")) << runLines.last().toStdString();
     EXPECT_EQ(titles.last(), "Vantrel - Split");
+    EXPECT_EQ(targets.last(), "  " + Recovery(1) + " - movie.r02");
 
     const auto whole = static_cast<uint32_t>(stamina::DxFileCRC32(dir / "movie.mkv"));
     for (int j = 1; j <= 2; ++j) {
