@@ -34,7 +34,9 @@ QString DurationText(int64_t seconds) {
 }
 
 QString RunLineText(int piece, int count, int64_t done, int64_t total, int64_t movedBytes, int64_t elapsedMs) {
-    QStringList parts{"piece " + QString::number(piece) + " of " + QString::number(count),
+    // Piece 0: the run goes through all of its pieces at once.
+    QStringList parts{piece == 0 ? "all " + QString::number(count) + " pieces"
+                                 : "piece " + QString::number(piece) + " of " + QString::number(count),
                       DecimalSize(done) + " of " + DecimalSize(total)};
     if (elapsedMs >= kSteadyMs && movedBytes > 0) {
         const double perSecond = static_cast<double>(movedBytes) * 1000 / static_cast<double>(elapsedMs);
