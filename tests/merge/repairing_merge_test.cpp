@@ -157,6 +157,21 @@ TEST_F(RepairingMerge, DamageFoundMidJoinIsRepaired) {
     EXPECT_EQ(OutFolder(), QStringList{"movie.mkv"});
 }
 
+// Three flipped bytes look sound to the headers: the join starts, finds them, and the
+// old target survives the refusal.
+TEST_F(RepairingMerge, TooMuchDamageFoundMidJoinKeepsTheOldTarget) {
+    for (const char* piece : {".001", ".003", ".005"}) FlipDataByte(piece, 100);
+    const std::string old = testing_support::RandomBytes(900, 5);
+    WriteFile(Target(), old);
+    const MergeOutcome outcome = Run();
+    EXPECT_FALSE(outcome.Completed);
+    EXPECT_EQ(dialogs.Errors,
+              QStringList{"Not repairable: 3 damaged, 2 recovery pieces. Missing or damaged: movie.001, movie.003, movie.005"});
+    EXPECT_EQ(statuses.last(), "Merge cancelled.");
+    EXPECT_TRUE(ReadFile(Target()) == old);
+    EXPECT_EQ(OutFolder(), QStringList{"movie.mkv"});
+}
+
 TEST_F(RepairingMerge, MoreDamageThanRecoveryIsRefusedBeforeAnything) {
     job.ReplaceWarning = true;
     const std::string old = testing_support::RandomBytes(900, 4);
