@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace stamina;
@@ -582,6 +586,186 @@ TEST(RecoveryFullDisk, ARepairThatFillsTheDiskLeavesTheDamagedPieces) {
     std::vector<std::string> after;
     for (const std::string& name : FolderNames(disk.Path())) after.push_back(ReadFile(disk / name));
     EXPECT_EQ(after, before);
+}
+
+// The widest set a recovery header lists, on a sparse 5 GiB file with data in a few
+// pieces so that the parity is not all zero.
+TEST(RecoveryLarge, NinetyNinePiecesAndTenRecoveryPiecesOfASparseFile) {
+    TempDir dir;
+    const int64_t size = int64_t{5} << 30, per = (size + 98) / 99, pieceSize = per + kPieceHeaderSize;
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "disk.img", testing_support::RandomBytes(4096, 1), size));
+    {
+        const int fd = ::open((dir / "disk.img").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        for (const int piece : {2, 40, 77, 99}) {
+            const std::string block = testing_support::RandomBytes(64 << 10, static_cast<uint32_t>(piece));
+            const int64_t at = (piece - 1) * per + (piece == 99 ? 1000 : per / 2);
+            ASSERT_EQ(::pwrite(fd, block.data(), block.size(), at), static_cast<ssize_t>(block.size()));
+        }
+        ::close(fd);
+    }
+    const int64_t crc = DxFileCRC32(dir / "disk.img");
+    ASSERT_EQ(MakeSet(dir / "disk.img", dir / "disk", pieceSize, 10), 99) << LastError();
+
+    const std::string base = dir / "disk";
+    std::vector<int64_t> pieceCrcs;
+    for (const std::string& lost : {DataPath(base, 2), DataPath(base, 40), DataPath(base, 99), RecoveryPath(base, 5)}) {
+        pieceCrcs.push_back(DxFileCRC32(lost));
+        ASSERT_EQ(::unlink(lost.c_str()), 0);
+    }
+    RepairPlan plan;
+    ASSERT_EQ(CheckRecoverySet(nullptr, base, false, plan), 0) << LastError();
+    EXPECT_EQ(RepairVerdict(plan), "Repairable: 3 damaged, 9 recovery pieces");
+    std::vector<int> rebuilt;
+    ASSERT_EQ(JoinWithRepair(nullptr, false, plan, dir / "joined.img", rebuilt), 0) << LastError();
+    EXPECT_EQ(rebuilt, (std::vector<int>{2, 40, 99}));
+    EXPECT_EQ(DxFileCRC32(dir / "joined.img"), crc);
+    ASSERT_EQ(::unlink((dir / "joined.img").c_str()), 0);
+
+    std::vector<std::string> rewritten;
+    ASSERT_EQ(RepairPieces(nullptr, plan, rewritten), 0) << LastError();
+    EXPECT_EQ(rewritten, (std::vector<std::string>{DataPath(base, 2), DataPath(base, 40), DataPath(base, 99),
+                                                   RecoveryPath(base, 5)}));
+    for (size_t i = 0; i < rewritten.size(); ++i) EXPECT_EQ(DxFileCRC32(rewritten[i]), pieceCrcs[i]) << rewritten[i];
+}
+
+// Pieces of several stripes each: a piece cut short while the join reads it is
+// marked, and the join starts over without it.
+TEST(Recovery, APieceCutShortDuringTheJoinIsRebuiltToo) {
+    TempDir dir;
+    const int64_t pieceSize = (700 << 10) + kPieceHeaderSize;
+    const std::string content = testing_support::RandomBytes(6 * (700 << 10) + 4321, 7);
+    WriteFile(dir / "long.bin", content);
+    ASSERT_EQ(MakeSet(dir / "long.bin", dir / "long", pieceSize, 3), 7) << LastError();
+    ASSERT_EQ(::unlink(DataPath(dir / "long", 2).c_str()), 0);
+    RepairPlan plan;
+    ASSERT_EQ(CheckRecoverySet(nullptr, dir / "long", false, plan), 0) << LastError();
+    int calls = 0;
+    const CrcProgress cut = [&](int64_t done, int64_t) {
+        if (done > 0 && ++calls == 1) {
+            EXPECT_EQ(::truncate(DataPath(dir / "long", 5).c_str(), 100000), 0);
+        }
+        return 0;
+    };
+    std::vector<int> rebuilt;
+    ASSERT_EQ(JoinWithRepair(cut, false, plan, dir / "joined.bin", rebuilt), 0) << LastError();
+    EXPECT_EQ(rebuilt, (std::vector<int>{2, 5}));
+    EXPECT_EQ(plan.Data[4].Error, kPieceTruncated);
+    EXPECT_EQ(ReadFile(dir / "joined.bin"), content);
+
+    // Repaired in place, the set is whole again.
+    std::vector<std::string> rewritten;
+    ASSERT_EQ(RepairPieces(nullptr, plan, rewritten), 0) << LastError();
+    ASSERT_EQ(CheckRecoverySet(nullptr, dir / "long", true, plan), 0) << LastError();
+    EXPECT_EQ(RepairVerdict(plan), "Intact: 3 recovery pieces");
+}
+
+// Names are bytes handed to the system as they are: a leading "-", wildcards,
+// quotes, a line break, bytes that are no UTF-8, and the longest name a folder holds.
+TEST(Recovery, AnyNameMakesARecoverableSet) {
+    for (const std::string& name : {std::string("-r [*?] \"q\" 'a'\nb\xFE\xFF"), std::string(251, 'n')}) {
+        TempDir dir;
+        const std::string content = testing_support::RandomBytes(3 * kData + 10, 11);
+        WriteFile(dir / (name + ".src"), content);
+        const std::string base = dir / name;
+        ASSERT_EQ(MakeSet(dir / (name + ".src"), base, kPiece, 1), 4) << LastError();
+        const std::string lost = ReadFile(DataPath(base, 4));
+        ASSERT_EQ(::unlink(DataPath(base, 4).c_str()), 0);
+        RepairPlan plan;
+        ASSERT_EQ(CheckRecoverySet(nullptr, base, true, plan), 0) << LastError();
+        std::vector<int> rebuilt;
+        ASSERT_EQ(JoinWithRepair(nullptr, false, plan, dir / (name + ".out"), rebuilt), 0) << LastError();
+        EXPECT_EQ(ReadFile(dir / (name + ".out")), content);
+        std::vector<std::string> rewritten;
+        ASSERT_EQ(RepairPieces(nullptr, plan, rewritten), 0) << LastError();
+        EXPECT_EQ(ReadFile(DataPath(base, 4)), lost);
+        EXPECT_EQ(FolderNames(dir.Path()).size(), 7u) << "the source, four pieces, a recovery piece and the join";
+    }
+}
+
+// Two runs at once into the same names: each writes a file of its own, and whichever
+// ends last leaves a whole file.
+TEST_F(RecoverySet, TwoRunsAtOnceEachLeaveAWholeFile) {
+    ASSERT_EQ(::unlink(DataPath(Base(), 6).c_str()), 0);
+    FlipByte(RecoveryPath(Base(), 3), kPieceHeaderSize + 3);
+    RepairPlan first, second;
+    ASSERT_EQ(CheckRecoverySet(nullptr, Base(), true, first), 0) << LastError();
+    second = first;
+    int joined[2] = {-1, -1}, repaired[2] = {-1, -1};
+    auto run = [&](RepairPlan& plan, int index) {
+        std::vector<int> rebuilt;
+        joined[index] = JoinWithRepair(nullptr, false, plan, dir / "joined.bin", rebuilt);
+        std::vector<std::string> rewritten;
+        repaired[index] = RepairPieces(nullptr, plan, rewritten);
+    };
+    std::thread other(run, std::ref(second), 1);
+    run(first, 0);
+    other.join();
+    EXPECT_EQ(joined[0], 0);
+    EXPECT_EQ(joined[1], 0);
+    EXPECT_EQ(repaired[0], 0);
+    EXPECT_EQ(repaired[1], 0);
+    EXPECT_EQ(ReadFile(dir / "joined.bin"), original);
+    RepairPlan after;
+    ASSERT_EQ(CheckRecoverySet(nullptr, Base(), true, after), 0) << LastError();
+    EXPECT_EQ(RepairVerdict(after), "Intact: 3 recovery pieces");
+    EXPECT_EQ(FolderNames(dir.Path()).size(), 12u) << "the source, ten pieces and the join; no partial file";
+}
+
+// A repair killed half-way leaves the damaged pieces as they were and nothing under
+// their names; the next repair finishes the job.
+TEST(Recovery, ARepairKilledHalfWayLeavesThePiecesAsTheyWere) {
+    TempDir dir;
+    const int64_t pieceSize = (700 << 10) + kPieceHeaderSize;
+    WriteFile(dir / "long.bin", testing_support::RandomBytes(3 * (700 << 10), 8));
+    ASSERT_EQ(MakeSet(dir / "long.bin", dir / "long", pieceSize, 2), 3) << LastError();
+    const std::string intact = ReadFile(DataPath(dir / "long", 2));
+    FlipByte(DataPath(dir / "long", 2), 300000);
+    const std::string damaged = ReadFile(DataPath(dir / "long", 2));
+    ASSERT_EQ(::unlink(RecoveryPath(dir / "long", 1).c_str()), 0);
+    const std::vector<std::string> before = FolderNames(dir.Path());
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RepairPlan plan;
+        if (CheckRecoverySet(nullptr, dir / "long", true, plan) != 0) ::_exit(2);
+        // Stops after the first stripe, says so, and waits to be killed.
+        const CrcProgress stall = [&](int64_t done, int64_t) {
+            if (done > 0) {
+                if (::write(ready[1], "k", 1) != 1) ::_exit(3);
+                for (;;) ::pause();
+            }
+            return 0;
+        };
+        std::vector<std::string> rewritten;
+        RepairPieces(stall, plan, rewritten);
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char got = 0;
+    const bool stalled = ::read(ready[0], &got, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(stalled) << "the child ended with " << WEXITSTATUS(status);
+    std::vector<std::string> after = FolderNames(dir.Path());
+    std::erase_if(after, [](const std::string& name) { return name.find(".vtrl-partial-") != std::string::npos; });
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ReadFile(DataPath(dir / "long", 2)), damaged);
+
+    RepairPlan plan;
+    ASSERT_EQ(CheckRecoverySet(nullptr, dir / "long", true, plan), 0) << LastError();
+    std::vector<std::string> rewritten;
+    ASSERT_EQ(RepairPieces(nullptr, plan, rewritten), 0) << LastError();
+    EXPECT_EQ(ReadFile(DataPath(dir / "long", 2)), intact);
+    after = FolderNames(dir.Path());
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [](const std::string& name) { return name.find(".vtrl-partial-") != std::string::npos; }),
+              0);
 }
 
 }  // namespace
