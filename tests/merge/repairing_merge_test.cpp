@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <unistd.h>
+
 using namespace merge;
 using testing_support::ReadFile;
 using testing_support::ScriptedDialogs;
@@ -308,6 +310,26 @@ TEST_F(RepairingMerge, RecoveryPieceAsTargetIsRefused) {
     EXPECT_EQ(dialogs.Errors, QStringList{Q(Piece(".r02")) + ": " +
                                           QString::fromStdString(stamina::ErrorText(stamina::kTargetIsPiece))});
     EXPECT_TRUE(ReadFile(Piece(".r02")) == recovery);
+    // A link planted under the target's name leads to the recovery piece all the same.
+    dialogs.Errors.clear();
+    job.TargetFolder = Q(dir / "out");
+    job.TargetName = "movie.mkv";
+    ASSERT_EQ(::symlink(Piece(".r02").c_str(), Target().c_str()), 0);
+    EXPECT_FALSE(Run().Completed);
+    EXPECT_EQ(dialogs.Errors, QStringList{Q(Target()) + ": " +
+                                          QString::fromStdString(stamina::ErrorText(stamina::kTargetIsPiece))});
+    EXPECT_TRUE(ReadFile(Piece(".r02")) == recovery);
+}
+
+// The headers said the first recovery piece was sound; its data is not: the join
+// learns it on the way and rebuilds from the other one.
+TEST_F(RepairingMerge, DamagedRecoveryPieceIsPassedOver) {
+    Delete(".004");
+    FlipDataByte(".r01", 9);
+    const MergeOutcome outcome = Run();
+    ASSERT_TRUE(outcome.Completed) << dialogs.Errors.join("; ").toStdString();
+    EXPECT_TRUE(ReadFile(Target()) == data);
+    EXPECT_EQ(statuses.last(), "Merge completed. Rebuilt from recovery pieces: movie.004");
 }
 
 TEST(RepairTexts, StandInsForLostFirstPieces) {
