@@ -387,16 +387,17 @@ int JoinWithRepair(const CrcProgress& progress, bool restoreDate, RepairPlan& pl
     // Rebuilding over one of the set's own pieces would destroy it.
     if (IsPieceOfPlan(target, plan)) return FailFor(target, kTargetIsPiece);
     const int64_t size = plan.Set.OriginalSize;
-    PartialFile out;
-    if (int code = out.Create(target); code != 0) return FailFor(target, code);
-
     // The file is written, then read back for its CRC-32.
     Progress bytes(progress, 2 * size);
     int64_t done = 0;
     uint32_t whole = 0;
+    PartialFile out;
     for (;;) {
-        // Blocks of zeros are not written, so the file must read as zeros beforehand.
-        if (::ftruncate(out.Get(), 0) != 0 || ::ftruncate(out.Get(), size) != 0) return FailFor(target, -errno);
+        // A new file for each attempt: blocks of zeros are not written, so the file must
+        // read as zeros beforehand (and one cut back to nothing would be flushed in
+        // full when closed, on ext4).
+        if (int code = out.Create(target); code != 0) return FailFor(target, code);
+        if (::ftruncate(out.Get(), size) != 0) return FailFor(target, -errno);
         done = 0;
         if (!bytes.Report(0)) return Fail(kOperationAborted);
         SetReader reader(plan, 0);
