@@ -1,6 +1,7 @@
 #include "merge_runner.h"
 
 #include "formats.h"
+#include "recovery.h"
 #include "stamina.h"
 #include "std_text.h"
 
@@ -29,7 +30,12 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     MergeOutcome outcome;
     const QString folder = job.TargetFolder.endsWith('/') ? job.TargetFolder : job.TargetFolder + "/";
     stamina::SplitHeader header{};
-    if (!ReadSplitHeader(job.PiecePath, header)) {
+    stamina::RecoveryInfo recovery;
+    const bool headed = ReadSplitHeader(job.PiecePath, header);
+    // A recovery piece stands in for a lost first piece.
+    if (!headed && stamina::ReadRecoveryInfo(Std(job.PiecePath), recovery) == 0) {
+        header.PieceCount = static_cast<int16_t>(recovery.DataPieces);
+    } else if (!headed) {
         status_("Invalid Vantrel merge file");
         dialogs_.ShowError(shell::NamingFile(job.PiecePath, "Invalid Vantrel merge file"));
         return outcome;
@@ -46,8 +52,16 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     }
     const QString base = MergeBasePath(job.PiecePath);
     // Checked before the replace question: a yes must never cost one of the pieces.
-    if (stamina::IsPieceOfSet(Std(target), Std(base), header.PieceCount)) {
+    if (stamina::IsPieceOfSet(Std(target), Std(base), header.PieceCount) || IsRecoveryPieceOfSet(target, base)) {
         dialogs_.ShowError(shell::NamingFile(target, QString::fromStdString(stamina::ErrorText(stamina::kTargetIsPiece))));
+        return outcome;
+    }
+    const PieceReach reach = ReachOfPiece(context_.DriveTable, job.PiecePath);
+    stamina::RepairPlan plan;
+    const RepairRoute route = ChooseRepairRoute(base, reach, plan);
+    if (route == RepairRoute::Refuse) {
+        dialogs_.ShowError(NotRepairableText(plan));
+        status_("Merge cancelled.");
         return outcome;
     }
     const std::optional<QString> pieceCrc = shell::Crc32TextWithCancel(dialogs_, job.PiecePath);
@@ -83,24 +97,30 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
 
     status_("");
     SetJoin set;
-    set.Reach = ReachOfPiece(context_.DriveTable, job.PiecePath);
+    // A set its recovery pieces can rebuild is all in the folder, whatever the drive.
+    set.Reach = route == RepairRoute::Plain ? reach : PieceReach::Direct;
     outcome.DirectFlow = !set.DisketteFlow();
     set.RestoreDate = context_.Settings->Read(platform::kRestoreDate);
     set.Base = base;
     set.Target = target;
     set.Lines = &lines;
-    switch (ReadPieceCount(set.Base, set.DisketteFlow(), set.Count)) {
-    case FirstPiece::Read: break;
-    case FirstPiece::DisketteNotReady:
-        dialogs_.ShowError("Diskette not ready");
-        return outcome;
-    case FirstPiece::Invalid:
-        // The selected piece read well a moment ago; never report such a set as merged.
-        status_("Invalid Vantrel merge file");
-        dialogs_.ShowError(shell::NamingFile(PieceOf(set.Base, 1), "Invalid Vantrel merge file"));
-        return outcome;
+    if (route != RepairRoute::Plain) {
+        set.Count = static_cast<int>(plan.Data.size());
+    } else {
+        switch (ReadPieceCount(set.Base, set.DisketteFlow(), set.Count)) {
+        case FirstPiece::Read: break;
+        case FirstPiece::DisketteNotReady:
+            dialogs_.ShowError("Diskette not ready");
+            return outcome;
+        case FirstPiece::Invalid:
+            // The selected piece read well a moment ago; never report such a set as merged.
+            status_("Invalid Vantrel merge file");
+            dialogs_.ShowError(shell::NamingFile(PieceOf(set.Base, 1), "Invalid Vantrel merge file"));
+            return outcome;
+        }
     }
-    if (PieceLoops(dialogs_, status_, diskette_).Run(set) != JoinEnd::Joined) {
+    std::vector<int> rebuiltPieces;
+    if (Join(set, route, plan, rebuiltPieces) != JoinEnd::Joined) {
         status_("Merge cancelled.");
         return outcome;
     }
@@ -109,15 +129,47 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     stamina::DxFileInfo(Std(target), rebuilt);
     // The join read the rebuilt file back and checked it against the set's CRC-32
     // before it took the name (cancelled there like any piece), so reading it once
-    // more would only hold the window up.
-    const int64_t crc = stamina::SetCrc32(Std(PieceOf(set.Base, set.Count)));
+    // more would only hold the window up. A rebuilt set's last piece may be gone: its
+    // recovery pieces hold the CRC-32 too.
+    const int64_t crc = route == RepairRoute::Plain ? stamina::SetCrc32(Std(PieceOf(set.Base, set.Count)))
+                                                    : static_cast<int64_t>(plan.Set.WholeCrc);
+    outcome.CompletedText = "Merge completed.";
+    if (!rebuiltPieces.empty()) {
+        const QString names = PieceNames(base, rebuiltPieces);
+        lines.Add(" Rebuilt from recovery pieces: " + names);
+        outcome.CompletedText += " Rebuilt from recovery pieces: " + names;
+    }
     AddMergeEndLines(lines, !set.DisketteFlow(), target, rebuilt.Size, platform::DateFromDays(rebuilt.Modified),
                      static_cast<uint32_t>(crc < 0 ? 0 : crc));
-    status_("Merge completed.");
+    status_(outcome.CompletedText);
     outcome.Completed = true;
     if (!context_.Settings->Read(platform::kMergeHistory)) return outcome;
     outcome.HistoryFile = shell::WriteHistoryFile(context_, dialogs_, lines, 'M', job.TargetName);
     return outcome;
+}
+
+JoinEnd MergeRunner::Join(SetJoin& set, RepairRoute route, stamina::RepairPlan& plan, std::vector<int>& rebuilt) {
+    set.HandOverDamage = route == RepairRoute::Watched;
+    if (route == RepairRoute::Plain || route == RepairRoute::Watched) {
+        const JoinEnd end = PieceLoops(dialogs_, status_, diskette_).Run(set);
+        // A piece's data failed where its header did not show it: every piece is read
+        // whole to learn which ones the recovery pieces have to rebuild.
+        if (end != JoinEnd::Damaged) return end;
+    }
+    RepairingJoin repair(dialogs_);
+    if (route != RepairRoute::Repair) {
+        const JoinEnd checked = repair.ReadPieces(set, plan);
+        if (checked != JoinEnd::Joined) return checked;
+        if (!plan.Repairable()) {
+            dialogs_.ShowError(NotRepairableText(plan));
+            return JoinEnd::Failed;
+        }
+    }
+    status_("Rebuilding from recovery pieces: " + PieceNames(set.Base, plan.Damaged()));
+    const JoinEnd end = repair.Join(set, plan, rebuilt);
+    // The partial file of a join that ends here is removed.
+    if (end != JoinEnd::Joined) stamina::AbandonMerge(set.Target.toStdString());
+    return end;
 }
 
 }  // namespace merge

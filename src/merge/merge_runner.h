@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "merge_plan.h"
 #include "piece_loops.h"
+#include "repairing_join.h"
 
 #include <QString>
 
@@ -25,6 +26,8 @@ struct MergeOutcome {
     bool DirectFlow = false;
     QString Crc32Text;        // of the selected piece, for the tab's CRC32 box
     QString HistoryFile;
+    // What the status line says at the end: "Merge completed." and the pieces rebuilt.
+    QString CompletedText;
 };
 
 class MergeRunner {
@@ -34,6 +37,10 @@ public:
     MergeOutcome Run(const MergeJob& job);
 
 private:
+    // The join itself, by the route the set's headers chose; `rebuilt` receives the
+    // pieces the recovery pieces rebuilt.
+    JoinEnd Join(SetJoin& set, RepairRoute route, stamina::RepairPlan& plan, std::vector<int>& rebuilt);
+
     shell::AppContext& context_;
     shell::Dialogs& dialogs_;
     std::function<void(const QString&)> status_;

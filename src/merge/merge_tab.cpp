@@ -7,6 +7,8 @@
 #include "merge_verify_window.h"
 #include "merge_plan.h"
 #include "piece_loops.h"
+#include "recovery.h"
+#include "repairing_join.h"
 #include "stamina.h"
 #include "window_utils.h"
 
@@ -29,6 +31,7 @@ QCheckBox* CheckBox(QWidget* owner, const QString& caption, const char* name, bo
 MergeTab::MergeTab(shell::TabHost& window) : window_(window), context_(window.Context()) {
     auto& settings = *context_.Settings;
     panel_ = new shell::FilePanel("2", "*.001", this);
+    panel_->SetStandIns(FirstPieceStandIns);
     panel_->findChild<QComboBox*>("Drive2")->setToolTip("Select hard drive");
     cmdFileRefreshM = shell::MakeButton(this, "Refresh files", "cmdFileRefreshM", "Refresh files", [this] {
         panel_->Reload();
@@ -72,7 +75,7 @@ MergeTab::MergeTab(shell::TabHost& window) : window_(window), context_(window.Co
         frmVerify verify(context_.HeaderFilePath, context_.HeaderFileName,
                          ReachOfPiece(context_.DriveTable, context_.HeaderFilePath), context_.StartupFolder,
                          [this](const QString& text) { window_.SetStatus(text); }, window_.Widget());
-        verify.exec();
+        if (verify.Check(window_.Windows())) verify.exec();
         txtFileNameMerge->setFocus();
     });
     cmdMerge = shell::MakeButton(this, "&Start", "cmdMerge", "Start the merge", [this] { StartMerge(); });
@@ -175,7 +178,16 @@ void MergeTab::PieceSelected(const QString& name) {
 
 void MergeTab::ShowHeader() {
     stamina::SplitHeader header{};
-    if (!ReadSplitHeader(txtFileMerge->text(), header)) {
+    stamina::RecoveryInfo recovery;
+    const bool headed = ReadSplitHeader(txtFileMerge->text(), header);
+    if (!headed && stamina::ReadRecoveryInfo(txtFileMerge->text().toStdString(), recovery) == 0) {
+        // The first piece is lost: the recovery piece tells the set.
+        Lab6->setText(QString::number(recovery.DataPieces));
+        txtFileNameMerge->setText(RecoveryTargetName(recovery, txtFileMerge->text()));
+        window_.SetStatus("");
+        return;
+    }
+    if (!headed) {
         Lab6->setText("0");
         txtFileNameMerge->clear();
         window_.SetStatus("Invalid Vantrel merge file");
@@ -276,7 +288,7 @@ void MergeTab::StartMerge() {
     if (outcome.Completed && outcome.DirectFlow) {
         // Reselecting reads the header again, which empties the status line.
         SelectPieceInList(txtNameMerge->text());
-        window_.SetStatus("Merge completed.");
+        window_.SetStatus(outcome.CompletedText);
     }
 }
 

@@ -12,13 +12,15 @@ namespace merge {
 
 frmVerify::frmVerify(const QString& path, const QString& name, PieceReach reach, const QString& startupFolder,
                      std::function<void(const QString&)> status, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      path_(path), name_(name), reach_(reach) {
     setObjectName("frmVerify");
     setWindowTitle("Merge verify");
     grdVerify = new shell::FlexGrid(this);
     grdVerify->setObjectName("grdVerify");
     grdVerify->SetFormatString(VerifyFormatString());
-    for (const QString& row : VerifyRows(path, name, reach)) grdVerify->AddItem(row);
+    if (!VerifiesWithRecovery(path, reach))
+        for (const QString& row : VerifyRows(path, name, reach)) grdVerify->AddItem(row);
     cmdExit = shell::MakeButton(this, " &Exit", "cmdExit", "Exit", [this] { accept(); });
     cmdPrint = shell::MakeButton(this, " &Print", "cmdPrint", "Print merge verify information",
                                  [this, startupFolder, status = std::move(status)] {
@@ -37,6 +39,18 @@ frmVerify::frmVerify(const QString& path, const QString& name, PieceReach reach,
     int width = 0;
     for (int c = 0; c < grdVerify->Cols(); ++c) width += grdVerify->columnWidth(c);
     resize(width + 40, 360);
+}
+
+bool frmVerify::Check(shell::Dialogs& dialogs) {
+    if (!VerifiesWithRecovery(path_, reach_)) return true;
+    std::unique_ptr<shell::frmAVI> progress;
+    shell::ShowPieceProgressFor(progress, dialogs, "  " + path_, "  CRC32", "");
+    progress->setWindowTitle(windowTitle());
+    const std::optional<QStringList> rows = RecoveryVerifyRows(
+        path_, name_, reach_, [&progress](int64_t done, int64_t total) { return progress->Progress(done, total) != 0 ? 1 : 0; });
+    if (!rows) return false;
+    for (const QString& row : *rows) grdVerify->AddItem(row);
+    return true;
 }
 
 }  // namespace merge

@@ -1,6 +1,7 @@
 // "Merge verify": the pieces of a set in a grid, with what is wrong with each.
 #pragma once
 
+#include "dialogs.h"
 #include "flex_grid.h"
 #include "merge_plan.h"
 
@@ -19,8 +20,14 @@ public:
     // and tells how it went through `status`, as the main window's Print does.
     frmVerify(const QString& path, const QString& name, PieceReach reach, const QString& startupFolder,
               std::function<void(const QString&)> status, QWidget* owner);
+    // A set with recovery pieces at hand has its pieces' data read, in the piece
+    // progress window, before the grid is filled. False when Cancel was pressed there:
+    // the window then has no verdict to show.
+    bool Check(shell::Dialogs& dialogs);
 
 private:
+    QString path_, name_;
+    PieceReach reach_;
     shell::FlexGrid* grdVerify;
     QPushButton* cmdExit;
     QPushButton* cmdPrint;

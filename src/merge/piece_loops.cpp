@@ -1,6 +1,7 @@
 #include "piece_loops.h"
 
 #include "formats.h"
+#include "repairing_join.h"
 #include "piece_set_check.h"
 #include "stamina.h"
 #include "startup.h"
@@ -86,7 +87,19 @@ JoinEnd PieceLoops::JoinPiece(const SetJoin& set, int piece) {
         stamina::MergePiece(progress_->Callback(), set.RestoreDate, piece, set.Target.toStdString(), set.Base.toStdString());
     QApplication::restoreOverrideCursor();
     if (result != -1) return JoinEnd::Joined;
-    return shell::ReportStaminaFailure(dialogs_) ? JoinEnd::Aborted : JoinEnd::Failed;
+    const int code = stamina::LastErrorCode();
+    if (!RebuildableFailure(code)) return shell::ReportStaminaFailure(dialogs_) ? JoinEnd::Aborted : JoinEnd::Failed;
+    if (set.HandOverDamage && !set.DisketteFlow()) return JoinEnd::Damaged;
+    if (!set.DisketteFlow() || !stamina::HasRecoveryPieces(set.Base.toStdString())) {
+        shell::ReportStaminaFailure(dialogs_);
+        return JoinEnd::Failed;
+    }
+    // One disk at a time the set is never all there to be rebuilt: the user can gather it.
+    const std::string file = stamina::LastErrorFile();
+    dialogs_.ShowError(shell::NamingFile(file.empty() ? PieceOf(set.Base, piece) : QString::fromStdString(file),
+                                         QString::fromStdString(stamina::ErrorText(code))) +
+                       " " + CopyForRepairHint());
+    return JoinEnd::Failed;
 }
 
 }  // namespace merge

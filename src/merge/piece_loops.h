@@ -40,14 +40,18 @@ struct SetJoin {
     QString Title = "Vantrel - Merge";
     // The merge records its progress for the history file.
     shell::HistoryLines* Lines = nullptr;
+    // The set's recovery pieces can rebuild a piece whose data fails: the loops end
+    // there without the error window (direct flow).
+    bool HandOverDamage = false;
 
     // Every piece asked for in the Merge window.
     bool DisketteFlow() const { return Reach != PieceReach::Direct; }
 };
 
 // How the loops ended: every piece joined, the Merge window cancelled, the user's
-// abort in the progress window, or a piece that could not be joined (direct flow).
-enum class JoinEnd { Joined, WindowCancelled, Aborted, Failed };
+// abort in the progress window, a piece that could not be joined (direct flow), or
+// one handed over to the recovery pieces.
+enum class JoinEnd { Joined, WindowCancelled, Aborted, Failed, Damaged };
 
 class PieceLoops {
 public:

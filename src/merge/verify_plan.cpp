@@ -2,6 +2,8 @@
 
 #include "merge_plan.h"
 #include "piece_set_check.h"
+#include "recovery.h"
+#include "set_names.h"
 
 namespace merge {
 namespace {
@@ -9,6 +11,30 @@ namespace {
 QString Row(const QStringList& cells) { return cells.join('\t'); }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+QString PieceRow(const stamina::SetCheckRow& row, bool first) {
+    if (!row.HasHeader) return Row({Q(row.Name), " ", " ", Q(row.Message)});
+    QStringList cells{Q(row.Name) + QString(" *").repeated(row.Errors),
+                      QString::number(row.Number) + " of " + QString::number(row.Count), Q(row.OriginalName),
+                      HeaderDateGeneral(row.Date)};
+    // The first piece's row has no message cell, unless its data failed.
+    if (!first || !row.Message.empty()) cells << Q(row.Message);
+    return Row(cells);
+}
+
+QString ErrorCountRow(int errors) {
+    return Row({(errors == 0 ? QString("No") : QString::number(errors)) + " Error(s)", " ", " ", " "});
+}
+
+// What the data check found, in the words the header check uses where they meet.
+QString Finding(int error) {
+    switch (error) {
+    case stamina::kOk: return {};
+    case stamina::kFileNotFound: return "File not found";
+    case stamina::kNotAPiece: return "Not a Vantrels file header";
+    default: return Q(stamina::ErrorText(error));
+    }
+}
 
 }  // namespace
 
@@ -21,19 +47,67 @@ QStringList VerifyRows(const QString& path, const QString& name, PieceReach reac
     const stamina::SetCheck check = stamina::CheckPieceSet(path.toStdString(), name.toStdString(), reach);
     if (!check.FirstIsPiece) return {Row({"Error", " ", " ", "Not a Vantrels file header"})};
     QStringList rows;
-    for (const stamina::SetCheckRow& row : check.Rows) {
-        if (!row.HasHeader) {
-            rows << Row({Q(row.Name), " ", " ", Q(row.Message)});
-            continue;
-        }
-        QStringList cells{Q(row.Name) + QString(" *").repeated(row.Errors),
-                          QString::number(row.Number) + " of " + QString::number(row.Count), Q(row.OriginalName),
-                          HeaderDateGeneral(row.Date)};
-        // The first piece's row has no message cell.
-        if (rows.size() > 0) cells << Q(row.Message);
-        rows << Row(cells);
+    for (const stamina::SetCheckRow& row : check.Rows) rows << PieceRow(row, rows.isEmpty());
+    rows << ErrorCountRow(check.Errors);
+    return rows;
+}
+
+bool VerifiesWithRecovery(const QString& path, PieceReach reach) {
+    const QString base = MergeBasePath(path);
+    if (reach == PieceReach::Diskette || !stamina::HasRecoveryPieces(base.toStdString())) return false;
+    if (reach == PieceReach::Direct || !stamina::FileExists(PieceOf(base, 1).toStdString())) return true;
+    // A stick that holds only the first piece is one disk of several.
+    for (int i = 2; i <= stamina::kMaxRecoveredSetPieces; ++i)
+        if (stamina::FileExists(PieceOf(base, i).toStdString())) return true;
+    return false;
+}
+
+std::optional<QStringList> RecoveryVerifyRows(const QString& path, const QString& name, PieceReach reach,
+                                              const stamina::CrcProgress& progress) {
+    const QString base = MergeBasePath(path), shownBase = MergeBasePath(name);
+    stamina::RepairPlan plan;
+    if (stamina::CheckRecoverySet(progress, base.toStdString(), true, plan) != 0) {
+        if (stamina::LastErrorCode() == stamina::kOperationAborted) return std::nullopt;
+        return VerifyRows(path, name, reach);
     }
-    rows << Row({(check.Errors == 0 ? QString("No") : QString::number(check.Errors)) + " Error(s)", " ", " ", " "});
+    const stamina::SetCheck check =
+        stamina::CheckPieceSet(PieceOf(base, 1).toStdString(), PieceOf(shownBase, 1).toStdString(), reach);
+    QStringList rows;
+    int errors = 0;
+    for (size_t i = 0; i < plan.Data.size(); ++i) {
+        const stamina::RepairPiece& piece = plan.Data[i];
+        stamina::SetCheckRow row;
+        if (check.FirstIsPiece && i < check.Rows.size()) {
+            row = check.Rows[i];
+        } else {
+            // The first piece is lost: each piece shows its own header.
+            row.Name = PieceOf(shownBase, piece.Number).toStdString();
+            stamina::PieceInfo info;
+            row.HasHeader = stamina::ReadPieceInfo(piece.Path, info) == 0;
+            row.Number = info.Record.PieceNumber;
+            row.Count = info.Record.PieceCount;
+            row.OriginalName = row.HasHeader ? stamina::StoredName(info.Record) : std::string();
+            row.Date = info.Record.OriginalDate;
+        }
+        // What the header check found stands; the data check adds what it alone sees.
+        if (row.Errors == 0 && !piece.Usable()) {
+            row.Errors = 1;
+            row.Message = Finding(piece.Error).toStdString();
+        }
+        errors += row.Errors;
+        rows << PieceRow(row, i == 0);
+    }
+    for (const stamina::RepairPiece& piece : plan.Recovery) {
+        stamina::RecoveryInfo info;
+        const bool read = stamina::ReadRecoveryInfo(piece.Path, info) == 0;
+        const int marks = piece.Usable() ? 0 : 1;
+        errors += marks;
+        rows << Row({Q(shownBase.toStdString() + stamina::RecoveryExtension(piece.Number)) + QString(" *").repeated(marks),
+                     "R" + QString::number(piece.Number) + " of " + QString::number(plan.Recovery.size()),
+                     read ? Q(info.Name) : " ", read ? HeaderDateGeneral(info.Date) : " ", Finding(piece.Error)});
+    }
+    rows << ErrorCountRow(errors);
+    rows << Row({Q(stamina::RepairVerdict(plan)), " ", " ", " "});
     return rows;
 }
 

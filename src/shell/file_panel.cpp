@@ -187,8 +187,10 @@ void FilePanel::Reload() {
     const QSignalBlocker quiet(file_);
     file_->clear();
     QStringList names = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    const QStringList standIns = standIns_ ? standIns_(names) : QStringList();
     for (const QString& name : names)
-        if (stamina::WildcardMatch(pattern_.toStdString(), name.toStdString())) file_->addItem(name);
+        if (stamina::WildcardMatch(pattern_.toStdString(), name.toStdString()) || standIns.contains(name))
+            file_->addItem(name);
 }
 
 QStringList FilePanel::Files() const {

@@ -22,6 +22,9 @@ public:
     // `number` names the controls ("1": Drive1, Dir1, File1); `pattern` picks the
     // files listed ("*.*" every file, "*.001" the first pieces).
     FilePanel(const QString& number, const QString& pattern, QWidget* parent);
+    // Lists besides the pattern's files the ones `standIns` picks from the folder's
+    // file names (the Merge tab's recovery piece of a set whose first piece is lost).
+    void SetStandIns(std::function<QStringList(const QStringList& names)> standIns) { standIns_ = std::move(standIns); }
 
     void SetDrives(const std::vector<DriveEntry>& drives);
     // Shows a folder (and its drive); false when it cannot be read.
@@ -61,6 +64,7 @@ private:
     QString DriveOf(const QString& folder) const;
 
     QString pattern_, folder_;
+    std::function<QStringList(const QStringList& names)> standIns_;
     std::vector<DriveEntry> drives_;
     QComboBox* drive_;
     QListWidget* dir_;

@@ -34,8 +34,10 @@ QString DurationText(int64_t seconds) {
 }
 
 QString RunLineText(int piece, int count, int64_t done, int64_t total, int64_t movedBytes, int64_t elapsedMs) {
-    return RunLineText("piece " + QString::number(piece) + " of " + QString::number(count), done, total, movedBytes,
-                       elapsedMs);
+    // Piece 0: the run goes through all of its pieces at once.
+    return RunLineText(piece == 0 ? "all " + QString::number(count) + " pieces"
+                                  : "piece " + QString::number(piece) + " of " + QString::number(count),
+                       done, total, movedBytes, elapsedMs);
 }
 
 QString RunLineText(const QString& what, int64_t done, int64_t total, int64_t movedBytes, int64_t elapsedMs) {

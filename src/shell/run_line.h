@@ -8,8 +8,8 @@
 
 namespace shell {
 
-// Where a piece stands in its run: which of how many, the bytes of the original
-// before it and in it, and the run's total.
+// Where a piece stands in its run: which of how many (0: all of them at once), the
+// bytes of the original before it and in it, and the run's total.
 struct RunStep {
     int Piece = 0, Count = 0;
     int64_t DoneBefore = 0, PieceBytes = 0, Total = 0;

@@ -1,6 +1,7 @@
 #include "merge_plan.h"
 #include "qt_print.h"
 #include "test_files.h"
+#include "recovery.h"
 #include "verify_plan.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +160,107 @@ TEST(Verify, TheDriveKindTellsHowPiecesAreReached) {
     for (char kind : {'0', '2', '4'}) EXPECT_EQ(ReachOf(kind), PieceReach::Removable) << kind;
     EXPECT_EQ(ReachOf('1'), PieceReach::Diskette);
     for (char kind : {'3', '5', '6'}) EXPECT_EQ(ReachOf(kind), PieceReach::Direct) << kind;
+}
+
+namespace {
+
+// SplitSet's set with `count` recovery pieces beside it.
+void AddRecovery(const std::string& folder, int count) {
+    const std::string source = folder + "/movie.mkv";
+    ASSERT_EQ(stamina::WriteRecoveryPieces(nullptr, 512 + 1000, count, 1, count, source, folder + "/movie",
+                                           static_cast<uint32_t>(stamina::DxFileCRC32(source))),
+              0);
+}
+
+void FlipDataByte(const std::string& piece) {
+    std::string bytes = testing_support::ReadFile(piece);
+    bytes[600] = static_cast<char>(bytes[600] ^ 1);
+    testing_support::WriteFile(piece, bytes);
+}
+
+QStringList Checked(const std::string& path, const QString& name) {
+    const std::optional<QStringList> rows =
+        RecoveryVerifyRows(Q(path), name, PieceReach::Direct, [](int64_t, int64_t) { return 0; });
+    EXPECT_TRUE(rows.has_value());
+    return rows.value_or(QStringList{});
+}
+
+}  // namespace
+
+TEST(Verify, RecoveryPiecesGetRowsAndAVerdict) {
+    TempDir dir;
+    SplitSet(dir / "set", "movie.mkv", 989132889, "movie");
+    AddRecovery(dir / "set", 2);
+    ASSERT_TRUE(VerifiesWithRecovery(Q(dir / "set/movie.001"), PieceReach::Direct));
+    const QString date = DateOf(dir / "set/movie.001");
+    QStringList expected = VerifyRows(Q(dir / "set/movie.001"), "movie.001", PieceReach::Direct);
+    expected.removeLast();
+    expected << "movie.r01\tR1 of 2\tmovie.mkv\t" + date + "\t"
+             << "movie.r02\tR2 of 2\tmovie.mkv\t" + date + "\t"
+             << "No Error(s)\t \t \t "
+             << "Intact: 2 recovery pieces\t \t \t ";
+    EXPECT_EQ(Checked(dir / "set/movie.001", "movie.001"), expected);
+}
+
+TEST(Verify, DataFailuresAreFoundAndTheSetIsRepairable) {
+    TempDir dir;
+    SplitSet(dir / "set", "movie.mkv", 989132889, "movie");
+    AddRecovery(dir / "set", 3);
+    const QString date = DateOf(dir / "set/movie.001");
+    ASSERT_TRUE(QFile::remove(Q(dir / "set/movie.002")));
+    FlipDataByte(dir / "set/movie.003");
+    FlipDataByte(dir / "set/movie.r02");
+    const QStringList rows = Checked(dir / "set/movie.001", "movie.001");
+    ASSERT_EQ(rows.size(), 8) << rows.join("\n").toStdString();
+    EXPECT_EQ(rows[0], "movie.001\t1 of 3\tmovie.mkv\t" + date);
+    EXPECT_EQ(rows[1], "movie.002\t \t \tFile not found");
+    EXPECT_EQ(rows[2], "movie.003 *\t3 of 3\tmovie.mkv\t" + date + "\t" +
+                           QString::fromStdString(stamina::ErrorText(stamina::kPieceDamaged)));
+    EXPECT_EQ(rows[3], "movie.r01\tR1 of 3\tmovie.mkv\t" + date + "\t");
+    EXPECT_TRUE(rows[4].startsWith("movie.r02 *\tR2 of 3\t")) << rows[4].toStdString();
+    EXPECT_FALSE(rows[4].endsWith("\t")) << "the finding is named";
+    EXPECT_EQ(rows[6], "3 Error(s)\t \t \t ");
+    EXPECT_EQ(rows[7], "Repairable: 2 damaged, 2 recovery pieces\t \t \t ");
+}
+
+// The first piece is lost: its recovery piece stands in for it.
+TEST(Verify, SetBeyondItsRecoveryPiecesIsNotRepairable) {
+    TempDir dir;
+    SplitSet(dir / "set", "movie.mkv", 989132889, "movie");
+    AddRecovery(dir / "set", 2);
+    const QString date = DateOf(dir / "set/movie.003");
+    ASSERT_TRUE(QFile::remove(Q(dir / "set/movie.001")));
+    ASSERT_TRUE(QFile::remove(Q(dir / "set/movie.002")));
+    FlipDataByte(dir / "set/movie.003");
+    ASSERT_TRUE(VerifiesWithRecovery(Q(dir / "set/movie.r01"), PieceReach::Direct));
+    EXPECT_EQ(Checked(dir / "set/movie.r01", "movie.r01"),
+              (QStringList{"movie.001\t \t \tFile not found", "movie.002\t \t \tFile not found",
+                           "movie.003 *\t3 of 3\tmovie.mkv\t" + date + "\t" +
+                               QString::fromStdString(stamina::ErrorText(stamina::kPieceDamaged)),
+                           "movie.r01\tR1 of 2\tmovie.mkv\t" + date + "\t", "movie.r02\tR2 of 2\tmovie.mkv\t" + date + "\t",
+                           "3 Error(s)\t \t \t ", "Not repairable: 3 damaged, 2 recovery pieces\t \t \t "}));
+}
+
+TEST(Verify, RecoveryCheckOnlyWhereThePiecesAreAtHand) {
+    TempDir dir;
+    SplitSet(dir / "set", "movie.mkv", 989132889, "movie");
+    const QString first = Q(dir / "set/movie.001");
+    EXPECT_FALSE(VerifiesWithRecovery(first, PieceReach::Direct)) << "no recovery pieces";
+    AddRecovery(dir / "set", 1);
+    EXPECT_TRUE(VerifiesWithRecovery(first, PieceReach::Direct));
+    EXPECT_TRUE(VerifiesWithRecovery(first, PieceReach::Removable)) << "the stick holds the set";
+    EXPECT_FALSE(VerifiesWithRecovery(first, PieceReach::Diskette));
+    ASSERT_TRUE(QFile::remove(Q(dir / "set/movie.002")));
+    ASSERT_TRUE(QFile::remove(Q(dir / "set/movie.003")));
+    EXPECT_FALSE(VerifiesWithRecovery(first, PieceReach::Removable)) << "one stick of several";
+    EXPECT_TRUE(VerifiesWithRecovery(first, PieceReach::Direct));
+}
+
+TEST(Verify, StoppedReadingGivesNoRows) {
+    TempDir dir;
+    SplitSet(dir / "set", "movie.mkv", 989132889, "movie");
+    AddRecovery(dir / "set", 1);
+    EXPECT_FALSE(RecoveryVerifyRows(Q(dir / "set/movie.001"), "movie.001", PieceReach::Direct,
+                                    [](int64_t, int64_t) { return 1; })
+                     .has_value());
 }

@@ -49,6 +49,8 @@ TEST(RunLine, WholeRunLines) {
         {3, 4, 2000000000, 4000000000, 100000000, 10000, "piece 3 of 4 · 2.0 GB of 4.0 GB · 10.0 MB/s · 3:20 left"},
         {99, 99, 100000000000, 100000000000, 1000000000, 100000, "piece 99 of 99 · 100.0 GB of 100.0 GB · 10.0 MB/s · 0:00 left"},
         {1, 99, 1000000000, 100000000000, 1000000000, 100000, "piece 1 of 99 · 1.0 GB of 100.0 GB · 10.0 MB/s · 2:45:00 left"},
+        // A join that rebuilds pieces reads all of them side by side.
+        {0, 5, 2400, 4700, 0, 0, "all 5 pieces · 2.4 kB of 4.7 kB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunLineText(c.Piece, c.Count, c.Done, c.Total, c.Moved, c.ElapsedMs), QString::fromUtf8(c.Text)) << c.Text;
