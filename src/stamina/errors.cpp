@@ -56,6 +56,9 @@ const char* KnownText(int code) {
     case kNoRecoveryPieces: return "The split set has no recovery pieces.";
     case kNotRepairable:
         return "Too many pieces are missing or damaged: the recovery pieces cannot rebuild them.";
+    case kOriginalNameUnknown:
+        return "No data piece is left and the recovery pieces hold only part of the original name: "
+               "the data pieces cannot be rebuilt.";
     case kTableFull: return "The table is full: there are more entries than it can hold.";
     default: return nullptr;
     }
@@ -95,7 +98,9 @@ int Fail(int code) {
 
 int FailErrno(int err) { return Fail(err == 0 ? kReadFailed : CodeForErrno(err)); }
 
-int FailWith(int code) { return code < 0 ? FailErrno(-code) : Fail(code); }
+int CodeFor(int code) { return code < 0 ? CodeForErrno(-code) : code; }
+
+int FailWith(int code) { return Fail(CodeFor(code)); }
 
 void SetErrorFile(const std::string& path) { lastErrorFile = path; }
 

@@ -1,6 +1,7 @@
 // Helpers shared by the library's source files; not part of the interface.
 #pragma once
 
+#include "piece_set_check.h"
 #include "stamina.h"
 
 #include <sys/stat.h>
@@ -20,6 +21,8 @@ int Fail(int code);
 int FailErrno(int err);
 // Fail for a code that is negative for an errno value.
 int FailWith(int code);
+// The error code such a code stands for.
+int CodeFor(int code);
 // Record the file the last failure concerns, for LastErrorFile.
 void SetErrorFile(const std::string& path);
 void ClearError();
@@ -191,5 +194,50 @@ uint32_t CombineCrc(uint32_t a, uint32_t b, int64_t lengthOfB);
 // fail with (negative: an errno value).
 int CopyAndSum(int in, int64_t from, int64_t length, int out, int64_t to, Progress& progress,
                int64_t& done, uint32_t& crc);
+
+}  // namespace stamina::detail
+
+namespace stamina::detail {
+
+// Little-endian fields of the headers on disk.
+template <typename T>
+void Put(unsigned char* p, T value) {
+    auto bits = static_cast<uint64_t>(value);
+    for (size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+template <typename T>
+T Get(const unsigned char* p) {
+    uint64_t bits = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<uint64_t>(p[i]) << (8 * i);
+    return static_cast<T>(bits);
+}
+
+// The data pieces' header: its magic, version and the size of its name field.
+inline constexpr char kPieceMagic[8] = {'V', 'T', 'R', 'L', 'S', 'P', 'L', 'T'};
+inline constexpr int16_t kPieceVersion = 1;
+inline constexpr size_t kPieceNameSize = 234;
+// Bounds far beyond any real file that keep the arithmetic on header fields from overflowing.
+inline constexpr int64_t kHeaderSizeLimit = int64_t{1} << 48;
+
+inline int64_t PiecesFor(int64_t size, int64_t perPiece) { return size == 0 ? 1 : (size - 1) / perPiece + 1; }
+
+void EncodePieceHeader(const PieceInfo& h, unsigned char* raw);
+// Accepts only a header whose magic, version, CRC and fields agree.
+bool DecodePieceHeader(const unsigned char* raw, PieceInfo& h);
+// Reads and checks the header of an open piece.
+bool ReadPieceHeaderAt(int fd, const struct stat& st, PieceInfo& h);
+// Whether two data headers belong to one set.
+bool SameSet(const PieceInfo& a, const PieceInfo& b);
+bool SameFile(const struct stat& a, const struct stat& b);
+// Whether a file written at path must reach the disk before it has its name.
+bool NeedsSync(const std::string& path);
+// Gives an open file the modification date a header holds (none outside the years
+// records carry); 0 or a negative errno value.
+int SetModifiedDate(int fd, double date);
+// Whether a rebuilt file must reach the disk before it takes the target's name.
+bool DurableTarget(const std::string& target);
+// Whether a failure code is one of writing (the target's) rather than of reading.
+bool IsWriteFailure(int code);
 
 }  // namespace stamina::detail

@@ -20,32 +20,27 @@ namespace {
 
 using namespace detail;
 
-constexpr char kMagic[8] = {'V', 'T', 'R', 'L', 'S', 'P', 'L', 'T'};
-constexpr int16_t kVersion = 1;
+constexpr auto& kMagic = kPieceMagic;
+constexpr int16_t kVersion = kPieceVersion;
 constexpr int kMaxPieces = INT16_MAX;   // the header's piece fields are 16-bit
+constexpr size_t kNameSize = kPieceNameSize;
 
 // Header field offsets.
 enum : size_t {
     kOffVersion = 0, kOffPiece = 2, kOffMagic = 4, kOffDate = 12, kOffCount = 20,
-    kOffName = 22, kNameSize = 234, kOffSize = 256, kOffDataOffset = 264,
+    kOffName = 22, kOffSize = 256, kOffDataOffset = 264,
     kOffDataLength = 272, kOffPieceSize = 280, kOffDataCrc = 288, kOffWholeCrc = 292,
     kOffHeaderCrc = 508,
 };
 
-template <typename T>
-void Put(unsigned char* p, T value) {
-    auto bits = static_cast<uint64_t>(value);
-    for (size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
-template <typename T>
-T Get(const unsigned char* p) {
-    uint64_t bits = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<uint64_t>(p[i]) << (8 * i);
-    return static_cast<T>(bits);
-}
-
 using PieceHeader = PieceInfo;
+
+// The name cut to the field at a UTF-8 character boundary.
+std::string HeaderName(const std::string& path) { return CutAtCharacter(SplitFolder(path).second, kNameSize); }
+
+}  // namespace
+
+namespace detail {
 
 bool SameSet(const PieceHeader& a, const PieceHeader& b) {
     return a.OriginalSize == b.OriginalSize && a.WholeCrc == b.WholeCrc && a.PieceSize == b.PieceSize &&
@@ -53,14 +48,7 @@ bool SameSet(const PieceHeader& a, const PieceHeader& b) {
            std::memcmp(a.Record.OriginalName, b.Record.OriginalName, kNameSize) == 0;
 }
 
-int64_t PiecesFor(int64_t size, int64_t perPiece) {
-    return size == 0 ? 1 : (size - 1) / perPiece + 1;
-}
-
-// The name cut to the field at a UTF-8 character boundary.
-std::string HeaderName(const std::string& path) { return CutAtCharacter(SplitFolder(path).second, kNameSize); }
-
-void Encode(const PieceHeader& h, unsigned char* raw) {
+void EncodePieceHeader(const PieceHeader& h, unsigned char* raw) {
     std::memset(raw, 0, kPieceHeaderSize);
     Put<int16_t>(raw + kOffVersion, h.Record.Reserved0);
     Put<int16_t>(raw + kOffPiece, h.Record.PieceNumber);
@@ -81,7 +69,7 @@ void Encode(const PieceHeader& h, unsigned char* raw) {
 
 // Accepts only a header whose magic, version and CRC hold and whose fields agree
 // with each other, so that a forged header cannot point the join anywhere else.
-bool Decode(const unsigned char* raw, PieceHeader& h) {
+bool DecodePieceHeader(const unsigned char* raw, PieceHeader& h) {
     if (std::memcmp(raw + kOffMagic, kMagic, sizeof kMagic) != 0) return false;
     if (Get<int16_t>(raw + kOffVersion) != kVersion) return false;
     if (Get<uint32_t>(raw + kOffHeaderCrc) != Crc32(0, raw, kOffHeaderCrc)) return false;
@@ -100,8 +88,7 @@ bool Decode(const unsigned char* raw, PieceHeader& h) {
     h.WholeCrc = Get<uint32_t>(raw + kOffWholeCrc);
 
     int piece = h.Record.PieceNumber, count = h.Record.PieceCount;
-    // Bounds far beyond any real file keep the arithmetic below from overflowing.
-    constexpr int64_t kLimit = int64_t{1} << 48;
+    constexpr int64_t kLimit = kHeaderSizeLimit;
     if (h.PieceSize <= kPieceHeaderSize || h.PieceSize > kLimit || h.OriginalSize < 0 || h.OriginalSize > kLimit)
         return false;
     int64_t per = h.PieceSize - kPieceHeaderSize;
@@ -111,10 +98,9 @@ bool Decode(const unsigned char* raw, PieceHeader& h) {
            h.DataLength == std::min(per, h.OriginalSize - h.DataOffset);
 }
 
-// Reads and checks the header of an open piece.
-bool ReadHeader(int fd, const struct stat& st, PieceHeader& h) {
+bool ReadPieceHeaderAt(int fd, const struct stat& st, PieceHeader& h) {
     unsigned char raw[kPieceHeaderSize];
-    return st.st_size >= kPieceHeaderSize && ReadAt(fd, raw, sizeof raw, 0) && Decode(raw, h);
+    return st.st_size >= kPieceHeaderSize && ReadAt(fd, raw, sizeof raw, 0) && DecodePieceHeader(raw, h);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -123,6 +109,30 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 // A file carried away right after it is written must be on the disk before it has its name.
 bool NeedsSync(const std::string& path) { return TakesRemovableFlow(DriveKindOf(path)); }
+
+int SetModifiedDate(int fd, double date) {
+    int64_t seconds = 0, nanoseconds = 0;
+    if (!FromOleDate(date, seconds, nanoseconds)) return 0;
+    struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
+    return ::futimens(fd, times) == 0 ? 0 : -errno;
+}
+
+bool DurableTarget(const std::string& target) {
+    // The rebuilt file reaches the disk before it replaces a file (a power cut must not
+    // cost the old copy too) or goes to a drive that is carried away; a new file on a
+    // fixed disk is left to the system's own writing, as any copy is.
+    struct stat existing {};
+    return ::lstat(target.c_str(), &existing) == 0 || NeedsSync(target);
+}
+
+// Failures of writing belong to the target; the others to the piece being read.
+bool IsWriteFailure(int code) {
+    return code == -ENOSPC || code == -EDQUOT || code == -EFBIG || code == -EROFS;
+}
+
+}  // namespace detail
+
+namespace {
 
 // Join state per target: which set is being rebuilt, how far it has come, and the
 // partial file it goes into.
@@ -138,11 +148,6 @@ std::shared_ptr<MergeSession> SessionFor(const std::string& target) {
     std::lock_guard lock(sessionMutex);
     auto it = sessions.find(target);
     return it == sessions.end() ? nullptr : it->second;
-}
-
-// Failures of writing belong to the target; the others to the piece being read.
-bool IsWriteFailure(int code) {
-    return code == -ENOSPC || code == -EDQUOT || code == -EFBIG || code == -EROFS;
 }
 
 }  // namespace
@@ -178,7 +183,7 @@ int ReadPieceHeader(const std::string& path, PieceHeader& h) {
     struct stat st {};
     Fd fd = OpenForRead(path, st);
     if (!fd) return -1;
-    if (!ReadHeader(fd.Get(), st, h)) return Fail(kNotAPiece);
+    if (!ReadPieceHeaderAt(fd.Get(), st, h)) return Fail(kNotAPiece);
     return 0;
 }
 
@@ -204,7 +209,7 @@ int CheckPieceData(const CrcProgress& progress, const std::string& path, const P
     Fd in = OpenForRead(path, st);
     if (!in) return -1;
     PieceHeader h;
-    if (!ReadHeader(in.Get(), st, h)) return Fail(kNotAPiece);
+    if (!ReadPieceHeaderAt(in.Get(), st, h)) return Fail(kNotAPiece);
     if (!SameSet(first, h)) return Fail(kPieceFromAnotherSet);
     if (h.Record.PieceNumber != number) return Fail(kPieceOutOfOrder);
     if (st.st_size != kPieceHeaderSize + h.DataLength)
@@ -278,7 +283,7 @@ int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int pie
     h.DataCrc = data;
 
     unsigned char raw[kPieceHeaderSize];
-    Encode(h, raw);
+    EncodePieceHeader(h, raw);
     if (!WriteAt(out.Get(), raw, sizeof raw, 0)) return FailErrno(errno);
     // A piece checks itself (header and data CRC): one torn by a power cut is refused
     // by the join, so only pieces that are carried away are flushed first.
@@ -298,7 +303,7 @@ int JoinPiece(const ProgressCallback& callback, bool restoreDate, int piece, con
     Fd in = OpenForRead(path, pst);
     if (!in) return -1;
     PieceHeader h;
-    if (!ReadHeader(in.Get(), pst, h)) return Fail(kNotAPiece);
+    if (!ReadPieceHeaderAt(in.Get(), pst, h)) return Fail(kNotAPiece);
     if (h.Record.PieceNumber != piece) return Fail(kPieceOutOfOrder);
     if (pst.st_size != kPieceHeaderSize + h.DataLength)
         return Fail(pst.st_size < kPieceHeaderSize + h.DataLength ? kPieceTruncated : kPieceDamaged);
@@ -358,17 +363,8 @@ int JoinPiece(const ProgressCallback& callback, bool restoreDate, int piece, con
     code = RangeCrc(out, 0, h.OriginalSize, progress, done, whole);
     if (code != 0) return fail(code);
     if (whole != h.WholeCrc) return fail(kRebuiltFileMismatch);
-    int64_t seconds = 0, nanoseconds = 0;
-    if (restoreDate && FromOleDate(h.Record.OriginalDate, seconds, nanoseconds)) {
-        struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
-        if (::futimens(out, times) != 0) return fail(-errno);
-    }
-    // The rebuilt file reaches the disk before it replaces a file (a power cut must not
-    // cost the old copy too) or goes to a drive that is carried away; a new file on a
-    // fixed disk is left to the system's own writing, as any copy is.
-    struct stat existing {};
-    const bool replacing = ::lstat(target.c_str(), &existing) == 0;
-    code = session->Out.Commit(replacing || NeedsSync(target));
+    if (restoreDate && (code = SetModifiedDate(out, h.Record.OriginalDate)) != 0) return fail(code);
+    code = session->Out.Commit(DurableTarget(target));
     AbandonMerge(target);
     return code == 0 ? 0 : FailWith(code);
 }

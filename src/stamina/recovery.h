@@ -71,6 +71,8 @@ struct RepairPlan {
     bool DataRead = false;       // every piece's data was checked, not only its header
     std::vector<RepairPiece> Data;       // pieces 1..k
     std::vector<RepairPiece> Recovery;   // recovery pieces 1..N
+    // A recovery header of the set: its data CRC table is what the pieces are judged by.
+    RecoveryInfo Info;
 
     std::vector<int> Damaged() const;            // data piece numbers not usable
     std::vector<int> DamagedRecovery() const;    // recovery piece numbers not usable
@@ -91,7 +93,7 @@ int CheckRecoverySet(const CrcProgress& progress, const std::string& base, bool 
 
 // "Repairable: 2 damaged, 3 recovery pieces", "Not repairable: 4 damaged, 3 recovery
 // pieces", or "Intact: 3 recovery pieces": damaged counts the data pieces, recovery
-// pieces the usable ones.
+// pieces the usable ones ("1 recovery piece" for one).
 std::string RepairVerdict(const RepairPlan& plan);
 
 // Joins the set into `target` as MergePiece does (partial name, whole-file CRC check,

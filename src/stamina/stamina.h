@@ -74,7 +74,7 @@ enum ErrorCode : int {
     kRebuiltFileMismatch, kOperationAborted, kPasswordRequired, kWrongPassword,
     kEncryptedFileDamaged, kNotAZipArchive, kDriveNotReady, kSlackNotGuaranteed,
     kInvalidArgument, kFileChanged, kNotAFolder, kHardLinked, kNotWritable,
-    kAlreadyEncrypted, kNotEncrypted, kNotARecoveryPiece, kNoRecoveryPieces, kNotRepairable,
+    kAlreadyEncrypted, kNotEncrypted, kNotARecoveryPiece, kNoRecoveryPieces, kNotRepairable, kOriginalNameUnknown,
     kTableFull = 65284,
     kSystemErrorBase = 100000,
 };
