@@ -381,3 +381,20 @@ TEST(RecoveryCommandAttacks, ALinkPlantedAtALostPieceIsReplacedNotFollowed) {
     after.erase("victim");
     EXPECT_TRUE(after == whole);
 }
+
+TEST(RecoveryCommandAttacks, ASplitWhoseRecoveryPiecesFillTheDiskKeepsTheWholeDataPieces) {
+    testing_support::SmallDisk disk(512 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no small disk of our own";
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(400000, 10);
+    WriteFile(dir / "f.bin", data);
+    // The four data pieces fit, their two recovery pieces do not.
+    const Ran ran = RunVantrel({"split", "-q", "f.bin", "-s", "100K", "-r", "2", "-o", disk.Path()}, dir.Path());
+    EXPECT_EQ(ran.Code, 1);
+    EXPECT_NE(ran.Err.find("complete pieces: f.001 - f.004; the recovery pieces are not"), std::string::npos) << ran.Err;
+    EXPECT_EQ(FolderNames(disk.Path()), (std::vector<std::string>{"f.001", "f.002", "f.003", "f.004"}))
+        << "no recovery piece half-written under any name";
+    const Ran join = RunVantrel({"join", "-q", "-o", dir / "joined", disk / "f.001"});
+    EXPECT_EQ(join.Code, 0) << join.Err;
+    EXPECT_TRUE(ReadFile(dir / "joined") == data);
+}
