@@ -5,7 +5,8 @@
 //   vantrel split -n 16 -r 2 (12.5 %)   against  par2 create -r12 -n1
 //   vantrel join, 2 data pieces deleted against  par2 repair, the same two 64 MiB
 //                                                ranges of the file zeroed
-// and the peak memory (maximum resident set) of the splits and the repairing join.
+// and the processor time and peak memory (maximum resident set) of the splits and
+// the joins, which the load of the machine barely changes.
 // 16 pieces of 1 GiB are 64 MiB each; two recovery pieces are 12.5 %. par2 cannot
 // rebuild 12.5 % of a file from 12 %, so the set it repairs is made at the same
 // 12.5 % as ours: 2048 blocks of 512 KiB and 256 recovery blocks, the lost ranges
@@ -49,12 +50,19 @@ void RunOrFail(const std::vector<std::string>& argv, const std::string& output =
     Check(bench::Run(argv, output) == 0, argv[0] + " " + argv[1]);
 }
 
-// Runs a program in `folder` and waits for it alone: its peak resident set in KiB.
-long PeakKiB(const std::vector<std::string>& argv, const fs::path& folder = ".") {
+// What one run of a program cost: processor time (user and system), which the load
+// of the machine barely changes, and the peak resident set.
+struct Cost {
+    double Cpu = 0;
+    long KiB = 0;
+};
+
+// Runs a program and waits for it alone: its cost.
+Cost CostOf(const std::vector<std::string>& argv) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
-        if (null < 0 || ::dup2(null, 1) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+        if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) ::_exit(126);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -65,7 +73,14 @@ long PeakKiB(const std::vector<std::string>& argv, const fs::path& folder = ".")
     struct rusage usage {};
     Check(::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0,
           argv[0] + " " + argv[1]);
-    return usage.ru_maxrss;
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss};
+}
+
+void PrintCosts(const char* what, const Cost& ours, const char* other, const Cost& theirs) {
+    std::printf("%-28s cpu  %6.2f s, max RSS %6ld KiB   %-24s cpu %6.2f s, max RSS %6ld KiB   cpu ratio %5.2f\n", what,
+                ours.Cpu, ours.KiB, other, theirs.Cpu, theirs.KiB, ours.Cpu / theirs.Cpu);
+    std::fflush(stdout);
 }
 
 void Fresh(const fs::path& folder) {
@@ -86,6 +101,9 @@ void LinkWithoutLost(const fs::path& from, const fs::path& to) {
     for (const auto& entry : fs::directory_iterator(from)) fs::create_hard_link(entry.path(), to / entry.path().filename());
     for (const int lost : kLost) fs::remove(Piece(to, lost));
 }
+
+// The repairing join names the pieces it rebuilt on standard error, each run.
+void RunQuietly(const std::vector<std::string>& argv) { Check(CostOf(argv).KiB > 0, argv[0] + " " + argv[1]); }
 
 // Zeroes the bytes of the lost pieces' shares in a copy of the file.
 void DamageLikeTheLostPieces(const std::string& file, int64_t share) {
@@ -142,7 +160,7 @@ int main(int argc, char* argv[]) {
     LinkWithoutLost(set, lost);
     const std::string joined = (work / "joined.bin").string(), intact = (work / "intact.bin").string();
     bench::Report("join, 2 pieces deleted",
-                  bench::Race({.Ours = [&] { RunOrFail({kProgram, "join", "-q", "-o", joined, Piece(lost, 1)}); },
+                  bench::Race({.Ours = [&] { RunQuietly({kProgram, "join", "-q", "-o", joined, Piece(lost, 1)}); },
                                .Theirs = [&] { RunOrFail({kProgram, "join", "-q", "-o", intact, Piece(set, 1)}); },
                                .BeforeOurs = [&] { fs::remove(joined); },
                                .BeforeTheirs = [&] { fs::remove(intact); }},
@@ -150,15 +168,20 @@ int main(int argc, char* argv[]) {
                   "join of the intact set", 2.0);
     Check(fs::file_size(joined) == fs::file_size(file), "the rebuilt file's size");
 
-    // Peak memory of the encoder and of the repairing join, against the plain split.
+    // Processor time and peak memory of the encoder and of the repairing join, one run each.
     Fresh(plain);
     Fresh(set);
-    const long plainKiB = PeakKiB(splitInto(plain, false)), recoveryKiB = PeakKiB(splitInto(set, true));
+    ::sync();
+    const Cost plainSplit = CostOf(splitInto(plain, false));
+    ::sync();
+    PrintCosts("split -n 16 -r 2", CostOf(splitInto(set, true)), "split -n 16", plainSplit);
     fs::remove(joined);
-    const long joinKiB = PeakKiB({kProgram, "join", "-q", "-o", joined, Piece(lost, 1)});
-    std::printf("peak memory (max RSS): split %ld KiB, split -r 2 %ld KiB, join rebuilding 2 pieces %ld KiB\n",
-                plainKiB, recoveryKiB, joinKiB);
-    std::fflush(stdout);
+    fs::remove(intact);
+    ::sync();
+    const Cost intactJoin = CostOf({kProgram, "join", "-q", "-o", intact, Piece(set, 1)});
+    ::sync();
+    PrintCosts("join, 2 pieces deleted", CostOf({kProgram, "join", "-q", "-o", joined, Piece(lost, 1)}),
+               "join of the intact set", intactJoin);
 
     if (HasPar2()) {
         // par2 works on the file under its own name in a folder of its own; its
@@ -190,7 +213,7 @@ int main(int argc, char* argv[]) {
             DamageLikeTheLostPieces(parFile, share);
         };
         Faster("join, 2 pieces deleted",
-                      bench::Race({.Ours = [&] { RunOrFail({kProgram, "join", "-q", "-o", joined, Piece(lost, 1)}); },
+                      bench::Race({.Ours = [&] { RunQuietly({kProgram, "join", "-q", "-o", joined, Piece(lost, 1)}); },
                                    .Theirs = [&] { RunOrFail({"par2", "repair", "-q", "-q", "-B" + par.string(), "--", parFile + ".par2"}); },
                                    .BeforeOurs = [&] { fs::remove(joined); },
                                    .BeforeTheirs = damagePar},
