@@ -18,21 +18,6 @@ namespace {
 
 using namespace detail;
 
-// `count` stripe buffers of `length` bytes each.
-class Buffers {
-public:
-    Buffers(size_t count, size_t length)
-        : bytes_(std::make_unique_for_overwrite<unsigned char[]>(std::max<size_t>(count * length, 1))), pointers_(count) {
-        for (size_t i = 0; i < count; ++i) pointers_[i] = bytes_.get() + i * length;
-    }
-    unsigned char* operator[](size_t i) const { return pointers_[i]; }
-    unsigned char** Pointers() { return pointers_.data(); }
-
-private:
-    std::unique_ptr<unsigned char[]> bytes_;
-    std::vector<unsigned char*> pointers_;
-};
-
 // The bytes of data piece `index` (0-based) of a set.
 int64_t DataLengthOf(int index, int64_t per, int64_t size) { return std::min(per, size - index * per); }
 
@@ -95,35 +80,30 @@ int WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int coun
 
     const std::vector<unsigned char> matrix = CodeMatrix(k, last);
     StripeCoder coder(k, rows, &matrix[static_cast<size_t>((k + first - 1) * k)]);
-    const size_t stripe = StripeLength(k, rows, shard);
-    Buffers data(static_cast<size_t>(k), stripe), parity(static_cast<size_t>(rows), stripe);
-    std::vector<uint32_t> dataCrcs(static_cast<size_t>(k)), parityCrcs(static_cast<size_t>(rows));
-    std::vector<DataMap> maps(static_cast<size_t>(k), DataMap(in.Get()));
+    // The pieces' regions are read side by side; the system's read-ahead follows each.
+    ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::vector<StripeReader::Region> regions;
+    for (int i = 0; i < k; ++i) regions.push_back({in.Get(), i * per, DataLengthOf(i, per, size)});
+    // Two stripes of the data are held (one being read), one of the parity.
+    const size_t stripe = StripeLength(2 * k + rows, shard);
+    Buffers parity(static_cast<size_t>(rows), stripe);
+    std::vector<uint32_t> parityCrcs(static_cast<size_t>(rows));
 
     Progress bytes(progress, size);
     int64_t done = 0;
     if (!bytes.Report(0)) return Fail(kOperationAborted);
-    for (int64_t s = 0; s < shard;) {
-        const size_t length = InStripe(shard, s, stripe);
-        for (int i = 0; i < k; ++i) {
-            const auto index = static_cast<size_t>(i);
-            const int64_t start = i * per;
-            const size_t have = InStripe(DataLengthOf(i, per, size), s, length);
-            // The next stripe is on its way while this one is coded.
-            if (s + static_cast<int64_t>(length) < shard)
-                ::posix_fadvise(in.Get(), start + s + static_cast<int64_t>(length), static_cast<off_t>(stripe), POSIX_FADV_WILLNEED);
-            const int code = ReadPadded(in.Get(), maps[index], data[index], length, have, start + s);
-            if (code != 0) return FailFor(source, code == kPieceTruncated ? kFileChanged : code);
-            dataCrcs[index] = Crc32(dataCrcs[index], data[index], have);
-            done += static_cast<int64_t>(have);
-        }
-        coder.Run(length, data.Pointers(), parity.Pointers());
+    StripeReader reader(std::move(regions), shard, stripe);
+    for (;;) {
+        const StripeReader::Stripe data = reader.Next();
+        if (data.Region >= 0) return FailFor(source, data.Error == kPieceTruncated ? kFileChanged : data.Error);
+        if (data.Length == 0) break;
+        coder.Run(data.Length, data.Buffers, parity.Pointers());
         for (size_t r = 0; r < static_cast<size_t>(rows); ++r) {
-            parityCrcs[r] = Crc32(parityCrcs[r], parity[r], length);
-            if (!WriteOrSkipZeros(outs[r]->Get(), parity[r], length, kPieceHeaderSize + s))
+            parityCrcs[r] = Crc32(parityCrcs[r], parity[r], data.Length);
+            if (!WriteOrSkipZeros(outs[r]->Get(), parity[r], data.Length, kPieceHeaderSize + data.At))
                 return FailFor(targets[r], -errno);
         }
-        s += static_cast<int64_t>(length);
+        for (int i = 0; i < k; ++i) done += static_cast<int64_t>(InStripe(DataLengthOf(i, per, size), data.At, data.Length));
         if (!bytes.Report(done)) return Fail(kOperationAborted);
     }
 
@@ -131,10 +111,12 @@ int WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int coun
     struct stat now {};
     if (::fstat(in.Get(), &now) != 0 || !(IdentityOf(now) == id)) return FailFor(source, kFileChanged);
     uint32_t whole = 0;
-    for (int i = 0; i < k; ++i) whole = CombineCrc(whole, dataCrcs[static_cast<size_t>(i)], DataLengthOf(i, per, size));
+    for (int i = 0; i < k; ++i) {
+        info.DataCrcs.push_back(reader.Crc(static_cast<size_t>(i)));
+        whole = CombineCrc(whole, info.DataCrcs.back(), DataLengthOf(i, per, size));
+    }
     if (whole != wholeCrc) return FailFor(source, kFileChanged);
 
-    info.DataCrcs = dataCrcs;
     for (size_t r = 0; r < static_cast<size_t>(rows); ++r) {
         info.Number = first + static_cast<int>(r);
         info.ParityCrc = parityCrcs[r];
@@ -193,17 +175,21 @@ public:
 
     // The faults of the pieces that could not be opened as the plan has them.
     std::vector<Fault> Open();
+    // The next stripe of every data piece; Length() is 0 at the end.
+    std::vector<Fault> Read();
+    int64_t At() const { return at_; }
+    size_t Length() const { return length_; }
+    // The longest stripe, once open.
     size_t Stripe() const { return stripe_; }
     int64_t Shard() const { return shard_; }
-    std::vector<Fault> Read(int64_t s, size_t length);
-    // Stripe of data piece i (1-based) after Read.
+    // This stripe of data piece i (1-based), padded with zeros.
     unsigned char* Data(int i) const { return data_[static_cast<size_t>(i - 1)]; }
-    unsigned char** DataPointers() { return data_.Pointers(); }
-    size_t Have(int i, int64_t s, size_t length) const { return InStripe(LengthOf(i), s, length); }
+    unsigned char** DataPointers() { return data_.data(); }
+    size_t Have(int i) const { return InStripe(LengthOf(i), at_, length_); }
     int64_t LengthOf(int i) const { return DataLengthOf(i - 1, per_, plan_.Set.OriginalSize); }
     int64_t OffsetOf(int i) const { return (i - 1) * per_; }
-    // After the last stripe: the pieces read whose bytes miss their CRC, and a rebuilt
-    // piece that misses its own (the table does not fit the pieces).
+    // After the end: the pieces read whose bytes miss their CRC, and a rebuilt piece
+    // that misses its own (the table does not fit the pieces).
     std::vector<Fault> Check() const;
     uint32_t DataCrc(int i) const { return crcs_[static_cast<size_t>(i - 1)]; }
     uint32_t WholeCrc() const;
@@ -211,12 +197,10 @@ public:
 private:
     struct Input {
         Fd File;
-        DataMap Map;
         bool Recovery;
         int Number;
         int64_t Length;
-        uint32_t Expected, Crc = 0;
-        unsigned char* Buffer = nullptr;
+        uint32_t Expected;
     };
     Fault OpenInput(bool recovery, int number);
 
@@ -224,12 +208,15 @@ private:
     int k_;
     int64_t per_, shard_;
     std::vector<int> lost_, used_;
-    size_t stripe_;
-    Buffers data_, recovery_;
+    int extraRows_;
     std::vector<Input> inputs_;
-    std::vector<unsigned char*> in_, out_;
+    std::unique_ptr<StripeReader> reader_;
+    std::unique_ptr<Buffers> rebuilt_;
+    std::vector<unsigned char*> data_, out_;
     std::vector<uint32_t> crcs_;
     std::unique_ptr<StripeCoder> coder_;
+    int64_t at_ = 0;
+    size_t length_ = 0, stripe_ = 0;
 };
 
 SetReader::SetReader(const RepairPlan& plan, int extraRows)
@@ -238,9 +225,8 @@ SetReader::SetReader(const RepairPlan& plan, int extraRows)
       per_(plan.Set.PieceSize - kPieceHeaderSize),
       shard_(ShardLength(plan.Set.PieceSize, plan.Set.OriginalSize)),
       lost_(plan.Damaged()),
-      stripe_(StripeLength(k_, static_cast<int>(lost_.size()) + extraRows, shard_)),
-      data_(static_cast<size_t>(k_), stripe_),
-      recovery_(lost_.size(), stripe_),
+      extraRows_(extraRows),
+      data_(static_cast<size_t>(k_)),
       crcs_(static_cast<size_t>(k_)) {
     for (const RepairPiece& piece : plan.Recovery)
         if (piece.Usable() && used_.size() < lost_.size()) used_.push_back(piece.Number);
@@ -250,10 +236,8 @@ Fault SetReader::OpenInput(bool recovery, int number) {
     const RepairPiece& piece = (recovery ? plan_.Recovery : plan_.Data)[static_cast<size_t>(number - 1)];
     auto failed = [&](int code) { return Fault{recovery, number, code}; };
     struct stat st {};
-    Fd fd = OpenForRead(piece.Path, st);
-    if (!fd) return failed(LastErrorCode());
-    Input input{std::move(fd), DataMap(-1), recovery, number, 0, 0};
-    input.Map = DataMap(input.File.Get());
+    Input input{OpenForRead(piece.Path, st), recovery, number, 0, 0};
+    if (!input.File) return failed(LastErrorCode());
     if (recovery) {
         RecoveryInfo info;
         if (const int code = ReadRecoveryHeaderAt(input.File.Get(), st, info); code != 0) return failed(code);
@@ -261,8 +245,6 @@ Fault SetReader::OpenInput(bool recovery, int number) {
         if (info.Number != number) return failed(kPieceOutOfOrder);
         input.Length = shard_;
         input.Expected = info.ParityCrc;
-        const auto opened = std::count_if(inputs_.begin(), inputs_.end(), [](const Input& in) { return in.Recovery; });
-        input.Buffer = recovery_[static_cast<size_t>(opened)];
     } else {
         PieceInfo h;
         if (!ReadPieceHeaderAt(input.File.Get(), st, h)) return failed(kNotAPiece);
@@ -270,7 +252,6 @@ Fault SetReader::OpenInput(bool recovery, int number) {
         if (!SameSet(plan_.Set, h) || h.DataCrc != input.Expected) return failed(kPieceFromAnotherSet);
         if (h.Record.PieceNumber != number) return failed(kPieceOutOfOrder);
         input.Length = LengthOf(number);
-        input.Buffer = Data(number);
     }
     if (st.st_size != kPieceHeaderSize + input.Length)
         return failed(st.st_size < kPieceHeaderSize + input.Length ? kPieceTruncated : kPieceDamaged);
@@ -286,52 +267,67 @@ std::vector<Fault> SetReader::Open() {
             if (Fault fault = OpenInput(false, i); fault.Error != kOk) faults.push_back(fault);
     for (int j : used_)
         if (Fault fault = OpenInput(true, j); fault.Error != kOk) faults.push_back(fault);
-    if (!faults.empty() || lost_.empty()) return faults;
+    if (!faults.empty()) return faults;
 
-    // The rows of the code for the pieces read, inverted: the rows of the inverse for
-    // the lost pieces rebuild them from the pieces read, in that order.
-    const std::vector<unsigned char> matrix = CodeMatrix(k_, used_.back());
-    const auto k = static_cast<size_t>(k_);
-    std::vector<unsigned char> rows(k * k), inverse(k * k), decode;
-    for (size_t r = 0; r < inputs_.size(); ++r) {
-        const size_t row = inputs_[r].Recovery ? k + static_cast<size_t>(inputs_[r].Number) - 1
-                                               : static_cast<size_t>(inputs_[r].Number) - 1;
-        std::memcpy(&rows[r * k], &matrix[row * k], k);
-        in_.push_back(inputs_[r].Buffer);
+    // Two stripes of the pieces read are held (one being read), one of each rebuilt
+    // piece and of the caller's rows.
+    const auto lost = static_cast<int>(lost_.size());
+    const size_t stripe = stripe_ = StripeLength(2 * k_ + lost + extraRows_, shard_);
+    std::vector<StripeReader::Region> regions;
+    for (const Input& input : inputs_) regions.push_back({input.File.Get(), kPieceHeaderSize, input.Length});
+    rebuilt_ = std::make_unique<Buffers>(lost_.size(), stripe);
+    for (size_t l = 0; l < lost_.size(); ++l) data_[static_cast<size_t>(lost_[l] - 1)] = (*rebuilt_)[l];
+    out_.assign(rebuilt_->Pointers(), rebuilt_->Pointers() + lost);
+    if (lost > 0) {
+        // The rows of the code for the pieces read, inverted: the rows of the inverse
+        // for the lost pieces rebuild them from the pieces read, in that order.
+        const std::vector<unsigned char> matrix = CodeMatrix(k_, used_.back());
+        const auto k = static_cast<size_t>(k_);
+        std::vector<unsigned char> rows(k * k), inverse(k * k), decode;
+        for (size_t r = 0; r < inputs_.size(); ++r) {
+            const auto number = static_cast<size_t>(inputs_[r].Number);
+            const size_t row = inputs_[r].Recovery ? k + number - 1 : number - 1;
+            std::memcpy(&rows[r * k], &matrix[row * k], k);
+        }
+        if (gf_invert_matrix(rows.data(), inverse.data(), k_) != 0) return {Fault{false, 0, kNotRepairable}};
+        for (int i : lost_) {
+            const auto at = inverse.begin() + static_cast<std::ptrdiff_t>((static_cast<size_t>(i) - 1) * k);
+            decode.insert(decode.end(), at, at + static_cast<std::ptrdiff_t>(k));
+        }
+        coder_ = std::make_unique<StripeCoder>(k_, lost, decode.data());
     }
-    if (gf_invert_matrix(rows.data(), inverse.data(), k_) != 0) return {Fault{false, 0, kNotRepairable}};
-    for (int i : lost_) {
-        decode.insert(decode.end(), inverse.begin() + static_cast<std::ptrdiff_t>((static_cast<size_t>(i) - 1) * k),
-                      inverse.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(i) * k));
-        out_.push_back(Data(i));
-    }
-    coder_ = std::make_unique<StripeCoder>(k_, static_cast<int>(lost_.size()), decode.data());
+    reader_ = std::make_unique<StripeReader>(std::move(regions), shard_, stripe);
     return faults;
 }
 
-std::vector<Fault> SetReader::Read(int64_t s, size_t length) {
-    for (Input& input : inputs_) {
-        const size_t have = InStripe(input.Length, s, length);
-        const int64_t at = kPieceHeaderSize + s;
-        if (s + static_cast<int64_t>(length) < input.Length)
-            ::posix_fadvise(input.File.Get(), at + static_cast<int64_t>(length), static_cast<off_t>(stripe_), POSIX_FADV_WILLNEED);
-        if (const int code = ReadPadded(input.File.Get(), input.Map, input.Buffer, length, have, at); code != 0)
-            return {Fault{input.Recovery, input.Number, code}};
-        input.Crc = Crc32(input.Crc, input.Buffer, have);
-        if (!input.Recovery) crcs_[static_cast<size_t>(input.Number - 1)] = input.Crc;
+std::vector<Fault> SetReader::Read() {
+    const StripeReader::Stripe stripe = reader_->Next();
+    if (stripe.Region >= 0) {
+        const Input& input = inputs_[static_cast<size_t>(stripe.Region)];
+        return {Fault{input.Recovery, input.Number, stripe.Error}};
     }
-    if (coder_) coder_->Run(length, in_.data(), out_.data());
+    at_ = stripe.At;
+    length_ = stripe.Length;
+    if (length_ == 0) {
+        for (size_t r = 0; r < inputs_.size(); ++r)
+            if (!inputs_[r].Recovery) crcs_[static_cast<size_t>(inputs_[r].Number - 1)] = reader_->Crc(r);
+        return {};
+    }
+    for (size_t r = 0; r < inputs_.size(); ++r)
+        if (!inputs_[r].Recovery) data_[static_cast<size_t>(inputs_[r].Number - 1)] = stripe.Buffers[r];
+    // The stripes read are in the order of the rows that were inverted.
+    if (coder_) coder_->Run(length_, stripe.Buffers, out_.data());
     for (int i : lost_) {
         uint32_t& crc = crcs_[static_cast<size_t>(i - 1)];
-        crc = Crc32(crc, Data(i), Have(i, s, length));
+        crc = Crc32(crc, Data(i), Have(i));
     }
     return {};
 }
 
 std::vector<Fault> SetReader::Check() const {
     std::vector<Fault> faults;
-    for (const Input& input : inputs_)
-        if (input.Crc != input.Expected) faults.push_back({input.Recovery, input.Number, kPieceDamaged});
+    for (size_t r = 0; r < inputs_.size(); ++r)
+        if (reader_->Crc(r) != inputs_[r].Expected) faults.push_back({inputs_[r].Recovery, inputs_[r].Number, kPieceDamaged});
     if (!faults.empty()) return faults;
     for (int i : lost_)
         if (DataCrc(i) != plan_.Info.DataCrcs[static_cast<size_t>(i - 1)]) return {Fault{false, 0, kRebuiltFileMismatch}};
@@ -357,16 +353,15 @@ int Learn(RepairPlan& plan, const std::vector<Fault>& faults) {
     return Fail(kNotRepairable);
 }
 
-// Reads every stripe of the set and hands it to `use`, which returns 0 or the code
-// to fail with; the faults of the pieces read, if any.
+// Reads every stripe of the set and has `use` take it from the reader; `use` returns
+// 0 or the code to fail with. The faults of the pieces read, if any.
 template <typename Use>
 std::vector<Fault> EachStripe(SetReader& reader, int& code, Use&& use) {
     std::vector<Fault> faults = reader.Open();
-    for (int64_t s = 0; faults.empty() && s < reader.Shard();) {
-        const size_t length = InStripe(reader.Shard(), s, reader.Stripe());
-        faults = reader.Read(s, length);
-        if (faults.empty() && (code = use(s, length)) != 0) return faults;
-        s += static_cast<int64_t>(length);
+    while (faults.empty()) {
+        faults = reader.Read();
+        if (!faults.empty() || reader.Length() == 0) break;
+        if ((code = use()) != 0) return {};
     }
     return faults.empty() ? reader.Check() : faults;
 }
@@ -406,10 +401,10 @@ int JoinWithRepair(const CrcProgress& progress, bool restoreDate, RepairPlan& pl
         if (!bytes.Report(0)) return Fail(kOperationAborted);
         SetReader reader(plan, 0);
         int code = 0;
-        const std::vector<Fault> faults = EachStripe(reader, code, [&](int64_t s, size_t length) {
+        const std::vector<Fault> faults = EachStripe(reader, code, [&] {
             for (int i = 1; i <= plan.Info.DataPieces; ++i) {
-                const size_t have = reader.Have(i, s, length);
-                if (!WriteOrSkipZeros(out.Get(), reader.Data(i), have, reader.OffsetOf(i) + s)) return -errno;
+                const size_t have = reader.Have(i);
+                if (!WriteOrSkipZeros(out.Get(), reader.Data(i), have, reader.OffsetOf(i) + reader.At())) return -errno;
                 done += static_cast<int64_t>(have);
             }
             return bytes.Report(done) ? 0 : static_cast<int>(kOperationAborted);
@@ -530,16 +525,19 @@ int RepairPieces(const CrcProgress& progress, RepairPlan& plan, std::vector<std:
             }
         }
         StripeCoder coder(k, static_cast<int>(bad.size()), rows.data());
-        Buffers parity(bad.size(), reader.Stripe());
+        std::unique_ptr<Buffers> parity;
         int64_t done = 0;
         int code = 0;
-        const std::vector<Fault> faults = EachStripe(reader, code, [&](int64_t s, size_t length) {
-            coder.Run(length, reader.DataPointers(), parity.Pointers());
+        const std::vector<Fault> faults = EachStripe(reader, code, [&] {
+            const int64_t s = reader.At();
+            const size_t length = reader.Length();
+            if (!parity) parity = std::make_unique<Buffers>(bad.size(), reader.Stripe());
+            coder.Run(length, reader.DataPointers(), parity->Pointers());
             size_t r = 0;
             for (auto& rewrite : rewrites) {
                 const int number = rewrite->Piece->Number;
                 const bool recovery = rewrite->Piece->Recovery;
-                const unsigned char* stripe = recovery ? parity[r++] : reader.Data(number);
+                const unsigned char* stripe = recovery ? (*parity)[r++] : reader.Data(number);
                 const size_t have = InStripe(rewrite->Length, s, length);
                 rewrite->Crc = Crc32(rewrite->Crc, stripe, have);
                 if (!WriteOrSkipZeros(rewrite->File.Get(), stripe, have, kPieceHeaderSize + s)) {
@@ -547,7 +545,7 @@ int RepairPieces(const CrcProgress& progress, RepairPlan& plan, std::vector<std:
                     return -errno;
                 }
             }
-            for (int i = 1; i <= k; ++i) done += static_cast<int64_t>(reader.Have(i, s, length));
+            for (int i = 1; i <= k; ++i) done += static_cast<int64_t>(reader.Have(i));
             return bytes.Report(done) ? 0 : static_cast<int>(kOperationAborted);
         });
         if (code != 0) return FailWith(code);

@@ -87,8 +87,10 @@ bool HasRecoveryPieces(const std::string& base);
 // looked for and its header checked against the set; with `readData`, also each
 // piece's bytes against its CRC (the recovery headers' table for the data pieces, so
 // a piece whose header is broken is still judged). `progress` hears the bytes read.
-// 0; -1 with kNoRecoveryPieces when no valid recovery piece is there, or why the
-// check could not run.
+// The set is the one of the first data header a recovery header agrees with, else the
+// first recovery header's. 0; -1 with kNoRecoveryPieces when no valid recovery piece
+// is there, kPieceFromAnotherSet (naming one) when those there belong to another set
+// than the data pieces, or why the check could not run.
 int CheckRecoverySet(const CrcProgress& progress, const std::string& base, bool readData, RepairPlan& plan);
 
 // "Repairable: 2 damaged, 3 recovery pieces", "Not repairable: 4 damaged, 3 recovery
@@ -102,14 +104,17 @@ std::string RepairVerdict(const RepairPlan& plan);
 // copied to disk on the way. A piece the plan counted usable that fails its CRC on the
 // way is marked in `plan` and the join starts over while the set stays repairable.
 // Not repairable: -1 with kNotRepairable before anything is written. `progress` hears
-// the bytes of the rebuilt file written; `rebuilt` receives the data piece numbers
-// that were rebuilt.
+// the bytes of the rebuilt file written and then read back for its check (twice its
+// size in all); `rebuilt` receives the data piece numbers that were rebuilt.
 int JoinWithRepair(const CrcProgress& progress, bool restoreDate, RepairPlan& plan, const std::string& target,
                    std::vector<int>& rebuilt);
 
 // Rewrites the plan's damaged data pieces and recovery pieces in place, each under a
 // partial name renamed over the damaged one when complete. Same rules as the join:
-// kNotRepairable before anything is written. `rewritten` receives the paths written.
+// kNotRepairable before anything is written; kOriginalNameUnknown when every data
+// piece is lost and the recovery headers hold only part of the name a rebuilt header
+// needs. `progress` hears the bytes of the set's data gone through; `rewritten`
+// receives the paths written.
 int RepairPieces(const CrcProgress& progress, RepairPlan& plan, std::vector<std::string>& rewritten);
 
 }  // namespace stamina

@@ -112,31 +112,6 @@ void StripeCoder::Run(size_t length, unsigned char** in, unsigned char** out) {
     if (rows_ > 0 && length > 0) ec_encode_data(static_cast<int>(length), k_, rows_, tables_.data(), in, out);
 }
 
-size_t StripeLength(int k, int rows, int64_t shard) {
-    constexpr size_t kBudget = 32 << 20, kLeast = 64 << 10, kMost = 1 << 20;
-    size_t length = std::clamp<size_t>(kBudget / static_cast<size_t>(k + rows), kLeast, kMost) & ~size_t{63};
-    // A small set needs no more than its shard, rounded up to the same 64 bytes.
-    const auto whole = static_cast<size_t>((std::max<int64_t>(shard, 1) + 63) & ~int64_t{63});
-    return std::min(length, whole);
-}
-
-int ReadPadded(int fd, DataMap& map, unsigned char* buffer, size_t length, size_t have, int64_t offset) {
-    const int64_t end = offset + static_cast<int64_t>(have);
-    for (int64_t pos = offset; pos < end;) {
-        int64_t dataEnd = end;
-        unsigned char* at = buffer + (pos - offset);
-        if (const int64_t hole = map.HoleAt(pos, end, dataEnd)) {
-            std::memset(at, 0, static_cast<size_t>(hole));
-            pos += hole;
-        } else {
-            if (!ReadAt(fd, at, static_cast<size_t>(dataEnd - pos), pos)) return errno == 0 ? kPieceTruncated : -errno;
-            pos = dataEnd;
-        }
-    }
-    std::memset(buffer + have, 0, length - have);
-    return 0;
-}
-
 }  // namespace detail
 
 using namespace detail;
@@ -168,7 +143,12 @@ bool SameRecoverySet(const RecoveryInfo& recovery, const PieceInfo& piece) {
 namespace detail {
 
 bool OfPlanSet(const RecoveryInfo& info, const RepairPlan& plan) {
-    return SameRecoverySet(info, plan.Set) && info.DataCrcs == plan.Info.DataCrcs;
+    // The plan's header agrees with its set already; its name may be cut where the
+    // set's is whole.
+    const RecoveryInfo& set = plan.Info;
+    return info.DataPieces == set.DataPieces && info.PieceSize == set.PieceSize &&
+           info.OriginalSize == set.OriginalSize && info.WholeCrc == set.WholeCrc && info.NameCrc == set.NameCrc &&
+           info.DataCrcs == set.DataCrcs;
 }
 
 }  // namespace detail

@@ -4,8 +4,13 @@
 #include "internal.h"
 #include "recovery.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace stamina::detail {
@@ -42,13 +47,74 @@ private:
     std::vector<unsigned char> tables_;
 };
 
-// The stripe length for k inputs and `rows` outputs: memory stays bounded whatever
-// the piece size, yet reads stay large.
-size_t StripeLength(int k, int rows, int64_t shard);
+// The stripe length when `buffers` stripes are held at once: memory stays bounded
+// whatever the piece size, yet reads stay large.
+size_t StripeLength(int buffers, int64_t shard);
 
-// Reads [offset, offset + have) into buffer and zeros up to `length`; the holes of a
-// sparse file are not read. 0, kPieceTruncated for a file that ends early, or a
-// negative errno value.
-int ReadPadded(int fd, DataMap& map, unsigned char* buffer, size_t length, size_t have, int64_t offset);
+// `count` stripe buffers of `length` bytes each.
+class Buffers {
+public:
+    Buffers(size_t count, size_t length);
+    unsigned char* operator[](size_t i) const { return pointers_[i]; }
+    unsigned char** Pointers() { return pointers_.data(); }
+
+private:
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::vector<unsigned char*> pointers_;
+};
+
+// Reads the same stripe of several regions on a thread of its own, one stripe ahead of
+// the caller, and sums each region's bytes on the way, so that reading and summing
+// overlap the caller's coding and writing. Holes of a sparse file are not read.
+class StripeReader {
+public:
+    struct Region {
+        int Fd;
+        int64_t Offset;     // where the region starts in its file
+        int64_t Length;     // its bytes; a stripe is padded with zeros past them
+    };
+    struct Stripe {
+        unsigned char** Buffers;   // one per region, valid until the next call
+        int64_t At;
+        size_t Length;             // 0 at the end
+        int Region;                // the region that could not be read, or -1
+        int Error;                 // why: kPieceTruncated or a negative errno value
+    };
+
+    // Stripes of `stripe` bytes over the first `shard` bytes of every region.
+    StripeReader(std::vector<Region> regions, int64_t shard, size_t stripe);
+    ~StripeReader();
+    StripeReader(const StripeReader&) = delete;
+    StripeReader& operator=(const StripeReader&) = delete;
+
+    // The next stripe; not to be called again after the end or a failure.
+    Stripe Next();
+    // The CRC-32 of each region's bytes, once Next has given the end.
+    uint32_t Crc(size_t region) const { return crcs_[region]; }
+
+private:
+    static constexpr size_t kSlots = 2;
+    struct Slot {
+        std::unique_ptr<Buffers> Data;
+        int64_t At = 0;
+        size_t Length = 0;
+        int Region = -1, Error = 0;
+    };
+    // Reads the stripe at `at` into the slot; false at the end or on failure.
+    bool Fill(Slot& slot, int64_t at);
+    void Run();
+
+    std::vector<Region> regions_;
+    std::vector<DataMap> maps_;
+    int64_t shard_;
+    size_t stripe_;
+    std::vector<uint32_t> crcs_;
+    Slot slots_[kSlots];
+    size_t produced_ = 0, taken_ = 0, released_ = 0;
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread worker_;
+};
 
 }  // namespace stamina::detail
