@@ -30,6 +30,7 @@ constexpr std::array kCommands{
     CommandEntry{"crc", AddCrc},
     CommandEntry{"header", AddHeader},
     CommandEntry{"verify", AddVerify},
+    CommandEntry{"repair", AddRepair},
     CommandEntry{"encrypt", AddEncrypt},
     CommandEntry{"decrypt", AddDecrypt},
     CommandEntry{"quicksplit", AddQuickSplit},

@@ -43,6 +43,7 @@ void AddHeader(CLI::App& root, const std::shared_ptr<Common>& common, Work& work
 void AddEncrypt(CLI::App& root, const std::shared_ptr<Common>& common, Work& work);
 void AddDecrypt(CLI::App& root, const std::shared_ptr<Common>& common, Work& work);
 void AddQuickSplit(CLI::App& root, const std::shared_ptr<Common>& common, Work& work);
+void AddRepair(CLI::App& root, const std::shared_ptr<Common>& common, Work& work);
 
 // Writes "vantrel: <reason>" to standard error; returns kFailed, or kCancelled when a
 // signal asked to stop.

@@ -50,10 +50,10 @@ int JoinPieces(const PieceSet& set, const std::string& target, bool keepDate, Pr
     return 0;
 }
 
-std::string PieceRange(const std::string& base, int first, int last) {
+std::string PieceRange(const std::string& base, int first, int last, std::string (*extension)(int)) {
     const std::string name = base.substr(base.rfind('/') + 1);
-    std::string text = name + stamina::PieceExtension(first);
-    if (last > first) text += " - " + name + stamina::PieceExtension(last);
+    std::string text = name + extension(first);
+    if (last > first) text += " - " + name + extension(last);
     return text;
 }
 

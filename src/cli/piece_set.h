@@ -27,8 +27,10 @@ int64_t JoinWork(const PieceSet& set);
 int JoinPieces(const PieceSet& set, const std::string& target, bool keepDate, ProgressLine& progress,
                int64_t before);
 
-// "movie.001 - movie.004" for pieces first to last of base (folder left out).
-std::string PieceRange(const std::string& base, int first, int last);
+// "movie.001 - movie.004" for pieces first to last of base (folder left out);
+// "movie.r01 - movie.r02" with the recovery pieces' extension.
+std::string PieceRange(const std::string& base, int first, int last,
+                       std::string (*extension)(int) = stamina::PieceExtension);
 
 // The engine's percent of one step as bytes of the whole run: nonzero (stop) once a
 // signal came.

@@ -3,6 +3,8 @@
 #include "piece_set.h"
 #include "piece_sizes.h"
 #include "progress_line.h"
+#include "recovery.h"
+#include "recovery_set.h"
 #include "set_names.h"
 #include "stamina.h"
 #include "text_out.h"
@@ -21,6 +23,7 @@ namespace {
 struct SplitOptions {
     std::string File, Size, Folder;
     int Count = 0;
+    int Recovery = 0;
     bool Force = false;
 };
 
@@ -67,11 +70,12 @@ int64_t ChoosePieceSize(const SplitOptions& options, int64_t size, int& code) {
     return pieceSize;
 }
 
-// Refuses a set that would replace the source, or pieces the user did not ask to
-// replace; tells of pieces of a longer set left beyond the new one.
-int CheckTargets(const SplitOptions& options, const struct stat& source, const std::string& base, int count) {
+// Refuses pieces 1..count that would replace the source or that the user did not ask
+// to replace; tells of pieces of a longer set left beyond them, up to `most`.
+int CheckTargets(const SplitOptions& options, const struct stat& source, const std::string& base, int count,
+                 int most, std::string (*extension)(int)) {
     for (int piece = 1; piece <= count; ++piece) {
-        const std::string path = base + stamina::PieceExtension(piece);
+        const std::string path = base + extension(piece);
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && st.st_dev == source.st_dev && st.st_ino == source.st_ino)
             return Fail(path + ": " + stamina::ErrorText(stamina::kPieceOverwritesSource));
@@ -79,10 +83,33 @@ int CheckTargets(const SplitOptions& options, const struct stat& source, const s
             return Fail(path + ": the piece exists; give --force to replace the set's pieces");
     }
     int last = count;
-    while (last < INT16_MAX && Exists(base + stamina::PieceExtension(last + 1))) ++last;
+    while (last < most && Exists(base + extension(last + 1))) ++last;
     if (last > count)
         std::fprintf(stderr, "vantrel: %s: left from a longer set, not part of this one\n",
-                     PieceRange(base, count + 1, last).c_str());
+                     PieceRange(base, count + 1, last, extension).c_str());
+    return kDone;
+}
+
+std::string PieceLine(const std::string& path) {
+    struct stat st {};
+    return path + "  " + (::stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : std::string("?")) +
+           " bytes\n";
+}
+
+// The recovery pieces of the set just written; kDone, or the failure with the data
+// pieces named as whole.
+int WriteRecovery(const SplitOptions& options, int64_t pieceSize, const std::string& base, int count,
+                  uint32_t wholeCrc, const stamina::CrcProgress& progress, std::string& written) {
+    if (stamina::WriteRecoveryPieces(progress, pieceSize, options.Recovery, 1, options.Recovery, options.File, base,
+                                     wholeCrc) != 0) {
+        const std::string reason = EngineReason();
+        std::cout << written << std::flush;
+        std::fprintf(stderr, "vantrel: complete pieces: %s; the recovery pieces are not\n",
+                     PieceRange(base, 1, count).c_str());
+        return Fail(reason);
+    }
+    for (int number = 1; number <= options.Recovery; ++number)
+        written += PieceLine(base + stamina::RecoveryExtension(number));
     return kDone;
 }
 
@@ -107,10 +134,18 @@ int RunSplit(const SplitOptions& options, const Common& common) {
                     stamina::ErrorText(fst.st_mode != 0 ? stamina::kNotAFolder : stamina::kFolderNotFound));
     if (!folder.empty() && !folder.ends_with('/')) folder += '/';
     const std::string base = folder + stamina::SplitBaseName(name);
-    if (int refused = CheckTargets(options, st, base, count); refused != kDone) return refused;
+    if (int refused = CheckTargets(options, st, base, count, INT16_MAX, stamina::PieceExtension); refused != kDone)
+        return refused;
+    if (int refused = CheckTargets(options, st, base, options.Recovery, stamina::kMaxRecoveryPieces,
+                                   stamina::RecoveryExtension);
+        refused != kDone)
+        return refused;
 
-    // Piece 1 reads the whole file for its CRC-32; the others only their own bytes.
-    ProgressLine progress("split", size + size - std::min(size, pieceSize - stamina::kPieceHeaderSize), common.Quiet);
+    // Piece 1 reads the whole file for its CRC-32; the others only their own bytes; the
+    // recovery pieces read it once more.
+    const int64_t recoveryWork = options.Recovery > 0 ? size : 0;
+    ProgressLine progress("split", size + size - std::min(size, pieceSize - stamina::kPieceHeaderSize) + recoveryWork,
+                          common.Quiet);
     int64_t before = 0;
     // The pieces are listed once the progress line is done with the terminal.
     std::string written;
@@ -129,14 +164,22 @@ int RunSplit(const SplitOptions& options, const Common& common) {
             return Fail(reason);
         }
         before += step;
-        written += base + stamina::PieceExtension(piece) + "  " + std::to_string(data + stamina::kPieceHeaderSize) +
-                   " bytes\n";
+        written += PieceLine(base + stamina::PieceExtension(piece));
+    }
+    const int64_t crc = stamina::SetCrc32(base + stamina::PieceExtension(1));
+    if (options.Recovery > 0) {
+        if (crc < 0) return Fail(EngineReason());
+        if (int failed = WriteRecovery(options, pieceSize, base, count, static_cast<uint32_t>(crc),
+                                       BytesProgress(progress, before, size), written);
+            failed != kDone)
+            return failed;
     }
     progress.Finish();
     std::cout << written;
-    const int64_t crc = stamina::SetCrc32(base + stamina::PieceExtension(1));
-    std::cout << "Split completed: " << count << (count == 1 ? " piece" : " pieces") << ", CRC32 "
-              << (crc < 0 ? std::string("?") : CrcText(static_cast<uint32_t>(crc))) << '\n';
+    std::cout << "Split completed: " << count << (count == 1 ? " piece" : " pieces");
+    if (options.Recovery > 0)
+        std::cout << ", " << options.Recovery << (options.Recovery == 1 ? " recovery piece" : " recovery pieces");
+    std::cout << ", CRC32 " << (crc < 0 ? std::string("?") : CrcText(static_cast<uint32_t>(crc))) << '\n';
     std::cout.flush();
     return kDone;
 }
@@ -157,6 +200,10 @@ void AddSplit(CLI::App& root, const std::shared_ptr<Common>& common, Work& work)
                              ->check(CLI::PositiveNumber);
     size->excludes(count);
     command->add_option("-o,--output", options->Folder, "the folder the pieces go to (default: the file's)");
+    command->add_option("-r,--recovery", options->Recovery,
+                        "also write this many recovery pieces base.r01, base.r02... (0 to 99, default 0): with "
+                        "N of them, any N missing or damaged pieces are rebuilt by join and repair")
+        ->check(CLI::Range(0, stamina::kMaxRecoveryPieces));
     command->add_flag("--force", options->Force, "replace pieces of the set that exist");
     command->add_flag("-q,--quiet", common->Quiet, "no progress line");
     command->callback([options, common, size, count, &work] {

@@ -1,9 +1,12 @@
 // vantrel verify PIECE.001: every piece of a set checked against the first one's
 // header, as the Verify window does, and then each piece's data against its CRC-32.
+// A set with recovery pieces is judged by them, even without its first piece.
 #include "command.h"
 #include "json.h"
 #include "piece_set_check.h"
 #include "progress_line.h"
+#include "recovery_set.h"
+#include "set_names.h"
 #include "stamina.h"
 #include "text_out.h"
 
@@ -24,17 +27,6 @@ struct VerifyOptions {
 // Only rows whose header agrees with the first piece are read: the others are
 // counted as foreign already.
 bool WantsDataCheck(const stamina::SetCheckRow& row) { return row.HasHeader && row.Errors == 0; }
-
-// What the data check found, in the words of the rows.
-std::string DataFinding(int code) {
-    switch (code) {
-    case stamina::kPieceDamaged: return "Data damaged";
-    case stamina::kPieceTruncated: return "Piece truncated";
-    case stamina::kPieceFromAnotherSet: return "Piece of another set";
-    case stamina::kPieceOutOfOrder: return "Wrong piece number";
-    default: return stamina::ErrorText(code);
-    }
-}
 
 // Adds the data check's finding to each row; false when a signal stopped it.
 bool CheckData(stamina::SetCheck& check, const stamina::PieceInfo& first, const Common& common) {
@@ -59,7 +51,7 @@ bool CheckData(stamina::SetCheck& check, const stamina::PieceInfo& first, const 
         before += read;
         if (result == 0) continue;
         if (stamina::LastErrorCode() == stamina::kOperationAborted || StopRequested()) return false;
-        row.Message = DataFinding(stamina::LastErrorCode());
+        row.Message = Finding(stamina::LastErrorCode());
         ++row.Errors;
         ++check.Errors;
     }
@@ -67,43 +59,97 @@ bool CheckData(stamina::SetCheck& check, const stamina::PieceInfo& first, const 
     return true;
 }
 
-std::string Position(const stamina::SetCheckRow& row) {
-    return row.HasHeader ? std::to_string(row.Number) + " of " + std::to_string(row.Count) : std::string();
-}
-
 std::string ErrorLine(int errors) { return (errors == 0 ? std::string("No") : std::to_string(errors)) + " Error(s)"; }
 
-void PrintText(const stamina::SetCheck& check) {
-    for (const stamina::SetCheckRow& row : check.Rows) {
+// How a row shows its place: as the window does, only from a header it read; or, for
+// the pieces of a recovery check, which knows every piece's place, always, after
+// `label` ("recovery ").
+struct RowForm {
+    bool AlwaysPlaced = false;
+    const char* Label = "";
+    bool Placed(const stamina::SetCheckRow& row) const { return AlwaysPlaced || row.HasHeader; }
+};
+
+void PrintRows(const std::vector<stamina::SetCheckRow>& rows, RowForm form) {
+    for (const stamina::SetCheckRow& row : rows) {
         const std::string date = row.HasHeader ? stamina::IsoDate(row.Date) : std::string();
-        // As in the window, a piece whose header was read is marked once per error.
+        // As in the window, a piece whose place is known is marked once per error.
         std::string marks;
-        for (int i = 0; row.HasHeader && i < row.Errors; ++i) marks += " *";
-        std::cout << LineText(row.Name) << marks << '\t' << Position(row) << '\t' << LineText(row.OriginalName) << '\t'
+        for (int i = 0; form.Placed(row) && i < row.Errors; ++i) marks += " *";
+        const std::string position =
+            form.Placed(row) ? form.Label + std::to_string(row.Number) + " of " + std::to_string(row.Count) : "";
+        std::cout << LineText(row.Name) << marks << '\t' << position << '\t' << LineText(row.OriginalName) << '\t'
                   << (row.HasHeader && date.empty() ? "<Unknown>" : date) << '\t' << LineText(row.Message) << '\n';
     }
-    std::cout << ErrorLine(check.Errors) << '\n';
 }
 
-void PrintJson(const stamina::SetCheck& check) {
-    JsonArray pieces;
-    for (const stamina::SetCheckRow& row : check.Rows) {
+std::string JsonRows(const std::vector<stamina::SetCheckRow>& rows, RowForm form) {
+    JsonArray out;
+    for (const stamina::SetCheckRow& row : rows) {
         JsonObject piece;
         piece.Field("name", row.Name);
-        if (row.HasHeader) {
-            const std::string date = stamina::IsoDate(row.Date);
-            piece.Field("number", row.Number).Field("count", row.Count).Field("original_name", row.OriginalName);
-            if (date.empty()) piece.Raw("date", "null");
-            else piece.Field("date", date);
-        } else {
-            piece.Raw("number", "null").Raw("count", "null").Raw("original_name", "null").Raw("date", "null");
-        }
-        pieces.Add(piece.Field("message", row.Message).Field("error", row.Errors > 0).Text());
+        if (form.Placed(row)) piece.Field("number", row.Number).Field("count", row.Count);
+        else piece.Raw("number", "null").Raw("count", "null");
+        const std::string date = row.HasHeader ? stamina::IsoDate(row.Date) : std::string();
+        if (row.HasHeader) piece.Field("original_name", row.OriginalName);
+        else piece.Raw("original_name", "null");
+        if (date.empty()) piece.Raw("date", "null");
+        else piece.Field("date", date);
+        out.Add(piece.Field("message", row.Message).Field("error", row.Errors > 0).Text());
     }
-    std::cout << JsonObject().Raw("pieces", pieces.Text()).Field("errors", check.Errors).Text() << '\n';
+    return out.Text();
+}
+
+// The rows of a set with recovery pieces, as the plan found each piece: the set's
+// name and date for a usable piece, the finding for the others.
+std::vector<stamina::SetCheckRow> PlanRows(const std::vector<stamina::RepairPiece>& pieces,
+                                           const stamina::RepairPlan& plan) {
+    std::vector<stamina::SetCheckRow> rows;
+    for (const stamina::RepairPiece& piece : pieces) {
+        stamina::SetCheckRow row;
+        row.Name = row.Path = piece.Path;
+        row.HasHeader = piece.Usable();
+        row.Number = piece.Number;
+        row.Count = static_cast<int>(pieces.size());
+        if (row.HasHeader) {
+            row.OriginalName = stamina::StoredName(plan.Set.Record);
+            row.Date = plan.Set.Record.OriginalDate;
+        }
+        row.Message = Finding(piece.Error);
+        row.Errors = piece.Usable() ? 0 : 1;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+int VerifyWithRecovery(const VerifyOptions& options, const Common& common) {
+    stamina::RepairPlan plan;
+    if (int failed = CheckRecovery(options.Piece, true, common, plan); failed != kDone) return failed;
+    const std::vector<stamina::SetCheckRow> data = PlanRows(plan.Data, plan), recovery = PlanRows(plan.Recovery, plan);
+    const int errors = static_cast<int>(plan.Damaged().size() + plan.DamagedRecovery().size());
+    const std::string verdict = stamina::RepairVerdict(plan);
+    if (options.Json) {
+        const RowForm form{.AlwaysPlaced = true};
+        const std::string summary = JsonObject()
+                                        .Raw("pieces", JsonRows(recovery, form))
+                                        .Field("verdict", verdict)
+                                        .Field("repairable", plan.Repairable())
+                                        .Text();
+        std::cout << JsonObject().Raw("pieces", JsonRows(data, form)).Raw("recovery", summary).Field("errors", errors).Text()
+                  << '\n';
+    } else {
+        PrintRows(data, {.AlwaysPlaced = true});
+        PrintRows(recovery, {.AlwaysPlaced = true, .Label = "recovery "});
+        std::cout << ErrorLine(errors) << '\n' << verdict << '\n';
+    }
+    std::cout.flush();
+    if (errors == 0) return kDone;
+    return Fail(options.Piece + ": " + ErrorLine(errors) +
+                (plan.Repairable() ? "; vantrel repair can rebuild the pieces" : "; " + verdict));
 }
 
 int RunVerify(const VerifyOptions& options, const Common& common) {
+    if (UsesRecoveryPieces(options.Piece)) return VerifyWithRecovery(options, common);
     const std::string& path = options.Piece;
     stamina::PieceInfo first;
     if (stamina::ReadPieceInfo(path, first) != 0)
@@ -112,8 +158,12 @@ int RunVerify(const VerifyOptions& options, const Common& common) {
         stamina::CheckPieceSet(path, path, stamina::ReachOf(stamina::DriveKindOf(path)));
     if (!check.FirstIsPiece) return Fail(path + ": not the first piece of its set (name.001)");
     if (!CheckData(check, first, common)) return Fail("stopped");
-    if (options.Json) PrintJson(check);
-    else PrintText(check);
+    if (options.Json) {
+        std::cout << JsonObject().Raw("pieces", JsonRows(check.Rows, {})).Field("errors", check.Errors).Text() << '\n';
+    } else {
+        PrintRows(check.Rows, {});
+        std::cout << ErrorLine(check.Errors) << '\n';
+    }
     std::cout.flush();
     return check.Errors == 0 ? kDone : Fail(path + ": " + ErrorLine(check.Errors));
 }
@@ -124,10 +174,15 @@ void AddVerify(CLI::App& root, const std::shared_ptr<Common>& common, Work& work
     auto options = std::make_shared<VerifyOptions>();
     CLI::App* command = root.add_subcommand(
         "verify", "Check a split set: every piece there, from the same file and date, and its data intact. One line "
-                  "per piece (name, number, original name, date, finding), then the error count; exit 0 only "
-                  "without error");
-    command->add_option("PIECE", options->Piece, "the first piece (name.001)")->required();
-    command->add_flag("--json", options->Json, "one JSON document: the pieces and the error count");
+                  "per piece (name, number, original name, date, finding), then the error count; with recovery "
+                  "pieces, a line for each of them and the verdict (\"Repairable: 2 damaged, 3 recovery "
+                  "pieces\"). Exit 0 only without error: a repairable set has damaged pieces, so it is an error too");
+    command->add_option("PIECE", options->Piece,
+                        "the first piece (name.001), or with recovery pieces also the first of them (name.r01)")
+        ->required();
+    command->add_flag("--json", options->Json,
+                      "one JSON document: the pieces, the error count and with recovery pieces a \"recovery\" "
+                      "object (pieces, verdict, repairable)");
     command->add_flag("-q,--quiet", common->Quiet, "no progress line");
     command->callback([options, common, &work] { work = [options, common] { return RunVerify(*options, *common); }; });
 }

@@ -1,4 +1,5 @@
 // split, join and compare on the command line: real files, the built program.
+#include "cli_checks.h"
 #include "forged_piece.h"
 #include "run_program.h"
 #include "small_disk.h"
@@ -22,6 +23,7 @@
 #include <thread>
 
 using clitest::Ran;
+using clitest::Running;
 using clitest::RunVantrel;
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -93,15 +95,6 @@ int CheckPiecesAreWhole(const std::string& folder, const std::string& source, in
         ++pieces;
     }
     return pieces;
-}
-
-// Whether a started process has not ended yet.
-bool Running(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
 // The size of the largest regular file a process holds open (named or not).

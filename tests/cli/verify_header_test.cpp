@@ -1,4 +1,5 @@
 // vantrel verify and vantrel header, run as the built program over real pieces.
+#include "cli_checks.h"
 #include "forged_piece.h"
 #include "run_program.h"
 #include "stamina.h"
@@ -16,6 +17,8 @@
 #include <set>
 #include <sstream>
 
+using clitest::JsonHolds;
+using clitest::Lines;
 using clitest::RunVantrel;
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -46,21 +49,6 @@ std::string Iso(time_t shift = 0) {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// Whether the JSON document parses and the Python expression over it, `d`, holds.
-bool JsonHolds(const std::string& json, const std::string& expression, const TempDir& dir) {
-    WriteFile(dir / "doc.json", json);
-    const std::string program = "import json, sys\nd = json.load(open(sys.argv[1]))\nsys.exit(0 if (" + expression +
-                                ") else 1)\n";
-    return testing_support::RunProgram({"python3", "-c", program, dir / "doc.json"}) == 0;
 }
 
 std::set<std::string> Listing(const std::string& folder) {

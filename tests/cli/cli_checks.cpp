@@ -1,0 +1,30 @@
+#include "cli_checks.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace clitest {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool JsonHolds(const std::string& json, const std::string& expression, const testing_support::TempDir& dir) {
+    testing_support::WriteFile(dir / "doc.json", json);
+    const std::string program = "import json, sys\nd = json.load(open(sys.argv[1]))\nsys.exit(0 if (" + expression +
+                                ") else 1)\n";
+    return testing_support::RunProgram({"python3", "-c", program, dir / "doc.json"}) == 0;
+}
+
+bool Running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+}  // namespace clitest

@@ -1,0 +1,20 @@
+// What the command-line tests look at in the program's output and around it.
+#pragma once
+
+#include "test_files.h"
+
+#include <string>
+#include <vector>
+
+namespace clitest {
+
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+// Whether the JSON document parses and the Python expression over it, `d`, holds.
+bool JsonHolds(const std::string& json, const std::string& expression, const testing_support::TempDir& dir);
+
+// Whether a started process has not ended yet.
+bool Running(int pid);
+
+}  // namespace clitest
