@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +14,15 @@
 
 namespace bench {
 
-// Runs a program (found on PATH) with its output into `output`; no shell. Its exit code.
-inline int Run(const std::vector<std::string>& argv, const std::string& output = "/dev/null") {
+// Runs a program (found on PATH) with its output, and its errors too when `errorsToo`,
+// into `output`; no shell. Its exit code, -1 when it did not exit; `usage`, when
+// given, receives what it cost.
+inline int Run(const std::vector<std::string>& argv, const std::string& output = "/dev/null",
+               struct rusage* usage = nullptr, bool errorsToo = false) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
+        if (fd < 0 || ::dup2(fd, 1) < 0 || (errorsToo && ::dup2(fd, 2) < 0)) ::_exit(126);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -26,7 +30,8 @@ inline int Run(const std::vector<std::string>& argv, const std::string& output =
         ::_exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage ignored {};
+    if (::wait4(pid, &status, 0, usage ? usage : &ignored) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

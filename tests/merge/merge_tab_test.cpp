@@ -273,18 +273,6 @@ protected:
     QStringList RunFromTheStick(const char* start) {
         return StartInEachDiskWindow([&] { Find<QPushButton>(start)->click(); }, Picked);
     }
-    // The rows of the Verify window, its Print pressed when `print`.
-    QStringList VerifyRowsShown(bool print = false) {
-        QStringList rows;
-        OnNextModal([&](QWidget* verify) {
-            auto* grid = verify->findChild<shell::FlexGrid*>("grdVerify");
-            for (int r = 1; r < grid->Rows(); ++r) rows << grid->RowCells(r).join('|');
-            if (print) verify->findChild<QPushButton*>("cmdPrint")->click();
-            verify->findChild<QPushButton*>("cmdExit")->click();
-        });
-        Find<QPushButton>("cmdVerify")->click();
-        return rows;
-    }
 };
 
 TEST_F(MergeFromRemovableDisk, AsksForEachDiskAndRefusesTheWrongOne) {

@@ -28,17 +28,6 @@ protected:
         for (int i = 0; i < files->count(); ++i) names << files->item(i)->text();
         return names;
     }
-    QStringList VerifyRowsShown(bool print = false) {
-        QStringList rows;
-        OnNextModal([&](QWidget* verify) {
-            auto* grid = verify->findChild<shell::FlexGrid*>("grdVerify");
-            for (int r = 1; r < grid->Rows(); ++r) rows << grid->RowCells(r).join('|');
-            if (print) verify->findChild<QPushButton*>("cmdPrint")->click();
-            verify->findChild<QPushButton*>("cmdExit")->click();
-        });
-        Find<QPushButton>("cmdVerify")->click();
-        return rows;
-    }
 };
 
 }  // namespace

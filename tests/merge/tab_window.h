@@ -2,6 +2,7 @@
 // the steps the Merge and Compare tab tests share.
 #pragma once
 
+#include "flex_grid.h"
 #include "qt_print.h"
 #include "vantrel_main_window.h"
 #include "merge_tab.h"
@@ -80,6 +81,18 @@ protected:
         ShowTab(shell::frmVantrel::Merge);
         Find<QPushButton>("cmdSelectSplitDir")->click();
         ClickEntry("File2", "movie.001");
+    }
+    // The rows of the Verify window, its Print pressed when `print`.
+    QStringList VerifyRowsShown(bool print = false) {
+        QStringList rows;
+        OnNextModal([&](QWidget* verify) {
+            auto* grid = verify->findChild<shell::FlexGrid*>("grdVerify");
+            for (int r = 1; r < grid->Rows(); ++r) rows << grid->RowCells(r).join('|');
+            if (print) verify->findChild<QPushButton*>("cmdPrint")->click();
+            verify->findChild<QPushButton*>("cmdExit")->click();
+        });
+        Find<QPushButton>("cmdVerify")->click();
+        return rows;
     }
     TempDir dir;
     std::string data;

@@ -230,28 +230,16 @@ void KilledQuickSplitLeavesOnlyCompletePieces(const std::string& folder) {
     const int64_t pieceSize = 8 << 20;
     const std::string data = testing_support::RandomBytes(3 * pieceSize, 23);
     WriteFile(folder + "/big.iso", data);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Says so once the first piece is done and another is under way, and waits to be killed.
-        int count = 0;
-        Split(Q(folder + "/big.iso"), Q(folder + "/"), pieceSize, count, [&](int percent) {
-            if (percent > 33 && percent < 100) {
-                if (::write(ready[1], "k", 1) != 1) ::_exit(3);
-                for (;;) ::pause();
-            }
-        });
-        ::_exit(1);
-    }
-    ::close(ready[1]);
-    char got = 0;
-    const bool stalled = ::read(ready[0], &got, 1) == 1;
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    const bool stalled = testing_support::KillWhenStalled(
+        [&](const std::function<void()>& stall) {
+            // Stalls once the first piece is done and another is under way.
+            int count = 0;
+            Split(Q(folder + "/big.iso"), Q(folder + "/"), pieceSize, count, [&](int percent) {
+                if (percent > 33 && percent < 100) stall();
+            });
+        },
+        status);
     ASSERT_TRUE(stalled) << "the child ended with " << WEXITSTATUS(status);
 
     QStringList hidden, shown;

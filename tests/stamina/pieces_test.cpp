@@ -297,37 +297,27 @@ void KilledJoinLeavesTheOldTarget(const std::string& root) {
     const std::string old = "the good copy from last week";
     WriteFile(at("out/movie.mkv"), old);
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Joins up to the middle of the last piece, says so, and waits to be killed.
-        auto stall = [&](int percent) {
-            if (percent == 10) {
-                if (::write(ready[1], "k", 1) != 1) ::_exit(3);
-                for (;;) ::pause();
-            }
-            return 0;
-        };
-        for (int i = 1; i <= 3; ++i)
-            if (MergePiece(i == 3 ? ProgressCallback(stall) : nullptr, false, i, at("out/movie.mkv"), at("movie")) != 0)
-                ::_exit(2);
-        ::_exit(1);
-    }
-    ::close(ready[1]);
-    char got = 0;
-    const bool stalled = ::read(ready[0], &got, 1) == 1;
-    ::close(ready[0]);
-    // A second join of the same name while the first one runs leaves the first's file alone.
-    WriteFile(at("other.bin"), "a second run's result");
-    ASSERT_EQ(SplitAll(at("other.bin"), at("other"), kPiece), 1);
-    const int second = MergePiece(nullptr, false, 1, at("out/movie.mkv"), at("other"));
-    const std::vector<std::string> during = PartialsOf(at("out"), "movie.mkv");
-    const std::vector<std::string> namesDuring = FolderNames(at("out"));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    int status = 0, second = -1;
+    std::vector<std::string> during, namesDuring;
+    const bool stalled = testing_support::KillWhenStalled(
+        [&](const std::function<void()>& stall) {
+            // Joins up to the middle of the last piece and stalls there.
+            const ProgressCallback progress = [&](int percent) {
+                if (percent == 10) stall();
+                return 0;
+            };
+            for (int i = 1; i <= 3; ++i)
+                if (MergePiece(i == 3 ? progress : nullptr, false, i, at("out/movie.mkv"), at("movie")) != 0) ::_exit(2);
+        },
+        status,
+        [&] {
+            // A second join of the same name while the first one runs leaves the first's file alone.
+            WriteFile(at("other.bin"), "a second run's result");
+            ASSERT_EQ(SplitAll(at("other.bin"), at("other"), kPiece), 1);
+            second = MergePiece(nullptr, false, 1, at("out/movie.mkv"), at("other"));
+            during = PartialsOf(at("out"), "movie.mkv");
+            namesDuring = FolderNames(at("out"));
+        });
     ASSERT_TRUE(stalled) << "the child ended with " << WEXITSTATUS(status);
     ASSERT_EQ(second, 0) << LastError();
     EXPECT_EQ(during.size(), marked) << "the running join's partial file stays";

@@ -23,6 +23,7 @@
 using namespace stamina;
 using testing_support::FolderNames;
 using testing_support::ForgeHeader;
+using testing_support::KillWhenStalled;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -725,32 +726,20 @@ TEST(Recovery, ARepairKilledHalfWayLeavesThePiecesAsTheyWere) {
     ASSERT_EQ(::unlink(RecoveryPath(dir / "long", 1).c_str()), 0);
     const std::vector<std::string> before = FolderNames(dir.Path());
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        RepairPlan plan;
-        if (CheckRecoverySet(nullptr, dir / "long", true, plan) != 0) ::_exit(2);
-        // Stops after the first stripe, says so, and waits to be killed.
-        const CrcProgress stall = [&](int64_t done, int64_t) {
-            if (done > 0) {
-                if (::write(ready[1], "k", 1) != 1) ::_exit(3);
-                for (;;) ::pause();
-            }
-            return 0;
-        };
-        std::vector<std::string> rewritten;
-        RepairPieces(stall, plan, rewritten);
-        ::_exit(1);
-    }
-    ::close(ready[1]);
-    char got = 0;
-    const bool stalled = ::read(ready[0], &got, 1) == 1;
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    const bool stalled = KillWhenStalled(
+        [&](const std::function<void()>& stall) {
+            RepairPlan plan;
+            if (CheckRecoverySet(nullptr, dir / "long", true, plan) != 0) ::_exit(2);
+            // Stalls after the first stripe.
+            const CrcProgress progress = [&](int64_t done, int64_t) {
+                if (done > 0) stall();
+                return 0;
+            };
+            std::vector<std::string> rewritten;
+            RepairPieces(progress, plan, rewritten);
+        },
+        status);
     ASSERT_TRUE(stalled) << "the child ended with " << WEXITSTATUS(status);
     std::vector<std::string> after = FolderNames(dir.Path());
     std::erase_if(after, [](const std::string& name) { return name.find(".vtrl-partial-") != std::string::npos; });

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,29 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& folder) 
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool KillWhenStalled(const std::function<void(const std::function<void()>& stall)>& work, int& status,
+                     const std::function<void()>& meanwhile) {
+    int ready[2];
+    if (::pipe(ready) != 0) return false;
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        work([&] {
+            if (::write(ready[1], "k", 1) != 1) ::_exit(3);
+            for (;;) ::pause();
+        });
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char got = 0;
+    const bool stalled = ::read(ready[0], &got, 1) == 1;
+    ::close(ready[0]);
+    if (stalled && meanwhile) meanwhile();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return stalled;
 }
 
 }  // namespace testing_support

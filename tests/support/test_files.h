@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ std::string RandomBytes(size_t size, uint32_t seed);
 bool WriteSparseFile(const std::string& path, const std::string& head, int64_t size);
 // Whether the file system of `folder` can create a file without a name (O_TMPFILE).
 bool HasUnnamedFiles(const std::string& folder);
+// Runs `work` in a child process and kills it (SIGKILL) once it calls the `stall` it
+// is given, which waits there to be killed; `meanwhile` runs while it waits. Whether
+// the child got that far; `status` is its wait status.
+bool KillWhenStalled(const std::function<void(const std::function<void()>& stall)>& work, int& status,
+                     const std::function<void()>& meanwhile = {});
 // Runs a program (argv[0], found on PATH) in a folder and returns its exit code.
 int RunProgram(const std::vector<std::string>& argv, const std::string& folder = {});
 
