@@ -1,6 +1,7 @@
 #include "crc_text.h"
 #include "merge_runner.h"
 #include "qt_print.h"
+#include "runner_context.h"
 #include "run_program.h"
 #include "scripted_dialogs.h"
 #include "test_files.h"
@@ -28,12 +29,7 @@ namespace {
 class Merging : public ::testing::Test {
 protected:
     void SetUp() override {
-        context.StartupFolder = Q(dir / "start");
-        QDir().mkpath(context.StartupFolder + "/History");
-        QDir().mkpath(Q(dir / "pieces"));
-        QDir().mkpath(Q(dir / "out"));
-        context.Settings = std::make_unique<platform::SettingsStore>(Q(dir / "VTRLCFG.ini"));
-        context.DriveTable = {{"/", '3'}};
+        testing_support::PrepareMergeContext(context, dir);
         data = testing_support::RandomBytes(2500, 9);
         WriteFile(dir / "movie.mkv", data);
         struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};

@@ -3,6 +3,7 @@
 #include "crc_text.h"
 #include "merge_runner.h"
 #include "qt_print.h"
+#include "runner_context.h"
 #include "recovery.h"
 #include "repairing_join.h"
 #include "scripted_dialogs.h"
@@ -32,13 +33,8 @@ namespace {
 class RepairingMerge : public ::testing::Test {
 protected:
     void SetUp() override {
-        context.StartupFolder = Q(dir / "start");
-        QDir().mkpath(context.StartupFolder + "/History");
-        QDir().mkpath(Q(dir / "pieces"));
-        QDir().mkpath(Q(dir / "out"));
-        context.Settings = std::make_unique<platform::SettingsStore>(Q(dir / "VTRLCFG.ini"));
+        testing_support::PrepareMergeContext(context, dir);
         context.Settings->WriteSetting("Settings", "Mok", "1");
-        context.DriveTable = {{"/", '3'}};
         job.TargetFolder = Q(dir / "out");
         job.TargetName = "movie.mkv";
         MakeSet(4700, 1000, 2);
