@@ -59,6 +59,13 @@ const char* KnownText(int code) {
     case kOriginalNameUnknown:
         return "No data piece is left and the recovery pieces hold only part of the original name: "
                "the data pieces cannot be rebuilt.";
+    case kNotAPieceSet: return "The file is not a piece of a split set.";
+    case kPlainSetGap: return "A piece of the split set is missing: the numbers have a gap.";
+    case kPlainPieceSize:
+        return "The piece's size does not fit the set: every piece but the last must have the same size, "
+               "and the last must not be larger.";
+    case kChecksumFileInvalid: return "The checksum file cannot be read or says nothing about this split set.";
+    case kChecksumMismatch: return "The data does not match its checksum file.";
     case kTableFull: return "The table is full: there are more entries than it can hold.";
     default: return nullptr;
     }

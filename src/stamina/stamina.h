@@ -75,6 +75,7 @@ enum ErrorCode : int {
     kEncryptedFileDamaged, kNotAZipArchive, kDriveNotReady, kSlackNotGuaranteed,
     kInvalidArgument, kFileChanged, kNotAFolder, kHardLinked, kNotWritable,
     kAlreadyEncrypted, kNotEncrypted, kNotARecoveryPiece, kNoRecoveryPieces, kNotRepairable, kOriginalNameUnknown,
+    kNotAPieceSet, kPlainSetGap, kPlainPieceSize, kChecksumFileInvalid, kChecksumMismatch,
     kTableFull = 65284,
     kSystemErrorBase = 100000,
 };
