@@ -96,12 +96,10 @@ std::string PieceLine(const std::string& path) {
            " bytes\n";
 }
 
-// The recovery pieces of the set just written; kDone, or the failure with the data
-// pieces named as whole.
-int WriteRecovery(const SplitOptions& options, int64_t pieceSize, const std::string& base, int count,
-                  uint32_t wholeCrc, const stamina::CrcProgress& progress, std::string& written) {
-    if (stamina::WriteRecoveryPieces(progress, pieceSize, options.Recovery, 1, options.Recovery, options.File, base,
-                                     wholeCrc) != 0) {
+// The recovery pieces' end: kDone, listing them, or the failure with the data pieces
+// named as whole.
+int RecoveryEnd(const SplitOptions& options, int result, const std::string& base, int count, std::string& written) {
+    if (result != 0) {
         const std::string reason = EngineReason();
         std::cout << written << std::flush;
         std::fprintf(stderr, "vantrel: complete pieces: %s; the recovery pieces are not\n",
@@ -111,6 +109,21 @@ int WriteRecovery(const SplitOptions& options, int64_t pieceSize, const std::str
     for (int number = 1; number <= options.Recovery; ++number)
         written += PieceLine(base + stamina::RecoveryExtension(number));
     return kDone;
+}
+
+// Names the drafted recovery pieces of the set just written.
+int CommitRecovery(const SplitOptions& options, stamina::RecoveryDraft& draft, const std::string& base, int count,
+                   uint32_t wholeCrc, std::string& written) {
+    return RecoveryEnd(options, stamina::CommitRecoveryPieces(draft, wholeCrc), base, count, written);
+}
+
+// Writes them in a pass of their own, when no draft could be kept.
+int WriteRecovery(const SplitOptions& options, int64_t pieceSize, const std::string& base, int count,
+                  uint32_t wholeCrc, const stamina::CrcProgress& progress, std::string& written) {
+    return RecoveryEnd(options,
+                       stamina::WriteRecoveryPieces(progress, pieceSize, options.Recovery, 1, options.Recovery,
+                                                    options.File, base, wholeCrc),
+                       base, count, written);
 }
 
 int RunSplit(const SplitOptions& options, const Common& common) {
@@ -141,19 +154,39 @@ int RunSplit(const SplitOptions& options, const Common& common) {
         refused != kDone)
         return refused;
 
-    // Piece 1 reads the whole file for its CRC-32; the others only their own bytes; the
-    // recovery pieces read it once more.
-    const int64_t recoveryWork = options.Recovery > 0 ? size : 0;
-    ProgressLine progress("split", size + size - std::min(size, pieceSize - stamina::kPieceHeaderSize) + recoveryWork,
-                          common.Quiet);
+    // The recovery pieces are drafted first: that pass also finds the file's CRC-32,
+    // which piece 1 would otherwise read the whole file for. They take their names
+    // once the data pieces are complete.
+    const int64_t firstPass = options.Recovery > 0 ? size : size - std::min(size, pieceSize - stamina::kPieceHeaderSize);
+    ProgressLine progress("split", size + firstPass, common.Quiet);
     int64_t before = 0;
     // The pieces are listed once the progress line is done with the terminal.
     std::string written;
+    stamina::RecoveryDraft draft;
+    if (options.Recovery > 0) {
+        // Without room for them the data pieces still come first; the recovery pieces
+        // are tried again after them.
+        if (stamina::DraftRecoveryPieces(BytesProgress(progress, 0, size), pieceSize, options.Recovery, 1,
+                                         options.Recovery, options.File, base, draft) != 0 &&
+            stamina::LastErrorCode() != stamina::kDiskFull) {
+            const std::string reason = EngineReason();
+            std::fputs("vantrel: no piece was completed\n", stderr);
+            return Fail(reason);
+        }
+        before = size;
+    }
     const int64_t perPiece = pieceSize - stamina::kPieceHeaderSize;
     for (int piece = 1; piece <= count; ++piece) {
         const int64_t data = std::min(size - (piece - 1) * perPiece, perPiece);
-        const int64_t step = piece == 1 ? size : data;
-        if (stamina::WriteSplitPiece(StepProgress(progress, before, step), pieceSize, piece, options.File, base) != 0) {
+        const int64_t step = piece == 1 && options.Recovery == 0 ? size : data;
+        const stamina::ProgressCallback stepProgress = StepProgress(progress, before, step);
+        int result = stamina::WriteSplitPiece(stepProgress, pieceSize, piece, options.File, base);
+        if (result != 0 && draft.Ready() && stamina::LastErrorCode() == stamina::kDiskFull) {
+            // The drafted recovery pieces give their room back to the data pieces.
+            draft.Discard();
+            result = stamina::WriteSplitPiece(stepProgress, pieceSize, piece, options.File, base);
+        }
+        if (result != 0) {
             const std::string reason = EngineReason();
             std::cout << written << std::flush;
             if (piece > 1)
@@ -169,10 +202,11 @@ int RunSplit(const SplitOptions& options, const Common& common) {
     const int64_t crc = stamina::SetCrc32(base + stamina::PieceExtension(1));
     if (options.Recovery > 0) {
         if (crc < 0) return Fail(EngineReason());
-        if (int failed = WriteRecovery(options, pieceSize, base, count, static_cast<uint32_t>(crc),
-                                       BytesProgress(progress, before, size), written);
-            failed != kDone)
-            return failed;
+        const int failed =
+            draft.Ready() ? CommitRecovery(options, draft, base, count, static_cast<uint32_t>(crc), written)
+                          : WriteRecovery(options, pieceSize, base, count, static_cast<uint32_t>(crc),
+                                          BytesProgress(progress, 0, size), written);
+        if (failed != kDone) return failed;
     }
     progress.Finish();
     std::cout << written;

@@ -104,19 +104,15 @@ frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, 
     return *window;
 }
 
-namespace {
-
-// Runs `sum` with a progress callback that opens the piece progress window once the
-// sum outlasts a moment (a short one would only flash it); nullopt after Cancel.
-template <typename Sum>
-auto SumWithCancel(Dialogs& dialogs, const QString& path, Sum sum) -> std::optional<decltype(sum(stamina::CrcProgress{}))> {
+std::optional<int64_t> SumWithCancel(Dialogs& dialogs, const QString& path, const QString& to,
+                                     const std::function<int64_t(const stamina::CrcProgress&)>& sum) {
     constexpr qint64 kQuietMs = 50, kEventGapMs = 20;
     QElapsedTimer running, sinceEvents;
     running.start();
     sinceEvents.start();
     std::unique_ptr<frmAVI> window;
     bool cancelled = false;
-    auto result = sum([&](int64_t done, int64_t total) {
+    const int64_t result = sum([&](int64_t done, int64_t total) {
         if (!window) {
             // The window stays shut for a short sum, but its owner keeps being served.
             if (running.elapsed() < kQuietMs) {
@@ -126,7 +122,7 @@ auto SumWithCancel(Dialogs& dialogs, const QString& path, Sum sum) -> std::optio
                 }
                 return 0;
             }
-            window = dialogs.ShowPieceProgress("  " + path, "  CRC32", "");
+            window = dialogs.ShowPieceProgress("  " + path, "  " + to, "");
         }
         cancelled = window->Progress(done, total) != 0;
         return cancelled ? 1 : 0;
@@ -135,17 +131,19 @@ auto SumWithCancel(Dialogs& dialogs, const QString& path, Sum sum) -> std::optio
     return result;
 }
 
-}  // namespace
-
 std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path) {
-    return SumWithCancel(dialogs, path,
-                         [&](const stamina::CrcProgress& progress) { return platform::GetCrc32Text(path, progress); });
+    QString text;
+    const auto done = SumWithCancel(dialogs, path, "CRC32", [&](const stamina::CrcProgress& progress) {
+        text = platform::GetCrc32Text(path, progress);
+        return int64_t{0};
+    });
+    if (!done) return std::nullopt;
+    return text;
 }
 
 std::optional<int64_t> Crc32WithCancel(Dialogs& dialogs, const QString& path) {
-    return SumWithCancel(dialogs, path, [&](const stamina::CrcProgress& progress) {
-        return stamina::DxFileCRC32(path.toStdString(), progress);
-    });
+    return SumWithCancel(dialogs, path, "CRC32",
+                         [&](const stamina::CrcProgress& progress) { return stamina::DxFileCRC32(path.toStdString(), progress); });
 }
 
 QString NamingFile(const QString& path, const QString& text) { return path + ": " + text; }

@@ -78,6 +78,11 @@ QString WriteHistoryFile(AppContext& context, Dialogs& dialogs, HistoryLines& li
 frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, const QString& from, const QString& to,
                              const QString& date);
 
+// Runs `sum`, a pass over the file at `path`, with a progress callback that opens the
+// piece progress window (`to` on its target line) once the pass outlasts a moment (a
+// short one would only flash it); nullopt after Cancel.
+std::optional<int64_t> SumWithCancel(Dialogs& dialogs, const QString& path, const QString& to,
+                                     const std::function<int64_t(const stamina::CrcProgress&)>& sum);
 // The file's CRC-32 text as GetCrc32Text gives it. A sum that runs longer than a
 // moment shows the piece progress window with Cancel, which it then closes; nullopt
 // when Cancel was pressed.

@@ -1,9 +1,9 @@
 #include "split_runner.h"
 
 #include "drive_kinds.h"
+#include "crc_text.h"
 #include "formats.h"
 #include "piece_sizes.h"
-#include "recovery.h"
 #include "startup.h"
 #include "stamina.h"
 #include "std_text.h"
@@ -120,7 +120,14 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
         return outcome;
     }
 
-    const std::optional<QString> crc = shell::Crc32TextWithCancel(dialogs_, job.SourcePath);
+    // In the folder flow the recovery pieces are drafted in the pass that sums the file
+    // (one read less) and named once the data pieces are complete; a file on a diskette
+    // drive is not summed there.
+    draft_.Discard();
+    const bool drafting = recovery > 0 && !disketteFlow && stamina::DisketteCapacity(Std(job.SourcePath)) < 101;
+    std::optional<QString> crc = drafting ? DraftRecovery(job) : shell::Crc32TextWithCancel(dialogs_, job.SourcePath);
+    // Without room for the recovery pieces the data pieces still come first.
+    if (crc && crc->isEmpty() && drafting) crc = shell::Crc32TextWithCancel(dialogs_, job.SourcePath);
     if (!crc) {
         status_(outcome.Status = "Split cancelled.");
         return outcome;
@@ -136,7 +143,7 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
     stamina::FileEntry before;
     stamina::DxFileInfo(Std(job.SourcePath), before);
     sourceBytes_ = before.Size;
-    runBytes_ = sourceBytes_ * (1 + (recovery == 0 ? 0 : disketteFlow ? recovery : 1));
+    runBytes_ = sourceBytes_ * (1 + (recovery == 0 || draft_.Ready() ? 0 : disketteFlow ? recovery : 1));
     for (int piece = 1; piece <= count; ++piece) {
         if (!WritePiece(job, piece, count, disketteFlow, lines)) {
             progress_.reset();
@@ -152,20 +159,10 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
         return outcome;
     }
     if (recovery > 0) {
-        // The sum the pieces carry; a file on a diskette drive was not summed above.
-        bool hex = false;
-        uint32_t wholeCrc = outcome.Crc32Text.toUInt(&hex, 16);
-        if (!hex) {
-            const std::optional<int64_t> sum = shell::Crc32WithCancel(dialogs_, job.SourcePath);
-            if (!sum || *sum < 0) {
-                if (sum) shell::ReportStaminaFailure(dialogs_);
-                status_(outcome.Status = RecoveryStoppedText(0, recovery));
-                return outcome;
-            }
-            wholeCrc = static_cast<uint32_t>(*sum);
-        }
         int written = 0;
-        if (!WriteRecovery(job, wholeCrc, disketteFlow, lines, written)) {
+        const bool done = draft_.Ready() ? CommitRecovery(job, lines, written)
+                                         : WriteRecovery(job, outcome.Crc32Text, disketteFlow, lines, written);
+        if (!done) {
             progress_.reset();
             status_(outcome.Status = RecoveryStoppedText(written, recovery));
             return outcome;
@@ -203,22 +200,28 @@ QString SplitRunner::CompletedStatus(const SplitJob& job, int count) {
     return done + " Could not move to the trash: " + kept.Text(base);
 }
 
+bool SplitRunner::ReplaceAllowed(const SplitJob& job, const QStringList& paths) {
+    if (!job.ReplaceWarning) return true;
+    for (const QString& path : paths) {
+        if (!stamina::FileExists(Std(path))) continue;
+        if (progress_) progress_->hide();
+        stamina::FileEntry existing;
+        stamina::DxFileInfo(Std(path), existing);
+        const QString answer = dialogs_.AskReplace(
+            path, QLocale().toString(static_cast<qlonglong>(existing.Size)) + " Bytes", LongDateTime(existing.Modified));
+        if (answer != "y") return false;
+    }
+    return true;
+}
+
 bool SplitRunner::WriteWithQuestions(const SplitJob& job, const Write& write, bool disketteFlow, DisketteAnswer& volume) {
     for (;;) {
         if (disketteFlow) {
             volume = diskette_ ? diskette_(write.Prompt, job.SourcePath, write.Paths.front(), job.TargetFolder)
                                : DisketteAnswer{};
             if (volume.Result != "O") return false;
-        } else if (job.ReplaceWarning) {
-            for (const QString& path : write.Paths) {
-                if (!stamina::FileExists(Std(path))) continue;
-                if (progress_) progress_->hide();
-                stamina::FileEntry existing;
-                stamina::DxFileInfo(Std(path), existing);
-                const QString answer = dialogs_.AskReplace(
-                    path, QLocale().toString(static_cast<qlonglong>(existing.Size)) + " Bytes", LongDateTime(existing.Modified));
-                if (answer != "y") return false;
-            }
+        } else if (!ReplaceAllowed(job, write.Paths)) {
+            return false;
         }
         const QString date = platform::FormatFileDate(QDateTime::currentDateTime());
         shell::ShowPieceProgressFor(progress_, dialogs_, "  " + job.SourcePath, "  " + write.To, "  " + date);
@@ -249,8 +252,16 @@ bool SplitRunner::WritePiece(const SplitJob& job, int piece, int count, bool dis
                       path,
                       {piece, count, before, std::clamp<int64_t>(sourceBytes_ - before, 0, share), runBytes_},
                       [&](shell::frmAVI& progress) {
-                          return stamina::WriteSplitPiece(progress.Callback(), job.AppliedPieceSize, piece,
-                                                          Std(job.SourcePath), Std(job.TargetFolder + job.BaseName));
+                          const auto cut = [&] {
+                              return stamina::WriteSplitPiece(progress.Callback(), job.AppliedPieceSize, piece,
+                                                              Std(job.SourcePath), Std(job.TargetFolder + job.BaseName));
+                          };
+                          const int result = cut();
+                          if (result == 0 || !draft_.Ready() || stamina::LastErrorCode() != stamina::kDiskFull)
+                              return result;
+                          // The drafted recovery pieces give their room back to the data pieces.
+                          draft_.Discard();
+                          return cut();
                       }};
     DisketteAnswer volume;
     if (!WriteWithQuestions(job, write, disketteFlow, volume)) return false;
@@ -258,8 +269,19 @@ bool SplitRunner::WritePiece(const SplitJob& job, int piece, int count, bool dis
     return true;
 }
 
-bool SplitRunner::WriteRecovery(const SplitJob& job, uint32_t wholeCrc, bool disketteFlow,
+bool SplitRunner::WriteRecovery(const SplitJob& job, const QString& crcText, bool disketteFlow,
                                 shell::HistoryLines& lines, int& written) {
+    // The sum the pieces carry; a file on a diskette drive was not summed before them.
+    bool hex = false;
+    uint32_t wholeCrc = crcText.toUInt(&hex, 16);
+    if (!hex) {
+        const std::optional<int64_t> sum = shell::Crc32WithCancel(dialogs_, job.SourcePath);
+        if (!sum || *sum < 0) {
+            if (sum) shell::ReportStaminaFailure(dialogs_);
+            return false;
+        }
+        wholeCrc = static_cast<uint32_t>(*sum);
+    }
     const int total = job.RecoveryPieces;
     const QString of = " of " + QString::number(total);
     const auto write = [&](int first, int last, const QString& what) {
@@ -294,6 +316,45 @@ bool SplitRunner::WriteRecovery(const SplitJob& job, uint32_t wholeCrc, bool dis
         AddRecord(RecoveryPath(job.TargetFolder, job.BaseName, number), number, total, true, true, volume, lines);
         written = number;
     }
+    return true;
+}
+
+std::optional<QString> SplitRunner::DraftRecovery(const SplitJob& job) {
+    const int total = job.RecoveryPieces;
+    const QString what = total == 1 ? QString("1 recovery piece") : QString::number(total) + " recovery pieces";
+    status_("Building " + what);
+    const auto result = shell::SumWithCancel(dialogs_, job.SourcePath, "CRC32, " + what,
+                                             [&](const stamina::CrcProgress& progress) {
+                                                 return int64_t{stamina::DraftRecoveryPieces(
+                                                     progress, job.AppliedPieceSize, total, 1, total,
+                                                     Std(job.SourcePath), Std(job.TargetFolder + job.BaseName), draft_)};
+                                             });
+    if (!result) return std::nullopt;
+    if (*result == 0) return platform::CrcText(draft_.WholeCrc());
+    if (stamina::LastErrorCode() == stamina::kDiskFull) return QString();
+    shell::ReportStaminaFailure(dialogs_);
+    return std::nullopt;
+}
+
+bool SplitRunner::CommitRecovery(const SplitJob& job, shell::HistoryLines& lines, int& written) {
+    QStringList paths;
+    for (int number = 1; number <= job.RecoveryPieces; ++number)
+        paths << RecoveryPath(job.TargetFolder, job.BaseName, number);
+    if (!ReplaceAllowed(job, paths)) {
+        draft_.Discard();
+        return false;
+    }
+    // The sum the data pieces carry, which the draft must have been made from.
+    const int64_t crc = stamina::SetCrc32(Std(PiecePath(job.TargetFolder, job.BaseName, 1)));
+    if (crc < 0 || stamina::CommitRecoveryPieces(draft_, static_cast<uint32_t>(crc)) != 0) {
+        draft_.Discard();
+        shell::ReportStaminaFailure(dialogs_);
+        return false;
+    }
+    written = job.RecoveryPieces;
+    for (int number = 1; number <= job.RecoveryPieces; ++number)
+        AddRecord(RecoveryPath(job.TargetFolder, job.BaseName, number), number, job.RecoveryPieces, true, false, {},
+                  lines);
     return true;
 }
 

@@ -6,12 +6,14 @@
 #include "app_context.h"
 #include "dialogs.h"
 #include "shell_actions.h"
+#include "recovery.h"
 #include "split_plan.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace split {
 
@@ -62,12 +64,21 @@ private:
     };
     // Asks for the disk (again after a failed write on it) or about replacing, then
     // writes with the progress window. False when cancelled or failed.
+    // With the replace warning on, asks before each of `paths` that exists. False when
+    // one is declined.
+    bool ReplaceAllowed(const SplitJob& job, const QStringList& paths);
     bool WriteWithQuestions(const SplitJob& job, const Write& write, bool disketteFlow, DisketteAnswer& volume);
     bool WritePiece(const SplitJob& job, int piece, int count, bool disketteFlow, shell::HistoryLines& lines);
-    // Recovery pieces 1..N in one pass, or one per disk in the diskette flow; `written`
-    // counts those that are complete.
-    bool WriteRecovery(const SplitJob& job, uint32_t wholeCrc, bool disketteFlow, shell::HistoryLines& lines,
+    // Recovery pieces 1..N in a pass of their own after the data pieces (whose CRC-32
+    // text is `crcText`), or one per disk in the diskette flow; `written` counts those
+    // that are complete.
+    bool WriteRecovery(const SplitJob& job, const QString& crcText, bool disketteFlow, shell::HistoryLines& lines,
                        int& written);
+    // The folder flow's recovery pieces: drafted in the pass that sums the file (its
+    // CRC-32 text; nullopt after Cancel or a failure shown), named after the data pieces.
+    // An empty text when the disk has no room for them: the data pieces come first.
+    std::optional<QString> DraftRecovery(const SplitJob& job);
+    bool CommitRecovery(const SplitJob& job, shell::HistoryLines& lines, int& written);
     void AddRecord(const QString& path, int number, int count, bool recovery, bool disketteFlow,
                    const DisketteAnswer& volume, shell::HistoryLines& lines);
     // "Split completed." and what became of pieces of another set beyond `count` and
@@ -84,6 +95,7 @@ private:
     // The source bytes the whole run reads: once for the pieces, again for each pass
     // over it that writes recovery pieces.
     int64_t runBytes_ = 0;
+    stamina::RecoveryDraft draft_;
 };
 
 }  // namespace split

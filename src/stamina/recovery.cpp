@@ -34,29 +34,51 @@ int FailFor(const std::string& path, int code) {
 
 }  // namespace
 
-int WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
-                        const std::string& source, const std::string& targetBase, uint32_t wholeCrc) {
+struct RecoveryDraft::State {
+    std::string Source;
+    Fd In;
+    FileIdentity Id;
+    RecoveryInfo Info;          // all but Number and ParityCrc, which differ by piece
+    int First = 0;
+    std::vector<std::string> Targets;
+    std::vector<std::unique_ptr<PartialFile>> Outs;
+    std::vector<uint32_t> ParityCrcs;
+};
+
+RecoveryDraft::RecoveryDraft() = default;
+RecoveryDraft::~RecoveryDraft() = default;
+
+void RecoveryDraft::Discard() { state_.reset(); }
+
+uint32_t RecoveryDraft::WholeCrc() const { return state_ ? state_->Info.WholeCrc : 0; }
+
+int DraftRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
+                        const std::string& source, const std::string& targetBase, RecoveryDraft& draft) {
     ClearError();
+    draft.state_.reset();
     if (pieceSize <= kPieceHeaderSize || pieceSize > kHeaderSizeLimit) return Fail(kInvalidPieceSize);
     if (count > kMaxRecoveryPieces) return Fail(kTooManyPieces);
     if (count < 1 || first < 1 || first > last || last > count) return Fail(kPieceOutOfRange);
+    auto state = std::make_unique<RecoveryDraft::State>();
+    state->Source = source;
+    state->First = first;
     struct stat st {};
-    Fd in = OpenForRead(source, st);
-    if (!in) return FailFor(source, LastErrorCode());
+    state->In = OpenForRead(source, st);
+    if (!state->In) return FailFor(source, LastErrorCode());
+    const int in = state->In.Get();
     const int64_t size = st.st_size, per = pieceSize - kPieceHeaderSize;
     const int64_t pieces = PiecesFor(size, per);
     if (pieces > kMaxRecoveredSetPieces || pieces + count > 255) return Fail(kTooManyPieces);
     const int k = static_cast<int>(pieces), rows = last - first + 1;
     const int64_t shard = ShardLength(pieceSize, size);
-    const FileIdentity id = IdentityOf(st);
+    state->Id = IdentityOf(st);
 
-    RecoveryInfo info;
+    RecoveryInfo& info = state->Info;
     info.DataPieces = k;
     info.RecoveryPieces = count;
     info.PieceSize = pieceSize;
     info.OriginalSize = size;
     info.Date = ToOleDate(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    info.WholeCrc = wholeCrc;
     // The name field exactly as the data pieces' headers hold it.
     SplitHeader record{};
     info.Name = CutAtCharacter(SplitFolder(source).second, kPieceNameSize);
@@ -65,29 +87,28 @@ int WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int coun
 
     // Each piece goes under a partial name, so a link planted at its name is replaced,
     // never followed, and nothing half-written ever has the final name.
-    std::vector<std::string> targets;
-    std::vector<std::unique_ptr<PartialFile>> outs;
     for (int j = first; j <= last; ++j) {
-        targets.push_back(targetBase + RecoveryExtension(j));
+        state->Targets.push_back(targetBase + RecoveryExtension(j));
+        const std::string& target = state->Targets.back();
         struct stat existing {};
-        if (::stat(targets.back().c_str(), &existing) == 0 && SameFile(existing, st))
-            return FailFor(targets.back(), kPieceOverwritesSource);
-        outs.push_back(std::make_unique<PartialFile>());
-        if (int code = outs.back()->Create(targets.back()); code != 0) return FailFor(targets.back(), code);
+        if (::stat(target.c_str(), &existing) == 0 && SameFile(existing, st))
+            return FailFor(target, kPieceOverwritesSource);
+        state->Outs.push_back(std::make_unique<PartialFile>());
+        if (int code = state->Outs.back()->Create(target); code != 0) return FailFor(target, code);
         // Blocks of zero parity are left as holes, which must read as zeros.
-        if (::ftruncate(outs.back()->Get(), kPieceHeaderSize + shard) != 0) return FailFor(targets.back(), -errno);
+        if (::ftruncate(state->Outs.back()->Get(), kPieceHeaderSize + shard) != 0) return FailFor(target, -errno);
     }
 
     const std::vector<unsigned char> matrix = CodeMatrix(k, last);
     StripeCoder coder(k, rows, &matrix[static_cast<size_t>((k + first - 1) * k)]);
     // The pieces' regions are read side by side; the system's read-ahead follows each.
-    ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
     std::vector<StripeReader::Region> regions;
-    for (int i = 0; i < k; ++i) regions.push_back({in.Get(), i * per, DataLengthOf(i, per, size)});
+    for (int i = 0; i < k; ++i) regions.push_back({in, i * per, DataLengthOf(i, per, size)});
     // Two stripes of the data are held (one being read), one of the parity.
     const size_t stripe = StripeLength(2 * k + rows, shard);
     Buffers parity(static_cast<size_t>(rows), stripe);
-    std::vector<uint32_t> parityCrcs(static_cast<size_t>(rows));
+    state->ParityCrcs.assign(static_cast<size_t>(rows), 0);
 
     Progress bytes(progress, size);
     int64_t done = 0;
@@ -99,34 +120,55 @@ int WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int coun
         if (data.Length == 0) break;
         coder.Run(data.Length, data.Buffers, parity.Pointers());
         for (size_t r = 0; r < static_cast<size_t>(rows); ++r) {
-            parityCrcs[r] = Crc32(parityCrcs[r], parity[r], data.Length);
-            if (!WriteOrSkipZeros(outs[r]->Get(), parity[r], data.Length, kPieceHeaderSize + data.At))
-                return FailFor(targets[r], -errno);
+            state->ParityCrcs[r] = Crc32(state->ParityCrcs[r], parity[r], data.Length);
+            if (!WriteOrSkipZeros(state->Outs[r]->Get(), parity[r], data.Length, kPieceHeaderSize + data.At))
+                return FailFor(state->Targets[r], -errno);
         }
         for (int i = 0; i < k; ++i) done += static_cast<int64_t>(InStripe(DataLengthOf(i, per, size), data.At, data.Length));
         if (!bytes.Report(done)) return Fail(kOperationAborted);
     }
 
-    // The source must still be the file the data pieces were cut from.
     struct stat now {};
-    if (::fstat(in.Get(), &now) != 0 || !(IdentityOf(now) == id)) return FailFor(source, kFileChanged);
-    uint32_t whole = 0;
+    if (::fstat(in, &now) != 0 || !(IdentityOf(now) == state->Id)) return FailFor(source, kFileChanged);
     for (int i = 0; i < k; ++i) {
         info.DataCrcs.push_back(reader.Crc(static_cast<size_t>(i)));
-        whole = CombineCrc(whole, info.DataCrcs.back(), DataLengthOf(i, per, size));
+        info.WholeCrc = CombineCrc(info.WholeCrc, info.DataCrcs.back(), DataLengthOf(i, per, size));
     }
-    if (whole != wholeCrc) return FailFor(source, kFileChanged);
+    // The data pieces' own pass over the file is spared.
+    StoreCrc(state->Id, info.WholeCrc);
+    draft.state_ = std::move(state);
+    return 0;
+}
 
-    for (size_t r = 0; r < static_cast<size_t>(rows); ++r) {
-        info.Number = first + static_cast<int>(r);
-        info.ParityCrc = parityCrcs[r];
+int CommitRecoveryPieces(RecoveryDraft& draft, uint32_t wholeCrc) {
+    ClearError();
+    const std::unique_ptr<RecoveryDraft::State> state = std::move(draft.state_);
+    if (!state) return Fail(kInvalidArgument);
+    // The source must still be the file the data pieces were cut from, under its name.
+    struct stat now {}, named {};
+    if (::fstat(state->In.Get(), &now) != 0 || !(IdentityOf(now) == state->Id) ||
+        ::stat(state->Source.c_str(), &named) != 0 || !(IdentityOf(named) == state->Id) ||
+        state->Info.WholeCrc != wholeCrc)
+        return FailFor(state->Source, kFileChanged);
+    RecoveryInfo info = state->Info;
+    for (size_t r = 0; r < state->Outs.size(); ++r) {
+        info.Number = state->First + static_cast<int>(r);
+        info.ParityCrc = state->ParityCrcs[r];
         unsigned char raw[kPieceHeaderSize];
         EncodeRecoveryHeader(info, raw);
-        if (!WriteAt(outs[r]->Get(), raw, sizeof raw, 0)) return FailFor(targets[r], -errno);
+        if (!WriteAt(state->Outs[r]->Get(), raw, sizeof raw, 0)) return FailFor(state->Targets[r], -errno);
     }
-    for (size_t r = 0; r < static_cast<size_t>(rows); ++r)
-        if (int code = outs[r]->Commit(NeedsSync(targets[r])); code != 0) return FailFor(targets[r], code);
+    for (size_t r = 0; r < state->Outs.size(); ++r)
+        if (int code = state->Outs[r]->Commit(NeedsSync(state->Targets[r])); code != 0)
+            return FailFor(state->Targets[r], code);
     return 0;
+}
+
+int WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
+                        const std::string& source, const std::string& targetBase, uint32_t wholeCrc) {
+    RecoveryDraft draft;
+    if (DraftRecoveryPieces(progress, pieceSize, count, first, last, source, targetBase, draft) != 0) return -1;
+    return CommitRecoveryPieces(draft, wholeCrc);
 }
 
 namespace {

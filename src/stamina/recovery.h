@@ -8,6 +8,7 @@
 #include "stamina.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,48 @@ int ReadRecoveryInfo(const std::string& path, RecoveryInfo& out);
 // Whether a recovery piece and a data piece belong to the same set.
 bool SameRecoverySet(const RecoveryInfo& recovery, const PieceInfo& piece);
 
-// Writes recovery pieces first..last of `count` for the split of `source` into pieces
-// of `pieceSize`, as targetBase + RecoveryExtension(j), in one pass over the source,
-// read in stripes so memory stays bounded whatever the piece size. `wholeCrc` is the
-// CRC-32 of the original the data pieces carry: a source that no longer has it fails
-// with kFileChanged. Each piece is written under a partial name and renamed into place
-// when complete (flushed first on a drive that is carried away). `progress` hears the
-// source bytes read. 0, or -1 with LastErrorCode and LastErrorFile; kTooManyPieces for
-// more than kMaxRecoveredSetPieces data pieces or k + count over 255.
+// Recovery pieces made from the source before the data pieces are cut, so that one
+// read of the file serves both the whole-file CRC-32 and the parity. The pieces wait
+// under partial names until CommitRecoveryPieces; a draft dropped uncommitted leaves
+// nothing behind.
+class RecoveryDraft {
+public:
+    RecoveryDraft();
+    ~RecoveryDraft();
+    RecoveryDraft(const RecoveryDraft&) = delete;
+    RecoveryDraft& operator=(const RecoveryDraft&) = delete;
+
+    bool Ready() const { return state_ != nullptr; }
+    // Drops the pieces drafted, giving back their room on the disk.
+    void Discard();
+    // The CRC-32 of the whole source as the draft read it; 0 when not Ready().
+    uint32_t WholeCrc() const;
+
+    struct State;
+
+private:
+    friend int DraftRecoveryPieces(const CrcProgress&, int64_t, int, int, int, const std::string&,
+                                   const std::string&, RecoveryDraft&);
+    friend int CommitRecoveryPieces(RecoveryDraft&, uint32_t);
+    std::unique_ptr<State> state_;
+};
+
+// Makes recovery pieces first..last of `count` for the split of `source` into pieces
+// of `pieceSize`, to be named targetBase + RecoveryExtension(j), in one pass over the
+// source read in stripes, so memory stays bounded whatever the piece size. The sum it
+// finds is remembered for the file as DxFileCRC32's is, so the data pieces need not
+// read the file again. `progress` hears the source bytes read. 0, or -1 with
+// LastErrorCode and LastErrorFile; kTooManyPieces for more than kMaxRecoveredSetPieces
+// data pieces or k + count over 255.
+int DraftRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
+                        const std::string& source, const std::string& targetBase, RecoveryDraft& draft);
+// Names the draft's pieces, flushed first on a drive that is carried away. `wholeCrc`
+// is the CRC-32 of the original the data pieces carry: when it, or the source since the
+// draft read it, differs, the draft is dropped with kFileChanged. 0, or -1 with
+// LastErrorCode and LastErrorFile; the draft is used up either way.
+int CommitRecoveryPieces(RecoveryDraft& draft, uint32_t wholeCrc);
+
+// Draft and commit in one call, for data pieces already written.
 int WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
                         const std::string& source, const std::string& targetBase, uint32_t wholeCrc);
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -388,13 +389,21 @@ TEST(RecoveryCommandAttacks, ASplitWhoseRecoveryPiecesFillTheDiskKeepsTheWholeDa
     TempDir dir;
     const std::string data = testing_support::RandomBytes(400000, 10);
     WriteFile(dir / "f.bin", data);
-    // The four data pieces fit, their two recovery pieces do not.
-    const Ran ran = RunVantrel({"split", "-q", "f.bin", "-s", "100K", "-r", "2", "-o", disk.Path()}, dir.Path());
-    EXPECT_EQ(ran.Code, 1);
-    EXPECT_NE(ran.Err.find("complete pieces: f.001 - f.004; the recovery pieces are not"), std::string::npos) << ran.Err;
-    EXPECT_EQ(FolderNames(disk.Path()), (std::vector<std::string>{"f.001", "f.002", "f.003", "f.004"}))
-        << "no recovery piece half-written under any name";
-    const Ran join = RunVantrel({"join", "-q", "-o", dir / "joined", disk / "f.001"});
-    EXPECT_EQ(join.Code, 0) << join.Err;
-    EXPECT_TRUE(ReadFile(dir / "joined") == data);
+    // The four data pieces fit, their recovery pieces do not: 2 of them fit until the
+    // data pieces need the room, 6 not even alone. The data pieces come first.
+    for (const char* recovery : {"2", "6"}) {
+        SCOPED_TRACE(recovery);
+        std::filesystem::remove(dir / "joined");
+        for (const std::string& name : FolderNames(disk.Path())) std::filesystem::remove(disk / name);
+        const Ran ran =
+            RunVantrel({"split", "-q", "f.bin", "-s", "100K", "-r", recovery, "-o", disk.Path()}, dir.Path());
+        EXPECT_EQ(ran.Code, 1);
+        EXPECT_NE(ran.Err.find("complete pieces: f.001 - f.004; the recovery pieces are not"), std::string::npos)
+            << ran.Err;
+        EXPECT_EQ(FolderNames(disk.Path()), (std::vector<std::string>{"f.001", "f.002", "f.003", "f.004"}))
+            << "no recovery piece half-written under any name";
+        const Ran join = RunVantrel({"join", "-q", "-o", dir / "joined", disk / "f.001"});
+        EXPECT_EQ(join.Code, 0) << join.Err;
+        EXPECT_TRUE(ReadFile(dir / "joined") == data);
+    }
 }

@@ -1,6 +1,7 @@
 // The split's recovery pieces: written after the pieces, read back and used for a
 // repair, cancelled, refused, written over older sets and onto full disks.
 #include "modal.h"
+#include "run_watch.h"
 #include "recovery.h"
 #include "small_disk.h"
 #include "splitting_fixture.h"
@@ -53,23 +54,19 @@ std::vector<std::string> Names(std::initializer_list<const char*> names) { retur
 TEST_F(SplittingWithRecovery, TwoRecoveryPiecesReadBackAndRebuildAnyTwoLostFiles) {
     context.Settings->WriteSetting("Settings", "Sok", "1");
     job.RecoveryPieces = 2;
-    QStringList runLines, titles, targets;
-    DuringStep("Building 2 recovery pieces", [&](QWidget* progress, int) {
+    QStringList runLines;
+    DuringStep("Building split file 3 of 3", [&](QWidget* progress, int) {
         runLines << progress->findChild<QLabel*>("lblRun")->text();
-        titles << progress->windowTitle();
-        targets << progress->findChild<QLabel*>("lblTo")->text();
     });
     const SplitOutcome outcome = Run();
     ASSERT_TRUE(outcome.Completed);
-    EXPECT_EQ(statuses, (QStringList{"", "Building split file 1 of 3", "Building split file 2 of 3",
-                                     "Building split file 3 of 3", "Building 2 recovery pieces", "Split completed."}));
+    // Drafted in the pass that sums the file, named once the pieces are complete.
+    EXPECT_EQ(statuses, (QStringList{"", "Building 2 recovery pieces", "Building split file 1 of 3",
+                                     "Building split file 2 of 3", "Building split file 3 of 3", "Split completed."}));
     EXPECT_EQ(OutNames(), Names({"movie.001", "movie.002", "movie.003", "movie.r01", "movie.r02"}));
-    ASSERT_FALSE(runLines.isEmpty()) << "the same progress window goes on through the recovery pieces";
-    // The run reads the file twice: once for the pieces, once for the recovery pieces.
-    for (const QString& line : runLines) EXPECT_TRUE(line.startsWith("2 recovery pieces · ")) << line.toStdString();
-    EXPECT_TRUE(runLines.last().startsWith("2 recovery pieces · 5.0 kB of 5.0 kB")) << runLines.last().toStdString();
-    EXPECT_EQ(titles.last(), "Vantrel - Split");
-    EXPECT_EQ(targets.last(), "  " + Recovery(1) + " - movie.r02");
+    ASSERT_FALSE(runLines.isEmpty());
+    // The pieces read the file once; the recovery pieces need no pass of their own.
+    EXPECT_TRUE(runLines.last().startsWith("piece 3 of 3 · 2.5 kB of 2.5 kB")) << runLines.last().toStdString();
 
     const auto whole = static_cast<uint32_t>(stamina::DxFileCRC32(dir / "movie.mkv"));
     for (int j = 1; j <= 2; ++j) {
@@ -143,31 +140,46 @@ TEST_F(SplittingWithRecovery, NoneWritesNoRecoveryPieceAndNoRecoveryLine) {
     EXPECT_FALSE(lines.join("\n").contains("ecovery"));
 }
 
-TEST_F(SplittingWithRecovery, CancelHalfWayThroughTheRecoveryPiecesLeavesNoneOfThem) {
+// The recovery pieces are drafted in the pass that sums the file, before the pieces,
+// and named after them: Cancel in either pass leaves no recovery piece.
+TEST_F(SplittingWithRecovery, CancelWhileDraftingOrCuttingLeavesNoRecoveryPiece) {
     context.Settings->WriteSetting("Settings", "Sok", "1");
-    // Pieces of 4 MiB are coded in several stripes, each one reported.
+    // Sparse: cheap to make, yet each pass lasts long enough to be cancelled.
     const std::string head = testing_support::RandomBytes(5000, 9);
-    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "movie.mkv", head, 12 << 20));
-    data = head + std::string((12 << 20) - head.size(), '\0');
-    job.AppliedPieceSize = (4 << 20) + 512;
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "movie.mkv", head, 48 << 20));
+    job.AppliedPieceSize = (16 << 20) + 512;
     job.RecoveryPieces = 2;
+
+    QString cancelledWhile;
+    SplitOutcome outcome;
+    {
+        testing_support::DuringRun during("frmAVI", [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "frmAVI" && w->isVisible()) {
+                    cancelledWhile = w->findChild<QLabel*>("lblTo")->text();
+                    w->findChild<QPushButton*>("cmdCancel")->click();
+                }
+        });
+        outcome = Run();
+        ASSERT_TRUE(during.Acted()) << "no progress window showed while drafting";
+    }
+    EXPECT_EQ(cancelledWhile, "  CRC32, 2 recovery pieces");
+    EXPECT_FALSE(outcome.Completed);
+    EXPECT_EQ(outcome.Status, "Split cancelled.");
+    EXPECT_TRUE(OutNames().empty()) << "nothing written, no partial file either";
+
     int cancelledAt = -1;
-    DuringStep("Building 2 recovery pieces", [&](QWidget* progress, int percent) {
+    DuringStep("Building split file 2 of 3", [&](QWidget* progress, int percent) {
         if (cancelledAt >= 0 || percent <= 0 || percent >= 100) return;
         cancelledAt = percent;
         progress->findChild<QPushButton*>("cmdCancel")->click();
     });
-    const SplitOutcome outcome = Run();
-    EXPECT_FALSE(outcome.Completed);
-    ASSERT_GT(cancelledAt, 0) << "cancelled while the recovery pieces were being written";
-    EXPECT_EQ(outcome.Status, "Split cancelled: the pieces are complete, 0 of 2 recovery pieces written.");
-    EXPECT_EQ(statuses.last(), outcome.Status);
+    outcome = Run();
+    ASSERT_GT(cancelledAt, 0) << "cancelled while the second piece was being written";
+    EXPECT_EQ(outcome.Status, "Split cancelled.");
     EXPECT_TRUE(dialogs.Errors.isEmpty()) << "a cancel is no error";
     EXPECT_TRUE(dialogs.NotesAsked.isEmpty()) << "no history for a split cut short";
-    EXPECT_EQ(OutNames(), Names({"movie.001", "movie.002", "movie.003"})) << "nothing else, no partial file either";
-    std::string joined;
-    for (int i = 1; i <= 3; ++i) joined += ReadFile(Piece(i).toStdString()).substr(512);
-    EXPECT_TRUE(joined == data) << "the pieces stay a whole set";
+    EXPECT_EQ(OutNames(), Names({"movie.001"})) << "the drafted recovery pieces are gone with the cancel";
 }
 
 TEST_F(SplittingWithRecovery, RefusedBeforeAnythingIsWritten) {
@@ -328,7 +340,7 @@ TEST_F(SplittingWithRecovery, RemovableTargetsAskForEachRecoveryPiecesDisk) {
     EXPECT_EQ(OutNames(), Names({"movie.001", "movie.002", "movie.003", "movie.r01"}));
 }
 
-// The disk fills up during a recovery piece: the error names it, nothing of it is left,
+// The disk fills up with the recovery pieces: the error names one, nothing of them is left,
 // the pieces stay. On a removable disk the same recovery piece is asked for again.
 TEST_F(SplittingWithRecovery, AFullDiskDuringARecoveryPiece) {
     testing_support::SmallDisk disk(384 << 10);
@@ -337,9 +349,11 @@ TEST_F(SplittingWithRecovery, AFullDiskDuringARecoveryPiece) {
     WriteFile(dir / "movie.mkv", data);
     job.AppliedPieceSize = (100 << 10) + 512;
     job.TargetFolder = Q(disk.Path()) + "/";
-    job.RecoveryPieces = 2;   // 200 KiB more than the disk has left
-    for (const bool removable : {false, true}) {
-        SCOPED_TRACE(removable ? "removable" : "fixed");
+    // 2: room for the drafted recovery pieces until the data pieces need it back; 4:
+    // no room even for them. Either way the data pieces come first.
+    for (const auto& [removable, recovery] : {std::pair{false, 2}, std::pair{false, 4}, std::pair{true, 2}}) {
+        SCOPED_TRACE((removable ? "removable, " : "fixed, ") + std::to_string(recovery));
+        job.RecoveryPieces = recovery;
         for (const auto& entry : std::filesystem::directory_iterator(disk.Path())) std::filesystem::remove(entry);
         dialogs.Errors.clear();
         statuses.clear();
@@ -353,7 +367,8 @@ TEST_F(SplittingWithRecovery, AFullDiskDuringARecoveryPiece) {
         EXPECT_FALSE(outcome.Completed);
         ASSERT_EQ(dialogs.Errors.size(), 1);
         EXPECT_TRUE(dialogs.Errors[0].startsWith(job.TargetFolder + "movie.r0")) << dialogs.Errors[0].toStdString();
-        EXPECT_EQ(statuses.last(), "Split cancelled: the pieces are complete, 0 of 2 recovery pieces written.");
+        EXPECT_EQ(statuses.last(), "Split cancelled: the pieces are complete, 0 of " + QString::number(recovery) +
+                                       " recovery pieces written.");
         EXPECT_EQ(FolderNames(disk.Path()), Names({"movie.001", "movie.002", "movie.003"}));
         if (removable) {
             EXPECT_EQ(prompts.mid(3), (QStringList{"Insert diskette for recovery piece 1 of 2",
@@ -374,19 +389,19 @@ TEST_F(SplittingWithRecovery, ALinkPlantedAtARecoveryPieceIsReplaced) {
     EXPECT_EQ(ReadFile(dir / "elsewhere.txt"), "not to be touched");
 }
 
-// The file changes after its pieces, while the recovery pieces are made from it: they
-// would not match the pieces, so none is kept.
-TEST_F(SplittingWithRecovery, ASourceChangedBeforeTheRecoveryPiecesLeavesNone) {
+// The file changes after the recovery pieces were drafted from it, as its pieces are
+// cut: the split fails as any split of a changing file does, and the drafted pieces,
+// which would not match, are not kept.
+TEST_F(SplittingWithRecovery, ASourceChangedAfterTheDraftLeavesNoRecoveryPiece) {
     context.Settings->WriteSetting("Settings", "Sok", "1");
     job.RecoveryPieces = 2;
     onStatus = [this](const QString& text) {
-        if (text == "Building 2 recovery pieces") WriteFile(job.SourcePath.toStdString(), testing_support::RandomBytes(2500, 4));
+        if (text == "Building split file 1 of 3")
+            WriteFile(job.SourcePath.toStdString(), testing_support::RandomBytes(2500, 4));
     };
     const SplitOutcome outcome = Run();
     EXPECT_FALSE(outcome.Completed);
-    ASSERT_EQ(dialogs.Errors.size(), 1);
-    EXPECT_EQ(dialogs.Errors[0], job.SourcePath + ": " + QString::fromStdString(stamina::ErrorText(stamina::kFileChanged)));
-    EXPECT_EQ(outcome.Status, "Split cancelled: the pieces are complete, 0 of 2 recovery pieces written.");
+    EXPECT_EQ(outcome.Status, "Split failed: the file changed during the split.");
     EXPECT_EQ(OutNames(), Names({"movie.001", "movie.002", "movie.003"}));
     EXPECT_TRUE(dialogs.NotesAsked.isEmpty());
 }

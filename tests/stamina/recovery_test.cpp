@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -506,6 +507,99 @@ TEST_F(RecoverySet, ASourceChangedSinceTheSplitWritesNoRecoveryPiece) {
     EXPECT_EQ(WriteRecoveryPieces(touch, kPiece, 3, 1, 3, dir / "report.bin", Base(), static_cast<uint32_t>(crc)), -1);
     EXPECT_EQ(LastErrorCode(), kFileChanged);
     for (const std::string& name : FolderNames(dir.Path())) EXPECT_EQ(name.find(".r0"), std::string::npos) << name;
+}
+
+// Recovery pieces drafted before the data pieces take their names only on commit,
+// byte for byte what the one-call write makes.
+TEST_F(RecoverySet, ADraftIsNamedOnlyWhenCommitted) {
+    std::vector<std::string> written;
+    for (int j = 1; j <= 3; ++j) {
+        written.push_back(ReadFile(RecoveryPath(Base(), j)));
+        ASSERT_EQ(::unlink(RecoveryPath(Base(), j).c_str()), 0);
+    }
+    const std::vector<std::string> before = FolderNames(dir.Path());
+    RecoveryDraft draft;
+    ASSERT_EQ(DraftRecoveryPieces(nullptr, kPiece, 3, 1, 3, dir / "report.bin", Base(), draft), 0) << LastError();
+    ASSERT_TRUE(draft.Ready());
+    EXPECT_EQ(draft.WholeCrc(), static_cast<uint32_t>(DxFileCRC32(dir / "report.bin")));
+    EXPECT_EQ(FolderNames(dir.Path()), before) << "nothing of the draft under any name yet";
+    ASSERT_EQ(CommitRecoveryPieces(draft, draft.WholeCrc()), 0) << LastError();
+    EXPECT_FALSE(draft.Ready());
+    for (int j = 1; j <= 3; ++j) EXPECT_TRUE(ReadFile(RecoveryPath(Base(), j)) == written[static_cast<size_t>(j - 1)]) << j;
+    EXPECT_EQ(CommitRecoveryPieces(draft, 0), -1) << "a draft is used up by its commit";
+}
+
+// A draft that is dropped, or whose source is no longer the file the data pieces were
+// cut from, leaves no recovery piece and no partial file.
+TEST_F(RecoverySet, ADraftDroppedOrOutdatedLeavesNothing) {
+    for (int j = 1; j <= 3; ++j) ASSERT_EQ(::unlink(RecoveryPath(Base(), j).c_str()), 0);
+    const std::vector<std::string> before = FolderNames(dir.Path());
+    const uint32_t crc = static_cast<uint32_t>(DxFileCRC32(dir / "report.bin"));
+    std::string changed = original;
+    changed[100] = static_cast<char>(changed[100] ^ 1);
+    struct Case {
+        const char* What;
+        std::function<void()> Meanwhile;
+        uint32_t Crc;   // what the data pieces carry
+    };
+    const std::vector<Case> cases{
+        {"dropped", nullptr, crc},
+        {"another sum in the data pieces", [] {}, crc ^ 1},
+        {"rewritten in place", [&] { WriteFile(dir / "report.bin", changed); }, crc},
+        {"replaced by another file",
+         [&] {
+             WriteFile(dir / "other.bin", original);
+             ASSERT_EQ(::rename((dir / "other.bin").c_str(), (dir / "report.bin").c_str()), 0);
+         },
+         crc},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFile(dir / "report.bin", original);
+        {
+            RecoveryDraft draft;
+            ASSERT_EQ(DraftRecoveryPieces(nullptr, kPiece, 3, 1, 3, dir / "report.bin", Base(), draft), 0) << LastError();
+            if (c.Meanwhile) {
+                c.Meanwhile();
+                EXPECT_EQ(CommitRecoveryPieces(draft, c.Crc), -1);
+                EXPECT_EQ(LastErrorCode(), kFileChanged);
+                EXPECT_EQ(LastErrorFile(), dir / "report.bin");
+            }
+        }
+        EXPECT_EQ(FolderNames(dir.Path()), before);
+    }
+}
+
+// The draft's sum serves the data pieces: a settled file is not read again for it.
+TEST_F(RecoverySet, TheDraftsSumIsNotWorkedOutAgain) {
+    // A sum is remembered only for a file whose times have settled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    RecoveryDraft draft;
+    ASSERT_EQ(DraftRecoveryPieces(nullptr, kPiece, 3, 1, 3, dir / "report.bin", Base(), draft), 0) << LastError();
+    int reads = 0;
+    const int64_t sum = DxFileCRC32(dir / "report.bin", [&](int64_t, int64_t) { return ++reads, 0; });
+    EXPECT_EQ(sum, int64_t{draft.WholeCrc()});
+    EXPECT_EQ(reads, 0) << "the sum came from the draft";
+}
+
+// Killed between the draft and its commit: no recovery piece takes a name.
+TEST_F(RecoverySet, KilledAfterTheDraftLeavesNoRecoveryPiece) {
+    for (int j = 1; j <= 3; ++j) ASSERT_EQ(::unlink(RecoveryPath(Base(), j).c_str()), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RecoveryDraft draft;
+        if (DraftRecoveryPieces(nullptr, kPiece, 3, 1, 3, dir / "report.bin", Base(), draft) != 0) ::_exit(3);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the draft failed: " << status;
+    for (const std::string& name : FolderNames(dir.Path())) {
+        const bool hidden = name.find(".vtrl-partial-") != std::string::npos;
+        EXPECT_TRUE(hidden || name.find(".r0") == std::string::npos) << name;
+    }
 }
 
 TEST(Recovery, BadArgumentsAreRefused) {
