@@ -100,6 +100,10 @@ int CheckPlainSet(const CrcProgress& progress, const PlainSet& set, const std::v
 int JoinPlainSet(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
                  const std::string& target, PlainCheck& check);
 
+// The line a join fails for: the first piece's line that does not match, else the
+// first whole-file line that does not; null when all match.
+const SumCheck* FirstMismatch(const PlainCheck& check);
+
 // For the status line, the history file and the command line: "verified: film.sha256,
 // film.sfv" (the side files' names), "not verified: no checksum file", or for the first
 // line that does not match "film.003 does not match film.sfv" ("film does not match
