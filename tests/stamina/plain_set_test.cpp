@@ -1,4 +1,5 @@
 #include "plain_set.h"
+#include "plain_pieces.h"
 #include "small_disk.h"
 #include "test_files.h"
 
@@ -563,6 +564,37 @@ TEST_F(PlainSetTest, DiskFullKeepsTheOldTarget) {
     EXPECT_EQ(LastErrorFile(), disk / "film");
     EXPECT_EQ(ReadFile(disk / "film"), "old");
     EXPECT_EQ(FolderNames(disk.Path()), Names{"film"});
+}
+
+// QuickSplit's pieces carry the file's CRC-32 in a ".crc" file under the original
+// name, which the join takes as its target and checks against.
+TEST_F(PlainSetTest, QuickSplitsCrcFileChecksTheJoin) {
+    data_ = RandomBytes(25000, 5);
+    WriteFile(dir_ / "film.tar.gz", data_);
+    ASSERT_EQ(::mkdir((dir_ / "out").c_str(), 0755), 0);
+    const QuickOutputs outputs = PlanQuickOutputs(dir_ / "film.tar.gz", dir_ / "out/", 10000);
+    EXPECT_EQ(outputs.Crc, dir_ / "out/film.crc");
+    EXPECT_TRUE(outputs.Notes.empty());
+    int count = 0;
+    ASSERT_EQ(QuickSplitFile(dir_ / "film.tar.gz", outputs, 10000, {}, count, {}), 0);
+    EXPECT_EQ(ReadFile(dir_ / "out/film.crc"),
+              "filename=film.tar.gz\r\nsize=25000\r\ncrc32=" + CrcOf("", "film.tar.gz") + "\r\n");
+
+    PlainSet set;
+    std::vector<SideFile> sides;
+    Find("out/film", set, sides);
+    ASSERT_EQ(set.Count(), 3);
+    ASSERT_EQ(sides.size(), 1u);
+    EXPECT_EQ(sides[0].Lines[0].Size, 25000);
+    const std::string name = PlainTargetName(set, sides);
+    EXPECT_EQ(name, "film.tar.gz");
+    PlainCheck check;
+    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "out/" + name, check), 0);
+    EXPECT_TRUE(ReadFile(dir_ / "out/film.tar.gz") == data_);
+    EXPECT_EQ(SideFileVerdict(sides, check), "verified: film.crc");
+
+    // A name that does not fit on one line is written so that the file stays readable.
+    EXPECT_EQ(CrcSideFileText("a\nb\r.bin", 3, 0xABC), "filename=a_b_.bin\r\nsize=3\r\ncrc32=00000ABC\r\n");
 }
 
 }  // namespace
