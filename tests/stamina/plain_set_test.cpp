@@ -8,7 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 
 using namespace stamina;
 using testing_support::FolderNames;
@@ -238,6 +242,15 @@ TEST_F(PlainSetTest, WhatIsNoPlainSet) {
     WriteFile(own, RandomBytes(3000, 3));
     ASSERT_EQ(WriteSplitPiece({}, 2000, 1, own, dir_ / "own"), 0);
     ASSERT_EQ(WriteSplitPiece({}, 2000, 2, own, dir_ / "own"), 0);
+    // One of our sets whose first piece lost its header is still no plain set.
+    for (int piece = 1; piece <= 2; ++piece) ASSERT_EQ(WriteSplitPiece({}, 2000, piece, own, dir_ / "wiped"), 0);
+    std::string wiped = ReadFile(dir_ / "wiped.001");
+    std::fill(wiped.begin(), wiped.begin() + 512, '\0');
+    WriteFile(dir_ / "wiped.001", wiped);
+    PlainSet ours;
+    EXPECT_EQ(FindPlainSet(dir_ / "wiped.001", ours), -1);
+    EXPECT_EQ(LastErrorCode(), kNotAPieceSet);
+    EXPECT_EQ(LastErrorFile(), dir_ / "wiped.002");
 
     for (const char* name : {"lone.001", "four.0001", "zero.001", ".001", "own.001", "own.002", "film"}) {
         SCOPED_TRACE(name);
@@ -254,7 +267,8 @@ TEST_F(PlainSetTest, WhatIsNoPlainSet) {
         {"own.002", false}, {"box.001", false}, {"four.0001", false}, {"film", false}};
     for (const auto& [name, plain] : pieces) EXPECT_EQ(IsPlainPiece(dir_ / name), plain) << name;
     const std::vector<std::pair<const char*, bool>> starts = {
-        {"film.001", true}, {"film.002", false}, {"lone.001", false}, {"own.001", false}, {"box.001", false}};
+        {"film.001", true}, {"film.002", false}, {"lone.001", false}, {"own.001", false}, {"box.001", false},
+        {"wiped.001", false}};
     for (const auto& [name, start] : starts) EXPECT_EQ(IsPlainSetStart(dir_ / name), start) << name;
 }
 
@@ -595,6 +609,61 @@ TEST_F(PlainSetTest, QuickSplitsCrcFileChecksTheJoin) {
 
     // A name that does not fit on one line is written so that the file stays readable.
     EXPECT_EQ(CrcSideFileText("a\nb\r.bin", 3, 0xABC), "filename=a_b_.bin\r\nsize=3\r\ncrc32=00000ABC\r\n");
+}
+
+// Killed half-way, a join leaves the old target as it was and at most its marked
+// partial file, which the next join clears.
+TEST_F(PlainSetTest, AKilledJoinLeavesTheOldTarget) {
+    MakeSet("film", 4 << 20, 1 << 20);
+    PlainSet set;
+    std::vector<SideFile> sides;
+    Find("film", set, sides);
+    WriteFile(dir_ / "film", "old");
+    const Names before = FolderNames(dir_.Path());
+    int status = 0;
+    ASSERT_TRUE(testing_support::KillWhenStalled(
+        [&](const std::function<void()>& stall) {
+            PlainCheck check;
+            JoinPlainSet([&](int64_t done, int64_t) {
+                if (done > (3 << 20)) stall();
+                return 0;
+            }, set, sides, dir_ / "film", check);
+            ::_exit(0);
+        },
+        status));
+    EXPECT_EQ(ReadFile(dir_ / "film"), "old");
+    Names left = FolderNames(dir_.Path());
+    std::erase_if(left, [](const std::string& name) { return name.starts_with(".film.vtrl-partial-"); });
+    EXPECT_EQ(left, before);
+    PlainCheck check;
+    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), 0);
+    EXPECT_TRUE(ReadFile(dir_ / "film") == data_);
+    EXPECT_EQ(FolderNames(dir_.Path()), before);
+}
+
+// Two joins into one target at once: each writes its own partial file and the target
+// ends whole.
+TEST_F(PlainSetTest, TwoJoinsAtOnceEndWhole) {
+    MakeSet("film", 3 << 20, 1 << 20);
+    PlainSet set;
+    std::vector<SideFile> sides;
+    Find("film", set, sides);
+    const Names before = FolderNames(dir_.Path());
+    int results[2] = {-2, -2};
+    std::thread other([&] {
+        PlainCheck check;
+        results[1] = JoinPlainSet({}, set, sides, dir_ / "film", check);
+    });
+    PlainCheck check;
+    results[0] = JoinPlainSet({}, set, sides, dir_ / "film", check);
+    other.join();
+    EXPECT_EQ(results[0], 0);
+    EXPECT_EQ(results[1], 0);
+    EXPECT_TRUE(ReadFile(dir_ / "film") == data_);
+    Names expected = before;
+    expected.push_back("film");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderNames(dir_.Path()), expected);
 }
 
 }  // namespace
