@@ -299,8 +299,8 @@ int JoinPlainSet(const CrcProgress& progress, const PlainSet& set, const std::ve
     };
     if (ReadPieces(bytes, done, set, sides, write, target, check) != 0) return -1;
     if (const SumCheck* bad = FirstMismatch(check)) {
-        const std::string subject =
-            bad->Line.Piece > 0 ? set.Pieces[static_cast<size_t>(bad->Line.Piece - 1)] : bad->SideFile;
+        const bool piece = bad->Line.Piece > 0 && bad->Line.Piece <= set.Count();
+        const std::string subject = piece ? set.Pieces[static_cast<size_t>(bad->Line.Piece - 1)] : bad->SideFile;
         return FailFor(subject, kChecksumMismatch);
     }
     // What reached the file is what was checked.
