@@ -184,8 +184,15 @@ NamesOfSet NamesOf(const PlainSet& set) {
 }
 
 // The lines of the side file about the set; false when a line is not of its kind.
-bool ParseSideFile(const std::string& text, const SideKind& kind, const NamesOfSet& names,
-                   std::vector<SumLine>& about) {
+// Whether a name is that of a piece past the set's last: the set lacks its end.
+bool PieceAfterTheLast(const std::string& name, const PlainSet& set) {
+    const std::string base = LastComponent(set.Base);
+    return name.size() == base.size() + 4 && name.compare(0, base.size(), base) == 0 &&
+           detail::PlainPieceNumber(name) > set.Count();
+}
+
+bool ParseSideFile(const std::string& text, const SideKind& kind, const PlainSet& set, const NamesOfSet& names,
+                   std::vector<SumLine>& about, bool& missing) {
     const std::vector<std::string> lines = Lines(text);
     if (kind.Layout == Form::KeyValues) {
         SumLine line;
@@ -202,7 +209,10 @@ bool ParseSideFile(const std::string& text, const SideKind& kind, const NamesOfS
                                                           : ParseSumLine(raw, kind.HexDigits, line);
         if (!ok) return false;
         const auto named = names.find(line.Name);
-        if (named == names.end()) continue;   // about another file
+        if (named == names.end()) {
+            missing = missing || PieceAfterTheLast(line.Name, set);
+            continue;   // about another file
+        }
         line.Piece = named->second;
         about.push_back(std::move(line));
     }
@@ -243,6 +253,7 @@ int FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides) {
     detail::ClearError();
     sides.clear();
     NamesOfSet names = NamesOf(set);
+    bool missing = false;
     for (const SideKind& kind : kSideKinds) {
         const std::string path = set.Base + kind.Extension;
         struct stat st {};
@@ -251,7 +262,7 @@ int FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides) {
         side.Path = path;
         side.Kind = kind.Kind;
         std::string text;
-        if (!ReadSmallFile(path, text) || !ParseSideFile(text, kind, names, side.Lines) ||
+        if (!ReadSmallFile(path, text) || !ParseSideFile(text, kind, set, names, side.Lines, missing) ||
             side.Lines.empty()) {
             sides.clear();
             return FailFor(path, kChecksumFileInvalid);
@@ -260,6 +271,10 @@ int FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides) {
         if (kind.Layout == Form::KeyValues && !side.Lines.front().Name.empty())
             names.emplace(side.Lines.front().Name, 0);
         sides.push_back(std::move(side));
+    }
+    if (missing) {
+        sides.clear();
+        return FailFor(set.Base + PieceExtension(set.Count() + 1), kPlainSetGap);
     }
     return 0;
 }
