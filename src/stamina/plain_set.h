@@ -59,7 +59,8 @@ struct SideFile {
 
 // The side files beside `set`, in the order above. 0, or -1 with kChecksumFileInvalid
 // naming a side file that cannot be read, is not of its kind, or says nothing about
-// the set's file or any of its pieces.
+// the set's file or any of its pieces; kPlainSetGap naming the piece after the set's
+// last when a side file has a line for it (the set lost its end).
 int FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides);
 
 // The name to rebuild the file under: a ".crc" side file's filename= when it is a
@@ -100,6 +101,10 @@ int CheckPlainSet(const CrcProgress& progress, const PlainSet& set, const std::v
 int JoinPlainSet(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
                  const std::string& target, PlainCheck& check);
 
+// The line a join fails for: the first piece's line that does not match, else the
+// first whole-file line that does not; null when all match.
+const SumCheck* FirstMismatch(const PlainCheck& check);
+
 // For the status line, the history file and the command line: "verified: film.sha256,
 // film.sfv" (the side files' names), "not verified: no checksum file", or for the first
 // line that does not match "film.003 does not match film.sfv" ("film does not match
@@ -110,7 +115,8 @@ std::string SideFileVerdict(const std::vector<SideFile>& sides, const PlainCheck
 std::string PieceSumVerdict(const PlainCheck& check, int piece);
 
 // The ".crc" side file QuickSplit writes beside its pieces: "filename=", "size=" and
-// "crc32=" lines (the CRC-32 as eight upper-case hexadecimal digits).
+// "crc32=" lines (the CRC-32 as eight upper-case hexadecimal digits), CRLF line ends;
+// a control character in the name is written as "_".
 std::string CrcSideFileText(const std::string& name, int64_t size, uint32_t crc);
 
 }  // namespace stamina

@@ -1,0 +1,337 @@
+// The checksum files beside a plain piece set: reading them (they come from anywhere,
+// so every line is checked and nothing in them is trusted), and the verdicts shown.
+#include "internal.h"
+#include "plain_set.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <unordered_map>
+
+namespace stamina {
+namespace {
+
+using detail::Fd;
+
+// Far beyond any real checksum file; a larger one is refused rather than read whole.
+constexpr int64_t kSideFileLimit = 1 << 20;
+
+enum class Form { KeyValues, NameThenCrc, DigestThenName };
+
+struct SideKind {
+    const char* Extension;
+    SumKind Kind;
+    Form Layout;
+    size_t HexDigits;
+};
+
+constexpr SideKind kSideKinds[] = {
+    {".crc", SumKind::Crc32, Form::KeyValues, 8},      {".sfv", SumKind::Crc32, Form::NameThenCrc, 8},
+    {".md5", SumKind::Md5, Form::DigestThenName, 32},  {".sha1", SumKind::Sha1, Form::DigestThenName, 40},
+    {".sha256", SumKind::Sha256, Form::DigestThenName, 64},
+};
+
+int FailFor(const std::string& path, int code) {
+    detail::SetErrorFile(path);
+    return detail::FailWith(code);
+}
+
+std::string LastComponent(const std::string& path) { return detail::SplitFolder(path).second; }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The digest in lower case, or empty when `text` is not `digits` hexadecimal digits.
+std::string HexDigest(const std::string& text, size_t digits) {
+    if (text.size() != digits) return {};
+    std::string out;
+    for (char c : text) {
+        const char l = Lower(c);
+        if (!((l >= '0' && l <= '9') || (l >= 'a' && l <= 'f'))) return {};
+        out += l;
+    }
+    return out;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string TrimBlanks(const std::string& text) {
+    size_t from = 0, to = text.size();
+    while (from < to && IsBlank(text[from])) ++from;
+    while (to > from && IsBlank(text[to - 1])) --to;
+    return text.substr(from, to - from);
+}
+
+// The lines of a file's text: a byte order mark and the CR of CRLF line ends dropped.
+std::vector<std::string> Lines(std::string text) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A name as a checksum file writes it, compared without any folder part.
+std::string WithoutFolder(const std::string& name) { return LastComponent(name); }
+
+// The sum programs mark a line whose name holds a backslash or a line end with a
+// leading backslash and write those characters escaped.
+bool Unescape(std::string& name) {
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != '\\') {
+            out += name[i];
+            continue;
+        }
+        if (++i == name.size()) return false;
+        switch (name[i]) {
+        case '\\': out += '\\'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        default: return false;
+        }
+    }
+    name = std::move(out);
+    return true;
+}
+
+// "digest  name" or "digest *name"; false for a line of another form.
+bool ParseSumLine(std::string line, size_t digits, SumLine& out) {
+    const bool escaped = !line.empty() && line[0] == '\\';
+    if (escaped) line.erase(0, 1);
+    if (line.size() < digits + 2 || line[digits] != ' ') return false;
+    out.Digest = HexDigest(line.substr(0, digits), digits);
+    size_t nameAt = digits + 1;
+    if (line[nameAt] == ' ' || line[nameAt] == '*') ++nameAt;
+    std::string name = line.substr(nameAt);
+    if (out.Digest.empty() || name.empty() || (escaped && !Unescape(name))) return false;
+    out.Name = WithoutFolder(name);
+    return true;
+}
+
+// "name CRC32": the last blank-separated word is the CRC-32, names may hold blanks.
+bool ParseSfvLine(const std::string& line, SumLine& out) {
+    const std::string trimmed = TrimBlanks(line);
+    size_t blank = trimmed.find_last_of(" \t");
+    if (blank == std::string::npos) return false;
+    out.Digest = HexDigest(trimmed.substr(blank + 1), 8);
+    const std::string name = TrimBlanks(trimmed.substr(0, blank));
+    if (out.Digest.empty() || name.empty()) return false;
+    out.Name = WithoutFolder(name);
+    return true;
+}
+
+// filename=, size= and crc32= lines, keys in any case, each at most once; other keys
+// are left alone. The one line they make is about the whole file.
+bool ParseKeyValues(const std::vector<std::string>& lines, SumLine& out) {
+    bool haveName = false, haveSize = false;
+    for (const std::string& line : lines) {
+        if (TrimBlanks(line).empty()) continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) return false;
+        std::string key = TrimBlanks(line.substr(0, equals));
+        for (char& c : key) c = Lower(c);
+        const std::string value = line.substr(equals + 1);
+        if (key == "filename") {
+            if (haveName) return false;
+            haveName = true;
+            out.Name = WithoutFolder(value);
+        } else if (key == "size") {
+            const std::string digits = TrimBlanks(value);
+            if (haveSize || digits.empty() || digits.size() > 18 ||
+                digits.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            haveSize = true;
+            out.Size = std::stoll(digits);
+        } else if (key == "crc32") {
+            if (!out.Digest.empty()) return false;
+            out.Digest = HexDigest(TrimBlanks(value), 8);
+            if (out.Digest.empty()) return false;
+        }
+    }
+    out.Piece = 0;
+    return !out.Digest.empty();
+}
+
+// The file's text, or false when it cannot be read or is too large to be one.
+bool ReadSmallFile(const std::string& path, std::string& text) {
+    struct stat st {};
+    Fd fd = detail::OpenForRead(path, st);
+    if (!fd || st.st_size > kSideFileLimit) return false;
+    text.resize(static_cast<size_t>(st.st_size));
+    const int64_t got = detail::ReadUpTo(fd.Get(), text.data(), text.size(), 0);
+    if (got < 0) return false;
+    text.resize(static_cast<size_t>(got));
+    return true;
+}
+
+// What the names in a checksum file can stand for: a piece's number, or 0 for the
+// whole file. A file of many lines is looked up line by line.
+using NamesOfSet = std::unordered_map<std::string, int>;
+
+NamesOfSet NamesOf(const PlainSet& set) {
+    NamesOfSet names;
+    names.emplace(LastComponent(set.Base), 0);
+    for (int i = 0; i < set.Count(); ++i) names[LastComponent(set.Pieces[static_cast<size_t>(i)])] = i + 1;
+    return names;
+}
+
+// The lines of the side file about the set; false when a line is not of its kind.
+// Whether a name is that of a piece past the set's last: the set lacks its end.
+bool PieceAfterTheLast(const std::string& name, const PlainSet& set) {
+    const std::string base = LastComponent(set.Base);
+    return name.size() == base.size() + 4 && name.compare(0, base.size(), base) == 0 &&
+           detail::PlainPieceNumber(name) > set.Count();
+}
+
+bool ParseSideFile(const std::string& text, const SideKind& kind, const PlainSet& set, const NamesOfSet& names,
+                   std::vector<SumLine>& about, bool& missing) {
+    const std::vector<std::string> lines = Lines(text);
+    if (kind.Layout == Form::KeyValues) {
+        SumLine line;
+        if (!ParseKeyValues(lines, line)) return false;
+        about.push_back(line);
+        return true;
+    }
+    const char comment = kind.Layout == Form::NameThenCrc ? ';' : '#';
+    for (const std::string& raw : lines) {
+        const std::string trimmed = TrimBlanks(raw);
+        if (trimmed.empty() || trimmed[0] == comment) continue;
+        SumLine line;
+        const bool ok = kind.Layout == Form::NameThenCrc ? ParseSfvLine(raw, line)
+                                                          : ParseSumLine(raw, kind.HexDigits, line);
+        if (!ok) return false;
+        const auto named = names.find(line.Name);
+        if (named == names.end()) {
+            missing = missing || PieceAfterTheLast(line.Name, set);
+            continue;   // about another file
+        }
+        line.Piece = named->second;
+        about.push_back(std::move(line));
+    }
+    return true;
+}
+
+// A name the rebuilt file can take in the set's folder without harm.
+bool IsPlainName(const std::string& name, const PlainSet& set, const std::vector<SideFile>& sides) {
+    if (name.empty() || name == "." || name == ".." || name.size() > NAME_MAX) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/') return false;
+    // Never one of the set's own files.
+    for (const std::string& piece : set.Pieces)
+        if (name == LastComponent(piece)) return false;
+    for (const SideFile& side : sides)
+        if (name == LastComponent(side.Path)) return false;
+    return true;
+}
+
+const SideFile* CrcFileOf(const PlainSet& set, const std::vector<SideFile>& sides) {
+    for (const SideFile& side : sides)
+        if (side.Path == set.Base + ".crc" && !side.Lines.empty()) return &side;
+    return nullptr;
+}
+
+// The name a verdict gives a line's file: the name the side file writes, or for a
+// ".crc" file without filename= the set's name, which is the side file's without its
+// extension.
+std::string SubjectOf(const SumCheck& sum) {
+    if (!sum.Line.Name.empty()) return sum.Line.Name;
+    const std::string side = LastComponent(sum.SideFile);
+    return side.substr(0, side.rfind('.'));
+}
+
+}  // namespace
+
+int FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides) {
+    detail::ClearError();
+    sides.clear();
+    NamesOfSet names = NamesOf(set);
+    bool missing = false;
+    for (const SideKind& kind : kSideKinds) {
+        const std::string path = set.Base + kind.Extension;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        SideFile side;
+        side.Path = path;
+        side.Kind = kind.Kind;
+        std::string text;
+        if (!ReadSmallFile(path, text) || !ParseSideFile(text, kind, set, names, side.Lines, missing) ||
+            side.Lines.empty()) {
+            sides.clear();
+            return FailFor(path, kChecksumFileInvalid);
+        }
+        // Sum files may name the whole file as the ".crc" file does.
+        if (kind.Layout == Form::KeyValues && !side.Lines.front().Name.empty())
+            names.emplace(side.Lines.front().Name, 0);
+        sides.push_back(std::move(side));
+    }
+    if (missing) {
+        sides.clear();
+        return FailFor(set.Base + PieceExtension(set.Count() + 1), kPlainSetGap);
+    }
+    return 0;
+}
+
+std::string PlainTargetName(const PlainSet& set, const std::vector<SideFile>& sides) {
+    if (const SideFile* crc = CrcFileOf(set, sides)) {
+        const std::string& name = crc->Lines.front().Name;
+        if (IsPlainName(name, set, sides)) return name;
+    }
+    return LastComponent(set.Base);
+}
+
+const SumCheck* FirstMismatch(const PlainCheck& check) {
+    const SumCheck* whole = nullptr;
+    for (const SumCheck& sum : check.Checks) {
+        if (sum.Match()) continue;
+        if (sum.Line.Piece > 0) return &sum;
+        if (!whole) whole = &sum;
+    }
+    return whole;
+}
+
+bool PlainCheck::AllMatch() const { return FirstMismatch(*this) == nullptr; }
+
+std::string SideFileVerdict(const std::vector<SideFile>& sides, const PlainCheck& check) {
+    if (sides.empty() || !check.Checked()) return "not verified: no checksum file";
+    if (const SumCheck* bad = FirstMismatch(check))
+        return SubjectOf(*bad) + " does not match " + LastComponent(bad->SideFile);
+    std::string names;
+    for (const SideFile& side : sides) names += (names.empty() ? "" : ", ") + LastComponent(side.Path);
+    return "verified: " + names;
+}
+
+std::string PieceSumVerdict(const PlainCheck& check, int piece) {
+    std::vector<std::string> good, bad;
+    for (const SumCheck& sum : check.Checks) {
+        if (sum.Line.Piece != piece) continue;
+        std::vector<std::string>& list = sum.Match() ? good : bad;
+        const std::string name = LastComponent(sum.SideFile);
+        if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+    }
+    if (!bad.empty()) return "Does not match " + bad.front();
+    if (good.empty()) return {};
+    std::string names;
+    for (const std::string& name : good) names += (names.empty() ? "" : ", ") + name;
+    return "OK (" + names + ")";
+}
+
+std::string CrcSideFileText(const std::string& name, int64_t size, uint32_t crc) {
+    // A line end or other control character would break the line: each becomes "_".
+    std::string line = name;
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", crc);
+    // CRLF, as the file managers that read these files write them.
+    return "filename=" + line + "\r\nsize=" + std::to_string(size) + "\r\ncrc32=" + hex + "\r\n";
+}
+
+}  // namespace stamina
