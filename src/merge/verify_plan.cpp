@@ -10,7 +10,12 @@
 namespace merge {
 namespace {
 
-QString Row(const QStringList& cells) { return cells.join('\t'); }
+// The grid takes a row as one text with a tab between cells: a tab in a file name
+// would move the cells after it, so it shows as a blank.
+QString Row(QStringList cells) {
+    for (QString& cell : cells) cell.replace('\t', ' ');
+    return cells.join('\t');
+}
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 

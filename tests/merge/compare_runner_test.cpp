@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QTimer>
 
 #include <functional>
 
@@ -168,4 +171,34 @@ TEST_F(Comparing, BrokenPlainSetIsRefusedNamingThePiece) {
         EXPECT_EQ(dialogs.Errors, QStringList{Q(second) + ": " + QString::fromStdString(stamina::ErrorText(c.Error))})
             << c.Name;
     }
+}
+
+// Names a shell or a pattern would take apart are names like any other; Cancel while
+// the pieces are read ends the compare quietly, nothing written.
+TEST_F(Comparing, PlainSetsWithOddNamesAndACancel) {
+    for (const std::string name : {"-r [a]*? 'it''s' \"q\".mkv", "x.001.mkv"}) {
+        testing_support::WriteFile(dir / name, testing_support::RandomBytes(2500, 33));
+        ASSERT_EQ(testing_support::SplitPlain(dir / name, 1000, dir / name), 3) << name;
+        EXPECT_EQ(Run(Q(dir / name), Q(dir / (name + ".002"))).Result, "CRC32 values are equal: " + Crc(name)) << name;
+    }
+    testing_support::WriteFile(dir / "big.bin", testing_support::RandomBytes(8 << 20, 34));
+    ASSERT_EQ(testing_support::SplitPlain(dir / "big.bin", 2 << 20, dir / "big.bin"), 4);
+    const std::vector<std::string> before = testing_support::FolderNames(dir.Path());
+    int cancels = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmAVI" && w->isVisible() && w->windowTitle() == "Vantrel - Compare") {
+                ++cancels;
+                w->findChild<QPushButton*>("cmdCancel")->click();
+            }
+    });
+    watch.start(0);
+    const CompareOutcome outcome = Run(Q(dir / "big.bin"), Q(dir / "big.bin.001"));
+    watch.stop();
+    EXPECT_GE(cancels, 1);
+    EXPECT_FALSE(outcome.Compared);
+    EXPECT_EQ(outcome.Result, "");
+    EXPECT_TRUE(dialogs.Errors.isEmpty()) << "no message for a cancel";
+    EXPECT_EQ(testing_support::FolderNames(dir.Path()), before);
 }

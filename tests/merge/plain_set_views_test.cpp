@@ -6,6 +6,7 @@
 #include "plain_set_files.h"
 #include "scripted_dialogs.h"
 #include "tab_window.h"
+#include "verify_plan.h"
 
 #include <QTimer>
 
@@ -169,6 +170,19 @@ TEST_F(PlainSetViews, CancelWhileVerifyReadsShowsNoVerdict) {
     Find<QPushButton>("cmdVerify")->click();
     watch.stop();
     EXPECT_EQ(seen, QStringList{"progress"});
+}
+
+// A set of ours whose first header is gone is no plain set: Verify says so as before.
+TEST_F(PlainSetViews, OurSetWithAWipedFirstHeaderIsNotTakenForAPlainSet) {
+    SplitIntoThree();
+    std::string first = ReadFile(Folder() + "/movie.001");
+    std::fill(first.begin(), first.begin() + 512, '\0');
+    WriteFile(Folder() + "/movie.001", first);
+    EXPECT_FALSE(merge::VerifiesPlainSet(Q(Folder() + "/movie.001")));
+    ShowTab(shell::frmVantrel::Merge);
+    Find<QPushButton>("cmdSelectSplitDir")->click();
+    ClickEntry("File2", "movie.001");
+    EXPECT_EQ(VerifyRowsShown(), QStringList{"Error| | |Not a Vantrels file header|"});
 }
 
 // Compare reads the plain set and compares its CRC-32 with the original's; it writes

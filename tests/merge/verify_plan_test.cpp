@@ -1,3 +1,4 @@
+#include "formats.h"
 #include "merge_plan.h"
 #include "plain_set_files.h"
 #include "qt_print.h"
@@ -302,4 +303,21 @@ TEST(Verify, PlainSetRowsFromAnyPieceAndReadOnlyWithASideFile) {
                                                 QString::fromStdString(stamina::ErrorText(stamina::kChecksumFileInvalid)) +
                                                 "\t \t \t "}));
     EXPECT_EQ(reads, 1) << "nothing is read against a side file that cannot be used";
+}
+
+// Names with blanks, quotes, pattern characters, a leading "-" or a tab keep their
+// row's five cells.
+TEST(Verify, PlainSetNamesStayInTheirCell) {
+    TempDir dir;
+    for (const std::string name : {"-r [a]*? 'q' \"x\".mkv", "tab\tname.mkv"}) {
+        testing_support::WriteFile(dir / name, testing_support::RandomBytes(1500, 8));
+        ASSERT_EQ(testing_support::SplitPlain(dir / name, 1000, dir / name), 2);
+        const std::optional<QStringList> rows =
+            PlainVerifyRows(Q(dir / name) + ".001", Q(name) + ".001", [](auto&&...) { return 0; });
+        ASSERT_TRUE(rows);
+        const QString shown = Q(name).replace('\t', ' ');
+        EXPECT_EQ(rows->value(0).split('\t'),
+                  (QStringList{shown + ".001", "1 of 2", shown, platform::GroupedNumber(1000), ""}));
+        EXPECT_EQ(rows->value(1).split('\t').value(0), shown + ".002");
+    }
 }
