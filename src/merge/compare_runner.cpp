@@ -1,7 +1,9 @@
 #include "compare_runner.h"
 
+#include "crc_text.h"
 #include "merge_plan.h"
 #include "merge_runner.h"
+#include "plain_set_reading.h"
 #include "set_names.h"
 #include "stamina.h"
 
@@ -28,6 +30,12 @@ void RemoveServingEvents(const QString& path) {
 
 }  // namespace
 
+ComparedSet SetOfPiece(const QString& piece, stamina::PlainSet& plain) {
+    if (IsSplitPiece(piece)) return ComparedSet::Ours;
+    if (stamina::FindPlainSet(piece.toStdString(), plain) == 0) return ComparedSet::Plain;
+    return stamina::LastErrorCode() == stamina::kNotAPieceSet ? ComparedSet::Invalid : ComparedSet::Broken;
+}
+
 CompareRunner::CompareRunner(shell::AppContext& context, shell::Dialogs& dialogs,
                              std::function<void(const QString&)> status, MergePrompt diskette)
     : context_(context), dialogs_(dialogs), status_(std::move(status)), diskette_(std::move(diskette)) {}
@@ -48,8 +56,12 @@ CompareOutcome CompareRunner::Run(const QString& original, const QString& piece)
         dialogs_.ShowError("File not found (Split file)");
         return outcome;
     }
-    stamina::SplitHeader header{};
-    if (!ReadSplitHeader(piece, header)) {
+    stamina::PlainSet plain;
+    switch (SetOfPiece(piece, plain)) {
+    case ComparedSet::Ours: break;
+    case ComparedSet::Plain: return ComparePlain(original, plain);
+    case ComparedSet::Broken: shell::ReportStaminaFailure(dialogs_); return outcome;
+    case ComparedSet::Invalid:
         status_("Invalid Vantrel merge file");
         dialogs_.ShowError(shell::NamingFile(piece, "Invalid Vantrel merge file"));
         return outcome;
@@ -84,6 +96,24 @@ CompareOutcome CompareRunner::Run(const QString& original, const QString& piece)
     outcome.Compared = true;
     outcome.Result = QString::fromStdString(
         stamina::CompareResultText(rebuiltCrc->toStdString(), outcome.OriginalCrc.toStdString()));
+    return outcome;
+}
+
+CompareOutcome CompareRunner::ComparePlain(const QString& original, const stamina::PlainSet& set) {
+    CompareOutcome outcome;
+    const std::optional<QString> originalCrc = shell::Crc32TextWithCancel(dialogs_, original);
+    if (!originalCrc) return outcome;
+    // The pieces hold the file's bytes as they are: their CRC-32 read in one pass is
+    // the rebuilt file's, with nothing written.
+    stamina::PlainCheck check;
+    if (CheckPlainSetShown(dialogs_, "Vantrel - Compare", set, {}, check) != 0) {
+        shell::ReportStaminaFailure(dialogs_);
+        return outcome;
+    }
+    outcome.OriginalCrc = *originalCrc;
+    outcome.Compared = true;
+    outcome.Result = QString::fromStdString(
+        stamina::CompareResultText(platform::CrcText(check.Crc).toStdString(), outcome.OriginalCrc.toStdString()));
     return outcome;
 }
 

@@ -1,10 +1,12 @@
 // Checks that a split set rebuilds an original file: the set is joined into a
 // temporary file with the merge's piece loops and the two CRC-32 values compared.
+// Another tool's plain set is only read: its pieces are the file's bytes.
 #pragma once
 
 #include "app_context.h"
 #include "dialogs.h"
 #include "piece_loops.h"
+#include "plain_set.h"
 
 #include <QString>
 
@@ -18,6 +20,12 @@ struct CompareOutcome {
     bool Compared = false;
 };
 
+// What the piece chosen for a compare belongs to: one of our sets, another tool's
+// plain set (then filled in), neither, or a plain set the engine refused (a gap, a
+// piece of the wrong size: LastErrorCode and LastErrorFile tell which).
+enum class ComparedSet { Ours, Plain, Invalid, Broken };
+ComparedSet SetOfPiece(const QString& piece, stamina::PlainSet& plain);
+
 class CompareRunner {
 public:
     CompareRunner(shell::AppContext& context, shell::Dialogs& dialogs, std::function<void(const QString&)> status,
@@ -27,6 +35,8 @@ public:
     QString TempFile() const;
 
 private:
+    CompareOutcome ComparePlain(const QString& original, const stamina::PlainSet& set);
+
     shell::AppContext& context_;
     shell::Dialogs& dialogs_;
     std::function<void(const QString&)> status_;

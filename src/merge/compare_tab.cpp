@@ -44,7 +44,12 @@ CompareTab::CompareTab(shell::TabHost& window) : window_(window), context_(windo
                 window_.Windows().OpenFile("Vantrel - Browse for the split files to compare.", "Vantrel files (*.001)|*.001");
             if (chosen.isEmpty()) return;
             txtCompareMergeFiles->setText(chosen);
-            if (!IsSplitPiece(chosen)) window_.Windows().ShowError(shell::NamingFile(chosen, "Invalid Vantrel merge file"));
+            stamina::PlainSet plain;
+            const ComparedSet set = SetOfPiece(chosen, plain);
+            if (set == ComparedSet::Invalid)
+                window_.Windows().ShowError(shell::NamingFile(chosen, "Invalid Vantrel merge file"));
+            else if (set == ComparedSet::Broken)
+                shell::ReportStaminaFailure(window_.Windows());
         });
     txtCompareResults = shell::MakeField(this, "txtCompareResults", {}, true);
     cmdCompare = shell::MakeButton(this, " &Compare", "cmdCompare", "Start the file compare operation",

@@ -1,5 +1,6 @@
 // The Compare tab: an original file and the first piece of its split set; Compare
-// rebuilds the set in a temporary file and compares the two CRC-32 values.
+// rebuilds the set in a temporary file (another tool's plain set is only read) and
+// compares the two CRC-32 values.
 #pragma once
 
 #include "tab_host.h"

@@ -1,6 +1,7 @@
 // The "Merge verify" window.
 #include "merge_verify_window.h"
 
+#include "plain_set_reading.h"
 #include "report_printer.h"
 #include "verify_plan.h"
 #include "window_utils.h"
@@ -13,13 +14,14 @@ namespace merge {
 frmVerify::frmVerify(const QString& path, const QString& name, PieceReach reach, const QString& startupFolder,
                      std::function<void(const QString&)> status, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      path_(path), name_(name), reach_(reach) {
+      path_(path), name_(name), reach_(reach), recovery_(VerifiesWithRecovery(path, reach)),
+      plain_(!recovery_ && VerifiesPlainSet(path)) {
     setObjectName("frmVerify");
     setWindowTitle("Merge verify");
     grdVerify = new shell::FlexGrid(this);
     grdVerify->setObjectName("grdVerify");
-    grdVerify->SetFormatString(VerifyFormatString());
-    if (!VerifiesWithRecovery(path, reach))
+    grdVerify->SetFormatString(plain_ ? PlainVerifyFormatString() : VerifyFormatString());
+    if (!recovery_ && !plain_)
         for (const QString& row : VerifyRows(path, name, reach)) grdVerify->AddItem(row);
     cmdExit = shell::MakeButton(this, " &Exit", "cmdExit", "Exit", [this] { accept(); });
     cmdPrint = shell::MakeButton(this, " &Print", "cmdPrint", "Print merge verify information",
@@ -42,12 +44,22 @@ frmVerify::frmVerify(const QString& path, const QString& name, PieceReach reach,
 }
 
 bool frmVerify::Check(shell::Dialogs& dialogs) {
-    if (!VerifiesWithRecovery(path_, reach_)) return true;
-    std::unique_ptr<shell::frmAVI> progress;
-    shell::ShowPieceProgressFor(progress, dialogs, "  " + path_, "  CRC32", "");
-    progress->setWindowTitle(windowTitle());
-    const std::optional<QStringList> rows = RecoveryVerifyRows(
-        path_, name_, reach_, [&progress](int64_t done, int64_t total) { return progress->Progress(done, total) != 0 ? 1 : 0; });
+    std::optional<QStringList> rows;
+    if (plain_) {
+        rows = PlainVerifyRows(path_, name_, [&](const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
+                                                 stamina::PlainCheck& check) {
+            return CheckPlainSetShown(dialogs, windowTitle(), set, sides, check);
+        });
+    } else if (recovery_) {
+        std::unique_ptr<shell::frmAVI> progress;
+        shell::ShowPieceProgressFor(progress, dialogs, "  " + path_, "  CRC32", "");
+        progress->setWindowTitle(windowTitle());
+        rows = RecoveryVerifyRows(path_, name_, reach_, [&progress](int64_t done, int64_t total) {
+            return progress->Progress(done, total) != 0 ? 1 : 0;
+        });
+    } else {
+        return true;
+    }
     if (!rows) return false;
     for (const QString& row : *rows) grdVerify->AddItem(row);
     return true;

@@ -20,14 +20,16 @@ public:
     // and tells how it went through `status`, as the main window's Print does.
     frmVerify(const QString& path, const QString& name, PieceReach reach, const QString& startupFolder,
               std::function<void(const QString&)> status, QWidget* owner);
-    // A set with recovery pieces at hand has its pieces' data read, in the piece
-    // progress window, before the grid is filled. False when Cancel was pressed there:
-    // the window then has no verdict to show.
+    // A set with recovery pieces at hand, and another tool's plain set with checksum
+    // files, has its pieces' data read, in the piece progress window, before the grid
+    // is filled. False when Cancel was pressed there: the window then has no verdict to
+    // show.
     bool Check(shell::Dialogs& dialogs);
 
 private:
     QString path_, name_;
     PieceReach reach_;
+    bool recovery_, plain_;   // how the set is checked
     shell::FlexGrid* grdVerify;
     QPushButton* cmdExit;
     QPushButton* cmdPrint;

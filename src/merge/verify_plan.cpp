@@ -1,5 +1,7 @@
 #include "verify_plan.h"
 
+#include "dialogs.h"
+#include "formats.h"
 #include "merge_plan.h"
 #include "piece_set_check.h"
 #include "recovery.h"
@@ -8,7 +10,12 @@
 namespace merge {
 namespace {
 
-QString Row(const QStringList& cells) { return cells.join('\t'); }
+// The grid takes a row as one text with a tab between cells: a tab in a file name
+// would move the cells after it, so it shows as a blank.
+QString Row(QStringList cells) {
+    for (QString& cell : cells) cell.replace('\t', ' ');
+    return cells.join('\t');
+}
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -34,6 +41,55 @@ QString Finding(int error) {
     case stamina::kNotAPiece: return "Not a Vantrels file header";
     default: return Q(stamina::ErrorText(error));
     }
+}
+
+// A plain piece's row: its shown name, marked when something is wrong with it, its
+// position, the name the set rebuilds (first row only), its size and the message.
+QString PlainPieceRow(const QString& shownBase, int piece, int count, bool marked, const QString& target,
+                      const QString& size, const QString& message) {
+    return Row({PieceOf(shownBase, piece) + (marked ? " *" : ""), QString::number(piece) + " of " + QString::number(count),
+                target.isEmpty() ? " " : target, size, message});
+}
+
+// The engine's text, naming the file it is about.
+QString FailureText() {
+    const QString text = Q(stamina::ErrorText(stamina::LastErrorCode())), file = Q(stamina::LastErrorFile());
+    return file.isEmpty() ? text : shell::NamingFile(file, text);
+}
+
+// A set the engine refused (a gap, a piece of the wrong size): the pieces that are
+// there up to the last one, the one it names with its text, any other missing one
+// as not found.
+QStringList BrokenPlainRows(const QString& path, const QString& shownBase) {
+    const QString text = Q(stamina::ErrorText(stamina::LastErrorCode())), named = Q(stamina::LastErrorFile());
+    const QString failure = FailureText(), base = MergeBasePath(path);
+    int count = 0;
+    for (int i = 1; i <= stamina::kMaxPlainPieces; ++i)
+        if (stamina::FileExists(PieceOf(base, i).toStdString())) count = i;
+    QStringList rows;
+    int errors = 0;
+    bool namedShown = false;
+    for (int i = 1; i <= count; ++i) {
+        const QString piece = PieceOf(base, i);
+        stamina::FileEntry entry;
+        const bool present = stamina::DxFileInfo(piece.toStdString(), entry) == 0;
+        QString message;
+        if (piece == named) {
+            message = text;
+            namedShown = true;
+        } else if (!present) {
+            message = "File not found";
+        }
+        errors += message.isEmpty() ? 0 : 1;
+        rows << PlainPieceRow(shownBase, i, count, !message.isEmpty(), {},
+                              present ? platform::GroupedNumber(entry.Size) : QString(" "), message);
+    }
+    if (!namedShown) {
+        ++errors;
+        rows << Row({failure, " ", " ", " ", " "});
+    }
+    rows << ErrorCountRow(errors);
+    return rows;
 }
 
 }  // namespace
@@ -108,6 +164,50 @@ std::optional<QStringList> RecoveryVerifyRows(const QString& path, const QString
     }
     rows << ErrorCountRow(errors);
     rows << Row({Q(stamina::RepairVerdict(plan)), " ", " ", " "});
+    return rows;
+}
+
+bool VerifiesPlainSet(const QString& path) {
+    if (!stamina::IsPlainPiece(path.toStdString())) return false;
+    stamina::PlainSet set;
+    return stamina::FindPlainSet(path.toStdString(), set) == 0 || stamina::LastErrorCode() != stamina::kNotAPieceSet;
+}
+
+QString PlainVerifyFormatString() {
+    return "<Merge file" + QString(17, ' ') + "|^  Number  |<Original file" + QString(17, ' ') + "|>" + QString(22, ' ') +
+           "Size(Bytes)|" + QString(50, ' ');
+}
+
+std::optional<QStringList> PlainVerifyRows(const QString& path, const QString& name, const PlainSetReader& read) {
+    const QString shownBase = MergeBasePath(name);
+    stamina::PlainSet set;
+    if (stamina::FindPlainSet(path.toStdString(), set) != 0) return BrokenPlainRows(path, shownBase);
+    std::vector<stamina::SideFile> sides;
+    stamina::PlainCheck check;
+    QString failure;   // a side file that cannot be used, or pieces that cannot be read
+    if (stamina::FindSideFiles(set, sides) != 0) {
+        failure = FailureText();
+        sides.clear();
+    } else if (!sides.empty() && read(set, sides, check) != 0) {
+        if (stamina::LastErrorCode() == stamina::kOperationAborted) return std::nullopt;
+        failure = FailureText();
+        check = {};
+    }
+    QStringList rows;
+    int errors = 0;
+    const QString target = Q(stamina::PlainTargetName(set, sides));
+    for (int i = 1; i <= set.Count(); ++i) {
+        bool marked = false;
+        for (const stamina::SumCheck& c : check.Checks) marked = marked || (c.Line.Piece == i && !c.Match());
+        errors += marked ? 1 : 0;
+        rows << PlainPieceRow(shownBase, i, set.Count(), marked, i == 1 ? target : QString(),
+                              platform::GroupedNumber(set.Sizes[static_cast<size_t>(i - 1)]),
+                              Q(stamina::PieceSumVerdict(check, i)));
+    }
+    for (const stamina::SumCheck& c : check.Checks) errors += c.Line.Piece == 0 && !c.Match() ? 1 : 0;
+    errors += failure.isEmpty() ? 0 : 1;
+    rows << ErrorCountRow(errors);
+    rows << Row({failure.isEmpty() ? Q(stamina::SideFileVerdict(sides, check)) : failure, " ", " ", " "});
     return rows;
 }
 

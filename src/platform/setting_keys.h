@@ -68,6 +68,8 @@ inline constexpr const char* kAllDrives = "All";
 inline constexpr Setting<QString> kSearchDrives{kSettingsSection, "SelDrives", kAllDrives};
 inline constexpr Setting<bool> kSearchBySize{kSettingsSection, "Option5", true};
 inline constexpr Setting<bool> kSearchPieces{kSettingsSection, "Option6", false};
+// Other tools' plain piece sets: a box of our own, outside the first start's table.
+inline constexpr Setting<bool> kSearchPlainSets{kSettingsSection, "Option67", false};
 inline constexpr Setting<bool> kSearchByText{kSettingsSection, "Option7", false};
 inline constexpr Setting<QString> kSearchText{kSettingsSection, "Option8", "Enter text to find"};
 inline constexpr Setting<bool> kSearchMatchCase{kSettingsSection, "Option7T", false};

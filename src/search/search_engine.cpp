@@ -2,6 +2,7 @@
 
 #include "formats.h"
 #include "piece_header.h"
+#include "plain_set.h"
 #include "setting_keys.h"
 
 #include <QCoreApplication>
@@ -143,8 +144,9 @@ bool SearchEngine::KeepEntry(const stamina::FileEntry& entry, size_t index, QStr
     }
     QString pieces;
     const QString qpath = QString::fromStdString(path);
-    if (criteria_.SplitSets && SearchExtension(QString::fromStdString(entry.Name)) == "001") {
-        if (entry.Size < 256 || !shell::IsSplitPiece(qpath)) return false;
+    if (criteria_.AnySets() && SearchExtension(QString::fromStdString(entry.Name)) == "001") {
+        const bool ours = criteria_.SplitSets && entry.Size >= 256 && shell::IsSplitPiece(qpath);
+        if (!ours && !(criteria_.PlainSets && stamina::IsPlainSetStart(path))) return false;
     } else {
         // The walk's record has the size of a plain file: no second look-up.
         const int n = entry.Attributes & stamina::kAttrFile ? stamina::SplitPiecesForSize(pieceSize_, entry.Size)

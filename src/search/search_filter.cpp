@@ -84,16 +84,16 @@ QStringList ActivePatterns(const QString& first, const QString& second, const QS
     return active;
 }
 
-bool CheapTestsReadSize(const SearchCriteria& c) { return c.Size && !c.SplitSets; }
+bool CheapTestsReadSize(const SearchCriteria& c) { return c.Size && !c.AnySets(); }
 
 bool PassesCheapTests(const stamina::WalkItem& item, const SearchCriteria& c) {
     // Most entries of a large tree fail here: no text is made for them.
     if (item.Folder) return false;
     if (CheapTestsReadSize(c) && (!c.MinSize || item.Size <= *c.MinSize)) return false;
-    if (!c.SplitSets && !c.Patterns && !c.ZipMembers) return true;
+    if (!c.AnySets() && !c.Patterns && !c.ZipMembers) return true;
     const QString name = QString::fromUtf8(item.Name.data(), static_cast<qsizetype>(item.Name.size()));
     const QString extension = SearchExtension(name);
-    if (c.SplitSets) return extension == "001";
+    if (c.AnySets()) return extension == "001";
     if (c.Patterns) {
         bool any = false;
         for (const QString& p : c.ActivePatterns)

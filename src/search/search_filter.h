@@ -21,7 +21,11 @@ QString SearchExtension(const QString& name);
 std::optional<QDate> ParseSearchDate(const QString& text);
 
 struct SearchCriteria {
-    bool Size = false, SplitSets = false, Text = false, Patterns = false, Dates = false, ZipMembers = false;
+    // SplitSets: the ".001" of our own sets; PlainSets: the ".001" of other tools' plain sets.
+    bool Size = false, SplitSets = false, PlainSets = false, Text = false, Patterns = false, Dates = false,
+         ZipMembers = false;
+    // Either kind of set: only ".001" files are looked at.
+    bool AnySets() const { return SplitSets || PlainSets; }
     // Strictly greater; none when the field does not convert. A negative size is a
     // number like any other: every file is greater than -1.
     std::optional<qint64> MinSize;

@@ -6,6 +6,7 @@
 #include "drive_windows.h"
 #include "formats.h"
 #include "piece_header_window.h"
+#include "plain_set.h"
 #include "window_utils.h"
 
 #include <QApplication>
@@ -17,13 +18,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace search {
 namespace {
 
 // The setting each criterion box stores, by the box's name.
 const std::pair<const char*, const platform::Setting<bool>*> kBoxSettings[] = {
     {"SSOption5", &platform::kSearchBySize}, {"SSOption6", &platform::kSearchPieces},
-    {"SSOption7", &platform::kSearchByText}, {"Check1", &platform::kSearchMatchCase},
+    {"SSOption67", &platform::kSearchPlainSets}, {"SSOption7", &platform::kSearchByText}, {"Check1", &platform::kSearchMatchCase},
     {"SSOption8", &platform::kSearchByPattern}, {"SSOption9", &platform::kSearchByDate},
     {"SSOption66", &platform::kSearchInZips}};
 
@@ -47,6 +50,7 @@ SearchTab::SearchTab(shell::TabHost& window) : window_(window), context_(window.
     };
     SSOption5 = box("File size greater then", "SSOption5");
     SSOption6 = box("Files split with Vantrel  (File extension 001)", "SSOption6");
+    SSOption67 = box("Other split sets", "SSOption67");
     SSOption7 = box("Containing text", "SSOption7");
     Check1 = box("Match case", "Check1");
     SSOption8 = box("File pattern(s)", "SSOption8");
@@ -80,7 +84,7 @@ SearchTab::SearchTab(shell::TabHost& window) : window_(window), context_(window.
         text.toInt(&ok);
         if (!ok) txtFindSize->clear();
     });
-    for (QCheckBox* b : {SSOption5, SSOption6, SSOption7, SSOption8, SSOption9, SSOption66})
+    for (QCheckBox* b : Criteria())
         connect(b, &QCheckBox::clicked, this, [this, b](bool checked) { CriterionClicked(b, checked); });
     connect(Check1, &QCheckBox::clicked, this, [this](bool checked) {
         context_.Settings->Write(platform::kSearchMatchCase, checked);
@@ -141,6 +145,7 @@ SearchTab::SearchTab(shell::TabHost& window) : window_(window), context_(window.
     criteria->addWidget(txtFindSize, row, 1);
     criteria->addWidget(new QLabel("bytes:", this), row++, 2);
     criteria->addWidget(SSOption6, row++, 0, 1, 3);
+    criteria->addWidget(SSOption67, row++, 0, 1, 3);
     criteria->addWidget(SSOption7, row, 0);
     criteria->addWidget(txtFileExtension, row, 1);
     criteria->addWidget(Check1, row++, 2);
@@ -182,14 +187,16 @@ void SearchTab::CriterionClicked(QCheckBox* box, bool checked) {
         txtDateEnd->setText(checked ? Today() : QString());
     }
     if (!checked) return;
+    // The two set boxes go together and exclude the same others.
+    const QList<QCheckBox*> sets{SSOption6, SSOption67};
     QList<QCheckBox*> clears;
     QWidget* focus = nullptr;
-    if (box == SSOption5) clears = {SSOption6}, focus = txtFindSize;
-    if (box == SSOption6) clears = {SSOption5, SSOption7, SSOption8, SSOption9, SSOption66}, focus = txtFindSize;
-    if (box == SSOption7) clears = {SSOption6, SSOption66}, focus = txtFileExtension;
-    if (box == SSOption8) clears = {SSOption6, SSOption66}, focus = txtFindFP;
-    if (box == SSOption9) clears = {SSOption6}, focus = txtDateStart;
-    if (box == SSOption66) clears = {SSOption6, SSOption7, SSOption8}, focus = txtFindFPZipFiles;
+    if (box == SSOption5) clears = sets, focus = txtFindSize;
+    if (sets.contains(box)) clears = {SSOption5, SSOption7, SSOption8, SSOption9, SSOption66}, focus = txtFindSize;
+    if (box == SSOption7) clears = sets + QList<QCheckBox*>{SSOption66}, focus = txtFileExtension;
+    if (box == SSOption8) clears = sets + QList<QCheckBox*>{SSOption66}, focus = txtFindFP;
+    if (box == SSOption9) clears = sets, focus = txtDateStart;
+    if (box == SSOption66) clears = sets + QList<QCheckBox*>{SSOption7, SSOption8}, focus = txtFindFPZipFiles;
     for (QCheckBox* other : clears) {
         if (!other->isChecked()) continue;
         other->setChecked(false);
@@ -200,6 +207,10 @@ void SearchTab::CriterionClicked(QCheckBox* box, bool checked) {
         }
     }
     focus->setFocus();
+}
+
+QList<QCheckBox*> SearchTab::Criteria() const {
+    return {SSOption5, SSOption6, SSOption67, SSOption7, SSOption8, SSOption9, SSOption66};
 }
 
 void SearchTab::DrivesKnown() {
@@ -238,8 +249,8 @@ void SearchTab::StartSearch() {
         window_.Windows().ShowError(message);
         if (focus) focus->setFocus();
     };
-    if (!SSOption5->isChecked() && !SSOption6->isChecked() && !SSOption7->isChecked() && !SSOption8->isChecked() &&
-        !SSOption9->isChecked() && !SSOption66->isChecked())
+    const QList<QCheckBox*> boxes = Criteria();
+    if (std::none_of(boxes.begin(), boxes.end(), [](const QCheckBox* b) { return b->isChecked(); }))
         return refuse("Please select option");
     if (SSOption5->isChecked() && txtFindSize->text().isEmpty()) return refuse("Please enter size");
     if (SSOption7->isChecked() && txtFileExtension->text().isEmpty()) return refuse("Please enter the text to find");
@@ -260,6 +271,7 @@ void SearchTab::StartSearch() {
 
     c.Size = SSOption5->isChecked();
     c.SplitSets = SSOption6->isChecked();
+    c.PlainSets = SSOption67->isChecked();
     c.Text = SSOption7->isChecked();
     c.Patterns = SSOption8->isChecked();
     c.Dates = SSOption9->isChecked();
@@ -332,7 +344,7 @@ void SearchTab::ResultClicked(const QModelIndex& index) {
     actOpen->setVisible(!window_.Shell().AssociatedProgram(path).isEmpty());
     actSplit->setVisible(extension != "001");
     actMerge->setVisible(extension == "001");
-    actHeader->setVisible(extension == "001");
+    actHeader->setVisible(extension == "001" && !stamina::IsPlainPiece(path.toStdString()));
     actUnzip->setVisible(extension == "ZIP");
     actUpdate->setVisible(extension == "ZIP");
     mnuResults->popup(QCursor::pos());

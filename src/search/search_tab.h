@@ -37,6 +37,8 @@ public:
     bool PrintReport(QString& pdf) override;
 
 private:
+    // The criterion boxes, Match case left out.
+    QList<QCheckBox*> Criteria() const;
     void CriterionClicked(QCheckBox* box, bool checked);
     void DriveListChanged();
     void StartSearch();
@@ -58,6 +60,7 @@ private:
     QCheckBox* SSOption5;
     QLineEdit* txtFindSize;
     QCheckBox* SSOption6;
+    QCheckBox* SSOption67;
     QCheckBox* SSOption7;
     QLineEdit* txtFileExtension;
     QCheckBox* Check1;

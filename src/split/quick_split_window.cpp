@@ -156,7 +156,11 @@ void frmQuickSplit::Start() {
         dialogs_.ShowError("File split error");
         return;
     }
-    lblMessage->setText((QStringList{"Split completed - use the batch (.bat) file to rebuild."} + outputs.Notes).join("\n"));
+    // Other tools check the join with the checksum file.
+    lblMessage->setText((QStringList{"Split completed - use the batch (.bat) file to rebuild.",
+                                     "Checksum file: " + QFileInfo(outputs.Crc).fileName()} +
+                         outputs.Notes)
+                            .join("\n"));
 }
 
 void frmQuickSplit::StoreSettings() {

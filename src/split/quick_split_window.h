@@ -1,4 +1,5 @@
-// "QuickSplit": the selected file cut into plain pieces with a rebuild batch file.
+// "QuickSplit": the selected file cut into plain pieces with a rebuild batch file and
+// a checksum file for other tools.
 #pragma once
 
 #include "app_context.h"

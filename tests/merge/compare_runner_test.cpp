@@ -1,5 +1,7 @@
 #include "compare_runner.h"
 #include "crc_text.h"
+#include "plain_set.h"
+#include "plain_set_files.h"
 #include "qt_print.h"
 #include "scripted_dialogs.h"
 #include "stamina.h"
@@ -7,8 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+#include <unistd.h>
 
 using namespace merge;
 using testing_support::ScriptedDialogs;
@@ -118,4 +127,78 @@ TEST_F(Comparing, RemovableSourceAsksForEachDiskAndCancelEndsQuietly) {
     EXPECT_TRUE(dialogs.Errors.isEmpty()) << "no message for a cancel";
     EXPECT_TRUE(QDir(context.StartupFolder + "/Temp").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
         << "no partial file of the cancelled join stays";
+}
+
+// Another tool's plain set is read, never joined: equal from any of its pieces, not
+// equal against another original, and nothing is written anywhere.
+TEST_F(Comparing, PlainSetIsReadNotJoined) {
+    testing_support::WriteFile(dir / "clip.mkv", testing_support::RandomBytes(2500, 31));
+    ASSERT_EQ(testing_support::SplitPlain(dir / "clip.mkv", 1000, dir / "clip.mkv"), 3);
+    const std::vector<std::string> before = testing_support::FolderNames(dir.Path());
+    for (const char* piece : {"clip.mkv.001", "clip.mkv.003"}) {
+        const CompareOutcome outcome = Run(Q(dir / "clip.mkv"), Q(dir / piece));
+        EXPECT_TRUE(outcome.Compared) << piece;
+        EXPECT_EQ(outcome.OriginalCrc, Crc("clip.mkv"));
+        EXPECT_EQ(outcome.Result, "CRC32 values are equal: " + Crc("clip.mkv")) << piece;
+    }
+    EXPECT_EQ(Run(Q(dir / "movie.mkv"), Q(dir / "clip.mkv.002")).Result,
+              "CRC32 values are not equal: " + Crc("clip.mkv") + "  " + Crc("movie.mkv"));
+    EXPECT_TRUE(dialogs.Errors.isEmpty());
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_EQ(testing_support::FolderNames(dir.Path()), before);
+    EXPECT_TRUE(QDir(context.StartupFolder + "/Temp").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A plain set with a gap or a piece of the wrong size is refused with the engine's
+// text naming that piece.
+TEST_F(Comparing, BrokenPlainSetIsRefusedNamingThePiece) {
+    testing_support::WriteFile(dir / "clip.mkv", testing_support::RandomBytes(2500, 31));
+    const std::string second = dir / "clip.mkv.002";
+    const struct Case {
+        const char* Name;
+        std::function<void()> Break;
+        int Error;
+    } cases[] = {
+        {"a gap", [&] { QFile::remove(Q(second)); }, stamina::kPlainSetGap},
+        {"a short middle piece", [&] { ASSERT_EQ(::truncate(second.c_str(), 999), 0); }, stamina::kPlainPieceSize},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(testing_support::SplitPlain(dir / "clip.mkv", 1000, dir / "clip.mkv"), 3);
+        c.Break();
+        dialogs.Errors.clear();
+        const CompareOutcome outcome = Run(Q(dir / "clip.mkv"), Q(dir / "clip.mkv.001"));
+        EXPECT_FALSE(outcome.Compared) << c.Name;
+        EXPECT_EQ(dialogs.Errors, QStringList{Q(second) + ": " + QString::fromStdString(stamina::ErrorText(c.Error))})
+            << c.Name;
+    }
+}
+
+// Names a shell or a pattern would take apart are names like any other; Cancel while
+// the pieces are read ends the compare quietly, nothing written.
+TEST_F(Comparing, PlainSetsWithOddNamesAndACancel) {
+    for (const std::string name : {"-r [a]*? 'it''s' \"q\".mkv", "x.001.mkv"}) {
+        testing_support::WriteFile(dir / name, testing_support::RandomBytes(2500, 33));
+        ASSERT_EQ(testing_support::SplitPlain(dir / name, 1000, dir / name), 3) << name;
+        EXPECT_EQ(Run(Q(dir / name), Q(dir / (name + ".002"))).Result, "CRC32 values are equal: " + Crc(name)) << name;
+    }
+    testing_support::WriteFile(dir / "big.bin", testing_support::RandomBytes(8 << 20, 34));
+    ASSERT_EQ(testing_support::SplitPlain(dir / "big.bin", 2 << 20, dir / "big.bin"), 4);
+    const std::vector<std::string> before = testing_support::FolderNames(dir.Path());
+    int cancels = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmAVI" && w->isVisible() && w->windowTitle() == "Vantrel - Compare") {
+                ++cancels;
+                w->findChild<QPushButton*>("cmdCancel")->click();
+            }
+    });
+    watch.start(0);
+    const CompareOutcome outcome = Run(Q(dir / "big.bin"), Q(dir / "big.bin.001"));
+    watch.stop();
+    EXPECT_GE(cancels, 1);
+    EXPECT_FALSE(outcome.Compared);
+    EXPECT_EQ(outcome.Result, "");
+    EXPECT_TRUE(dialogs.Errors.isEmpty()) << "no message for a cancel";
+    EXPECT_EQ(testing_support::FolderNames(dir.Path()), before);
 }

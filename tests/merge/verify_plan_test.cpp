@@ -1,4 +1,6 @@
+#include "formats.h"
 #include "merge_plan.h"
+#include "plain_set_files.h"
 #include "qt_print.h"
 #include "test_files.h"
 #include "recovery.h"
@@ -263,4 +265,59 @@ TEST(Verify, StoppedReadingGivesNoRows) {
     EXPECT_FALSE(RecoveryVerifyRows(Q(dir / "set/movie.001"), "movie.001", PieceReach::Direct,
                                     [](int64_t, int64_t) { return 1; })
                      .has_value());
+}
+
+// Another tool's plain set shows the same rows from any of its pieces; its pieces are
+// read only when a side file is there, a stop gives no rows, and a side file that
+// cannot be used is named in the last row.
+TEST(Verify, PlainSetRowsFromAnyPieceAndReadOnlyWithASideFile) {
+    TempDir dir;
+    testing_support::WriteFile(dir / "clip.mkv", testing_support::RandomBytes(2500, 7));
+    ASSERT_EQ(testing_support::SplitPlain(dir / "clip.mkv", 1000, dir / "clip.mkv"), 3);
+    int reads = 0;
+    const PlainSetReader read = [&reads](const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
+                                         stamina::PlainCheck& check) {
+        ++reads;
+        return stamina::CheckPlainSet(nullptr, set, sides, check);
+    };
+    const std::optional<QStringList> first = PlainVerifyRows(Q(dir / "clip.mkv.001"), "clip.mkv.001", read);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->last(), "not verified: no checksum file\t \t \t ");
+    EXPECT_EQ(PlainVerifyRows(Q(dir / "clip.mkv.003"), "clip.mkv.003", read), first);
+    EXPECT_EQ(reads, 0);
+
+    ASSERT_EQ(testing_support::RunProgramInto({"sha1sum", "clip.mkv"}, dir.Path(), dir / "clip.mkv.sha1"), 0);
+    EXPECT_EQ(PlainVerifyRows(Q(dir / "clip.mkv.002"), "clip.mkv.002", read)->last(), "verified: clip.mkv.sha1\t \t \t ");
+    EXPECT_EQ(reads, 1);
+    const PlainSetReader stopped = [](const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
+                                      stamina::PlainCheck& check) {
+        return stamina::CheckPlainSet([](int64_t, int64_t) { return 1; }, set, sides, check);
+    };
+    EXPECT_EQ(PlainVerifyRows(Q(dir / "clip.mkv.001"), "clip.mkv.001", stopped), std::nullopt);
+
+    testing_support::WriteFile(dir / "clip.mkv.sfv", "no checksum on this line\n");
+    const std::optional<QStringList> unusable = PlainVerifyRows(Q(dir / "clip.mkv.001"), "clip.mkv.001", read);
+    ASSERT_TRUE(unusable);
+    EXPECT_EQ(unusable->mid(3), (QStringList{"1 Error(s)\t \t \t ",
+                                            Q(dir / "clip.mkv.sfv") + ": " +
+                                                QString::fromStdString(stamina::ErrorText(stamina::kChecksumFileInvalid)) +
+                                                "\t \t \t "}));
+    EXPECT_EQ(reads, 1) << "nothing is read against a side file that cannot be used";
+}
+
+// Names with blanks, quotes, pattern characters, a leading "-" or a tab keep their
+// row's five cells.
+TEST(Verify, PlainSetNamesStayInTheirCell) {
+    TempDir dir;
+    for (const std::string name : {"-r [a]*? 'q' \"x\".mkv", "tab\tname.mkv"}) {
+        testing_support::WriteFile(dir / name, testing_support::RandomBytes(1500, 8));
+        ASSERT_EQ(testing_support::SplitPlain(dir / name, 1000, dir / name), 2);
+        const std::optional<QStringList> rows =
+            PlainVerifyRows(Q(dir / name) + ".001", Q(name) + ".001", [](auto&&...) { return 0; });
+        ASSERT_TRUE(rows);
+        const QString shown = Q(name).replace('\t', ' ');
+        EXPECT_EQ(rows->value(0).split('\t'),
+                  (QStringList{shown + ".001", "1 of 2", shown, platform::GroupedNumber(1000), ""}));
+        EXPECT_EQ(rows->value(1).split('\t').value(0), shown + ".002");
+    }
 }

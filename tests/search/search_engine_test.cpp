@@ -1,6 +1,7 @@
 // The search engine on real folder trees, without any window.
 #include "qt_print.h"
 #include "search_engine.h"
+#include "plain_set_files.h"
 #include "small_disk.h"
 #include "stamina.h"
 #include "test_files.h"
@@ -46,6 +47,16 @@ protected:
             ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 200, i, dir / "original.dat", dir / "one/set"), 0);
         WriteFile(dir / "one/tiny.001", "tiny");
         WriteFile(dir / "one/fake.001", std::string(400, 'f'));
+        // Other tools' sets: two pieces in "one", three in "two"; a ".001" with a stray
+        // ".002" of ours beside it is no plain set.
+        WriteFile(dir / "clip.mkv", RandomBytes(1800, 6));
+        ASSERT_EQ(SplitPlain(dir / "clip.mkv", 1000, dir / "one/clip.mkv"), 2);
+        ASSERT_EQ(SplitPlain(dir / "clip.mkv", 700, dir / "two/deep/clip.mkv"), 3);
+        WriteFile(dir / "one/mixed.001", std::string(300, 'm'));
+        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 200, 2, dir / "original.dat", dir / "one/mixed"), 0);
+        // A named pipe in a first piece's place is never waited on, nor taken.
+        ASSERT_EQ(::mkfifo((dir / "two/pipe.001").c_str(), 0644), 0);
+        WriteFile(dir / "two/pipe.002", "second");
         WriteFile(dir / "one/sub/report.txt", "report");
         ASSERT_EQ(RunProgram({"zip", "-q", "-j", dir / "one/archive.zip", dir / "one/sub/report.txt"}), 0);
         WriteFile(dir / "one/setup.EXE", "MZ not an archive");
@@ -106,6 +117,10 @@ TEST_F(SearchEngineTree, EachCriterionFindsItsFilesOnEveryRoot) {
     sizeAndDates.To = QDate(2001, 5, 6);
     SearchCriteria split;
     split.SplitSets = true;
+    SearchCriteria plain;
+    plain.PlainSets = true;
+    SearchCriteria bothSets = split;
+    bothSets.PlainSets = true;
     SearchCriteria members;
     members.ZipMembers = true;
     members.MemberPattern = "rep*.txt";
@@ -129,6 +144,8 @@ TEST_F(SearchEngineTree, EachCriterionFindsItsFilesOnEveryRoot) {
         {"one day", dates, {P("one/old.txt")}},
         {"size and dates together", sizeAndDates, {}},
         {"split sets", split, {P("one/set.001")}},
+        {"other tools' sets", plain, {P("one/clip.mkv.001"), P("two/deep/clip.mkv.001")}},
+        {"both kinds of set", bothSets, {P("one/clip.mkv.001"), P("one/set.001"), P("two/deep/clip.mkv.001")}},
         {"zip members", members, {P("one/archive.zip")}},
         {"zip members not there", noMembers, {}},
     };

@@ -2,6 +2,7 @@
 #include "vantrel_main_window.h"
 #include "modal.h"
 #include "own_config.h"
+#include "plain_set_files.h"
 #include "qt_print.h"
 #include "scripted_dialogs.h"
 #include "search_tab.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -59,6 +61,9 @@ protected:
             EXPECT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 200, i, dir / "original.dat", disk + "/set"), 0);
         WriteFile(disk + "/tiny.001", "tiny");
         WriteFile(disk + "/fake.001", std::string(400, 'f'));
+        // Another tool's set: clip.mkv.001 and .002, no headers.
+        WriteFile(dir / "clip.mkv", RandomBytes(1800, 6));
+        EXPECT_EQ(SplitPlain(dir / "clip.mkv", 1000, disk + "/sub/clip.mkv"), 2);
         WriteFile(disk + "/sub/report.txt", "report");
         EXPECT_EQ(RunProgram({"zip", "-q", "-j", disk + "/archive.zip", disk + "/sub/report.txt"}), 0);
         WriteFile(disk + "/setup.EXE", "MZ not an archive");
@@ -71,7 +76,8 @@ protected:
         tab = static_cast<search::SearchTab*>(window->Page(shell::frmVantrel::Search));
         tab->DrivesKnown();
         Find<QTabWidget>("SSTab1")->setCurrentIndex(shell::frmVantrel::Search);
-        for (const char* box : {"SSOption5", "SSOption6", "SSOption7", "SSOption8", "SSOption9", "SSOption66"})
+        for (const char* box :
+             {"SSOption5", "SSOption6", "SSOption67", "SSOption7", "SSOption8", "SSOption9", "SSOption66"})
             Find<QCheckBox>(box)->setChecked(false);
     }
     void TearDown() override {
@@ -99,7 +105,8 @@ protected:
         return names;
     }
     void Reset() {
-        for (const char* box : {"SSOption5", "SSOption6", "SSOption7", "SSOption8", "SSOption9", "SSOption66"})
+        for (const char* box :
+             {"SSOption5", "SSOption6", "SSOption67", "SSOption7", "SSOption8", "SSOption9", "SSOption66"})
             if (Find<QCheckBox>(box)->isChecked()) Check(box);
     }
 
@@ -390,7 +397,7 @@ TEST_F(SearchTabWindow, VolumeStatisticsFieldsShowTheirWholeValues) {
 // from it.
 TEST_F(SearchTabWindow, EachCriterionBoxKeepsItsOwnSetting) {
     const std::pair<const char*, const char*> boxes[] = {{"SSOption5", "Option5"},   {"SSOption6", "Option6"},
-                                                         {"SSOption7", "Option7"},   {"Check1", "Option7T"},
+                                                         {"SSOption67", "Option67"},                                                         {"SSOption7", "Option7"},   {"Check1", "Option7T"},
                                                          {"SSOption8", "SSOption8"}, {"SSOption9", "SSOption9"},
                                                          {"SSOption66", "FindPatZ"}};
     auto& settings = *window->Context().Settings;
@@ -410,4 +417,60 @@ TEST_F(SearchTabWindow, EachCriterionBoxKeepsItsOwnSetting) {
         const bool on = QString(box) == "SSOption8" || QString(box) == "SSOption66" || QString(box) == "Check1";
         EXPECT_EQ(Find<QCheckBox>(box)->isChecked(), on) << box;
     }
+}
+
+// "Other split sets" finds the first piece of other tools' plain sets, and only those;
+// with "Files split with Vantrel" checked too, both kinds. Its row hands the piece to
+// the Merge tab.
+TEST_F(SearchTabWindow, OtherSplitSetsFindsPlainSets) {
+    Check("SSOption67");
+    EXPECT_EQ(Search(), QStringList{"clip.mkv.001"}) << "not one of ours, not one without a second piece";
+    auto* grid = Find<shell::FlexGrid>("MSFlexGrid1");
+    EXPECT_EQ(grid->TextMatrix(1, 1), "") << "no piece count for a split set";
+    Check("SSOption6");
+    EXPECT_TRUE(Find<QCheckBox>("SSOption67")->isChecked()) << "the two set boxes go together";
+    EXPECT_EQ(Search(), (QStringList{"clip.mkv.001", "set.001"}));
+    Check("SSOption67");
+    EXPECT_EQ(Search(), QStringList{"set.001"});
+
+    Reset();
+    Check("SSOption67");
+    Search();
+    auto* menu = Find<QMenu>("mnuResults");
+    const QModelIndex index = grid->model()->index(0, 0);
+    grid->setCurrentIndex(index);
+    emit grid->clicked(index);
+    QStringList items;
+    for (QAction* a : menu->actions())
+        if (a->isVisible()) items << a->text();
+    menu->hide();
+    EXPECT_TRUE(items.contains("Select for merge operaton"));
+    EXPECT_FALSE(items.contains("View header information")) << "a plain piece has no header to show";
+    for (QAction* a : menu->actions())
+        if (a->text() == "Select for merge operaton") a->trigger();
+    EXPECT_EQ(Find<QTabWidget>("SSTab1")->currentIndex(), shell::frmVantrel::Merge);
+    EXPECT_EQ(Find<QLineEdit>("txtFileMerge")->text(), Q(dir / "disk/sub/clip.mkv.001"));
+}
+
+// The new box clears, and is cleared by, the boxes "Files split with Vantrel" clears;
+// each clearing is stored.
+TEST_F(SearchTabWindow, OtherSplitSetsExcludesWhatTheSetBoxExcludes) {
+    QSettings ini(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
+    for (const char* other : {"SSOption5", "SSOption7", "SSOption8", "SSOption9", "SSOption66"}) {
+        SCOPED_TRACE(other);
+        Check(other);
+        Check("SSOption67");
+        EXPECT_FALSE(Find<QCheckBox>(other)->isChecked());
+        EXPECT_EQ(window->focusWidget(), Find<QLineEdit>("txtFindSize"));
+        ini.sync();
+        EXPECT_EQ(ini.value("Settings/Option67").toString(), "1");
+        Check(other);
+        EXPECT_FALSE(Find<QCheckBox>("SSOption67")->isChecked());
+        ini.sync();
+        EXPECT_EQ(ini.value("Settings/Option67").toString(), "0");
+        Reset();
+    }
+    auto* box = Find<QCheckBox>("SSOption67");
+    EXPECT_EQ(box->text(), "Other split sets");
+    EXPECT_GT(box->y(), Find<QCheckBox>("SSOption6")->y()) << "under the box for our own sets";
 }

@@ -8,6 +8,8 @@
 #include "split_tab.h"
 #include "stamina.h"
 #include "main_window.h"
+#include "plain_set.h"
+#include "plain_set_files.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -320,8 +322,55 @@ TEST_F(SplitToDisks, QuickSplitAsksBeforeReplacingFilesItDidNotWrite) {
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0], "QuickSplit cancelled: the files are kept.");
     EXPECT_EQ(messages[1], "Split completed - use the batch (.bat) file to rebuild.\n"
+                           "Checksum file: movie.crc\n"
                            "movie.sh is kept: the shell script is named movie_2.sh");
     EXPECT_EQ(ReadFile(dir / "start/Zip/movie.sh"), "#!/bin/sh\necho mine\n");
     EXPECT_EQ(ReadFile(dir / "start/Zip/movie.002"), data.substr(1000, 1000));
     EXPECT_TRUE(QFileInfo(Q(dir / "start/Zip/movie_2.sh")).isExecutable());
+}
+
+// QuickSplit's pieces come with a .crc file that the set reads back as its checksum
+// file; a .crc of the user's under that name is kept and the window says so.
+TEST_F(SplitToDisks, QuickSplitWritesAChecksumFileTheSetReadsBack) {
+    const QString fixed = Q(dir / "start/Zip/");
+    window->Context().DriveTable.push_back({fixed, '3'});
+    auto quick = [&] {
+        QString message;
+        OnNextModal([&](QWidget* w) {
+            w->findChild<QLineEdit*>("txtSize")->setText("1000");
+            emit w->findChild<QLineEdit*>("txtSize")->textEdited("1000");
+            w->findChild<QLineEdit*>("txtTarget")->setText(fixed);
+            Press(w, "cmdStart");
+            message = Text(w, "lblMessage");
+            Press(w, "cmdExit");
+        });
+        window->findChild<QPushButton*>("cmdbuildQSplit")->click();
+        return message;
+    };
+    const std::string sfv = SfvLine("movie.mkv", dir / "start/Zip/movie.mkv");
+    const std::string crc = sfv.substr(sfv.size() - 8);
+    EXPECT_EQ(quick(), "Split completed - use the batch (.bat) file to rebuild.\nChecksum file: movie.crc");
+    EXPECT_EQ(ReadFile(dir / "start/Zip/movie.crc"), "filename=movie.mkv\r\nsize=2340\r\ncrc32=" + crc + "\r\n");
+    stamina::PlainSet set;
+    ASSERT_EQ(stamina::FindPlainSet(dir / "start/Zip/movie.002", set), 0);
+    EXPECT_EQ(set.Count(), 3);
+    std::vector<stamina::SideFile> sides;
+    ASSERT_EQ(stamina::FindSideFiles(set, sides), 0);
+    ASSERT_EQ(sides.size(), 1u);
+    EXPECT_EQ(sides[0].Path, dir / "start/Zip/movie.crc");
+    ASSERT_EQ(sides[0].Lines.size(), 1u);
+    EXPECT_EQ(sides[0].Lines[0].Piece, 0) << "about the whole file";
+    EXPECT_EQ(sides[0].Lines[0].Size, 2340);
+    EXPECT_EQ(stamina::PlainTargetName(set, sides), "movie.mkv") << "the name comes back from filename=";
+    stamina::PlainCheck check;
+    ASSERT_EQ(stamina::CheckPlainSet(nullptr, set, sides, check), 0);
+    EXPECT_TRUE(check.AllMatch());
+    EXPECT_EQ(stamina::SideFileVerdict(sides, check), "verified: movie.crc");
+
+    const std::string own = "filename=holiday.avi\r\nsize=1\r\ncrc32=00000000\r\n";
+    WriteFile(dir / "start/Zip/movie.crc", own);
+    EXPECT_EQ(quick(), "Split completed - use the batch (.bat) file to rebuild.\nChecksum file: movie_2.crc\n"
+                       "movie.crc is kept: the checksum file is named movie_2.crc");
+    EXPECT_EQ(ReadFile(dir / "start/Zip/movie.crc"), own);
+    EXPECT_EQ(ReadFile(dir / "start/Zip/movie_2.crc"), "filename=movie.mkv\r\nsize=2340\r\ncrc32=" + crc + "\r\n");
 }
