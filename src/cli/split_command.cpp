@@ -90,12 +90,6 @@ int CheckTargets(const SplitOptions& options, const struct stat& source, const s
     return kDone;
 }
 
-std::string PieceLine(const std::string& path) {
-    struct stat st {};
-    return path + "  " + (::stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : std::string("?")) +
-           " bytes\n";
-}
-
 // The recovery pieces of the set just written; kDone, or the failure with the data
 // pieces named as whole.
 int WriteRecovery(const SplitOptions& options, int64_t pieceSize, const std::string& base, int count,
