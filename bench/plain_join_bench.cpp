@@ -70,7 +70,7 @@ int main(int argc, char* argv[]) {
     std::ofstream((set / "big.bin.sha256").string()) << digest << "  big.bin\n";
     std::vector<std::string> pieces;
     for (int i = 1; (int64_t{i} - 1) * kPieceMiB < mib; ++i) {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, ".%03d", i);
         pieces.push_back((set / ("big.bin" + std::string(number))).string());
     }

@@ -5,6 +5,7 @@
 #include "run_program.h"
 #include "small_disk.h"
 #include "stamina.h"
+#include "terminal_session.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ Names SplitPlain(const TempDir& dir, const std::string& name, const std::string&
                dir.Path());
     Names pieces;
     for (size_t i = 1; (i - 1) * pieceSize < data.size(); ++i) {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, ".%03zu", i);
         pieces.push_back(name + number);
     }
@@ -338,6 +339,23 @@ TEST(PlainSet, QuickSplitsCrcFileIsReadBackByJoin) {
     EXPECT_EQ(spoiled.Code, 1);
     EXPECT_NE(spoiled.Err.find(" does not match -my film.crc\n"), std::string::npos) << spoiled.Err;
     EXPECT_FALSE(stamina::FileExists(dir / ("out/" + name)));
+}
+
+TEST(PlainSet, JoinVerifyAndCompareDrawTheirProgressLineOnATerminal) {
+    TempDir dir;
+    SplitPlain(dir, "f.bin", testing_support::RandomBytes(300000, 52), 100000);
+    const struct {
+        Names Args;
+        const char* Label;
+    } cases[] = {{{"join", "f.bin.001", "-o", "out.bin"}, "join ["},
+                 {{"verify", "f.bin.002"}, "verify ["},
+                 {{"compare", "f.bin", "f.bin.003"}, "compare ["}};
+    for (const auto& c : cases) {
+        const clitest::Session session = clitest::RunOnTerminal(c.Args, dir.Path(), {});
+        EXPECT_EQ(session.Code, 0) << session.Screen;
+        // The finished line: a full bar.
+        EXPECT_NE(session.Screen.find(c.Label + std::string(20, '#') + "]"), std::string::npos) << session.Screen;
+    }
 }
 
 // A first piece of ours whose header is damaged, or a lone file named like a piece, is
