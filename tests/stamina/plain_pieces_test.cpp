@@ -100,8 +100,8 @@ TEST(PlainPieces, TheChecksumFileReplacesOnlyItsOwn) {
     EXPECT_TRUE(outputs.Notes.empty());
     outputs = PlanQuickOutputs(dir / "f.iso", folder, 1000);
     EXPECT_EQ(outputs.Crc, folder + "f_2.crc") << "another file's is kept";
-    EXPECT_NE(std::find(outputs.Notes.begin(), outputs.Notes.end(), "f.crc is kept: the checksum file is named f_2.crc"),
-              outputs.Notes.end());
+    const std::string note = "f.crc is kept: the checksum file is named f_2.crc";
+    EXPECT_NE(std::find(outputs.Notes.begin(), outputs.Notes.end(), note), outputs.Notes.end());
 
     WriteFile(dir / "f.crc", "filename=f.bin.old\r\n");
     outputs = PlanQuickOutputs(dir / "f.bin", folder, 1000);
