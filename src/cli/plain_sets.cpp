@@ -2,18 +2,16 @@
 
 #include "command.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace cli {
 
 bool IsPlainSetPiece(const std::string& piece) {
     if (!stamina::IsPlainPiece(piece)) return false;
+    // A lone file named like a piece, or a set of ours whose first header is damaged,
+    // is no plain set; the commands say so as they always did.
     stamina::PlainSet set;
-    // A lone file named like a piece is no set; the commands say so as they always did.
-    if (stamina::FindPlainSet(piece, set) != 0) return stamina::LastErrorCode() != stamina::kNotAPieceSet;
-    // Nor is a set of ours whose first header is damaged: the other pieces have theirs.
-    return std::all_of(set.Pieces.begin(), set.Pieces.end(), [](const std::string& path) { return stamina::IsPlainPiece(path); });
+    return stamina::FindPlainSet(piece, set) == 0 || stamina::LastErrorCode() != stamina::kNotAPieceSet;
 }
 
 int OpenPlainSet(const std::string& piece, stamina::PlainSet& set, std::vector<stamina::SideFile>* sides) {

@@ -10,7 +10,8 @@
 namespace cli {
 
 // Whether a command given `piece` takes its set as a plain one: a file named like a
-// piece that does not start with our header, with siblings, none of which has one.
+// piece that does not start with our header, with siblings, none of which has one
+// (FindPlainSet refuses a set with one).
 bool IsPlainSetPiece(const std::string& piece);
 
 // The plain set of `piece` and, when `sides` is given, the checksum files beside it:
