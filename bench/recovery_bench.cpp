@@ -18,7 +18,6 @@
 #include "run_program.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,19 +48,13 @@ void RunOrFail(const std::vector<std::string>& argv, const std::string& output =
     Check(bench::Run(argv, output) == 0, argv[0] + " " + argv[1]);
 }
 
-// What one run of a program cost: processor time (user and system), which the load
-// of the machine barely changes, and the peak resident set.
-struct Cost {
-    double Cpu = 0;
-    long KiB = 0;
-};
+using bench::Cost;
 
 // Runs a program and waits for it alone: its cost.
 Cost CostOf(const std::vector<std::string>& argv) {
-    struct rusage usage {};
-    Check(bench::Run(argv, "/dev/null", &usage, true) == 0, argv[0] + " " + argv[1]);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss};
+    const Cost cost = bench::Measure(argv, "/dev/null", true);
+    Check(cost.Code == 0, argv[0] + " " + argv[1]);
+    return cost;
 }
 
 void PrintCosts(const char* what, const Cost& ours, const char* other, const Cost& theirs) {

@@ -35,6 +35,26 @@ inline int Run(const std::vector<std::string>& argv, const std::string& output =
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What one run of a program cost: processor time (user and system), which the load of
+// the machine barely changes, and the peak resident set; and its exit code.
+struct Cost {
+    double Cpu = 0;
+    long KiB = 0;
+    int Code = -1;
+};
+
+// Runs a program as Run does and waits for it alone: its cost.
+inline Cost Measure(const std::vector<std::string>& argv, const std::string& output = "/dev/null",
+                    bool errorsToo = false) {
+    struct rusage usage {};
+    Cost cost;
+    cost.Code = Run(argv, output, &usage, errorsToo);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    cost.Cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    cost.KiB = usage.ru_maxrss;
+    return cost;
+}
+
 // `mib` MiB of pseudo-random bytes: no holes, so every block is read.
 inline void WriteRandomFile(const std::string& path, int mib) {
     std::mt19937_64 gen(25);

@@ -32,7 +32,7 @@ endfunction()
 # The commands link the engine's libraries and the C and C++ run-time only; Qt comes
 # with the window part.
 set(engine_libraries ${LIBDEFLATE_LINK_LIBRARIES} ${SODIUM_LINK_LIBRARIES} ${ZLIB_LINK_LIBRARIES}
-                     ${ISAL_LINK_LIBRARIES})
+                     ${ISAL_LINK_LIBRARIES} ${LIBCRYPTO_LINK_LIBRARIES})
 foreach(runtime libc.so.6 libstdc++.so.6 libgcc_s.so.1)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime} OUTPUT_VARIABLE location
                   OUTPUT_STRIP_TRAILING_WHITESPACE)

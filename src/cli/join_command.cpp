@@ -1,7 +1,9 @@
 // vantrel join PIECE.001: the set rebuilt into the file its header names; with
-// recovery pieces, missing and damaged pieces rebuilt on the way.
+// recovery pieces, missing and damaged pieces rebuilt on the way. A plain set (pieces
+// without our header) is joined in order and checked against its checksum files.
 #include "command.h"
 #include "piece_set.h"
+#include "plain_sets.h"
 #include "progress_line.h"
 #include "recovery_set.h"
 #include "set_names.h"
@@ -28,9 +30,9 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Where the set goes: -o's file, or the header's name in -o's folder or the piece's.
-// Empty when the header names no file that can be made.
-std::string TargetOf(const JoinOptions& options, const stamina::SplitHeader& header) {
+// Where the set goes: -o's file, or `name` in -o's folder or the piece's. Empty
+// without a name.
+std::string TargetOf(const JoinOptions& options, const std::string& name) {
     if (!options.Output.empty() && !IsFolder(options.Output)) return options.Output;
     std::string folder = options.Output;
     if (folder.empty()) {
@@ -39,16 +41,15 @@ std::string TargetOf(const JoinOptions& options, const stamina::SplitHeader& hea
     } else if (!folder.ends_with('/')) {
         folder += '/';
     }
-    const std::string name = stamina::TargetNameOf(header);
-    // A name the header gives is used as it stands, whatever it starts with.
+    // A name the set gives is used as it stands, whatever it starts with.
     return name.empty() ? std::string() : (folder.empty() ? "./" + name : folder + name);
 }
 
-// The file to rebuild from the set's header, refused when it cannot be or must not be
-// replaced: kDone, or the failure.
-int ChooseTarget(const JoinOptions& options, const stamina::SplitHeader& header, std::string& target) {
-    target = TargetOf(options, header);
-    if (target.empty()) return Fail(options.Piece + ": the header names no file to rebuild; give -o FILE");
+// The file to rebuild under the set's `name` (empty: none that can be made), refused
+// when it cannot be or must not be replaced: kDone, or the failure.
+int ChooseTarget(const JoinOptions& options, const std::string& name, std::string& target) {
+    target = TargetOf(options, name);
+    if (target.empty()) return Fail(options.Piece + ": the set names no file to rebuild; give -o FILE");
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return Fail(target + ": " + stamina::ErrorText(stamina::kIsAFolder));
@@ -68,7 +69,7 @@ int JoinWithRecovery(const JoinOptions& options, const Common& common) {
     // Headers only: a piece whose data fails on the way is rebuilt then.
     if (int failed = CheckRecovery(options.Piece, false, common, plan); failed != kDone) return failed;
     std::string target;
-    if (int refused = ChooseTarget(options, plan.Set.Record, target); refused != kDone) return refused;
+    if (int refused = ChooseTarget(options, stamina::TargetNameOf(plan.Set.Record), target); refused != kDone) return refused;
     if (!plan.Repairable()) return RefuseNotRepairable(plan);
     ProgressLine progress("join", plan.Set.OriginalSize, common.Quiet);
     std::vector<int> rebuilt;
@@ -82,12 +83,35 @@ int JoinWithRecovery(const JoinOptions& options, const Common& common) {
     return kDone;
 }
 
+// Refused before anything is written when the numbers have a gap, a piece has the
+// wrong size or a checksum file cannot be read; a line that does not match leaves no
+// target.
+int JoinPlain(const JoinOptions& options, const Common& common) {
+    stamina::PlainSet set;
+    std::vector<stamina::SideFile> sides;
+    if (int failed = OpenPlainSet(options.Piece, set, &sides); failed != kDone) return failed;
+    std::string target;
+    if (int refused = ChooseTarget(options, stamina::PlainTargetName(set, sides), target); refused != kDone)
+        return refused;
+    // Written, then read back.
+    const int64_t work = 2 * set.Size;
+    ProgressLine progress("join", work, common.Quiet);
+    stamina::PlainCheck check;
+    if (stamina::JoinPlainSet(BytesProgress(progress, 0, work), set, sides, target, check) != 0)
+        return FailPlain(sides, check);
+    progress.Finish();
+    TellVerdict(sides, check);
+    PrintJoined(target, set.Count(), check.Crc);
+    return kDone;
+}
+
 int RunJoin(const JoinOptions& options, const Common& common) {
     if (UsesRecoveryPieces(options.Piece)) return JoinWithRecovery(options, common);
+    if (IsPlainSetPiece(options.Piece)) return JoinPlain(options, common);
     PieceSet set;
     if (ReadPieceSet(options.Piece, set) != 0) return Fail(EngineReason());
     std::string target;
-    if (int refused = ChooseTarget(options, set.Header, target); refused != kDone) return refused;
+    if (int refused = ChooseTarget(options, stamina::TargetNameOf(set.Header), target); refused != kDone) return refused;
     ProgressLine progress("join", JoinWork(set), common.Quiet);
     if (JoinPieces(set, target, options.KeepDate, progress, 0) != 0) return Fail(EngineReason());
     progress.Finish();
@@ -102,8 +126,15 @@ void AddJoin(CLI::App& root, const std::shared_ptr<Common>& common, Work& work) 
     CLI::App* command = root.add_subcommand(
         "join", "Rebuild the file a set of pieces was cut from; the file takes its name only once its CRC-32 "
                 "checked out. With recovery pieces beside the set, missing and damaged pieces are rebuilt on the "
-                "way and named; too many of them: refused before anything is written");
-    command->add_option("PIECE", options->Piece, "the set's first piece (name.001), or its first recovery piece (name.r01)")
+                "way and named; too many of them: refused before anything is written. Pieces without a header "
+                "(name.001, name.002, ... of other tools) are joined in order under the name without the number, "
+                "checked against the checksum files beside them (name.crc, .sfv, .md5, .sha1, .sha256); the "
+                "verdict goes to standard error, \"not verified: no checksum file\" as a warning. A gap in the "
+                "numbers, a piece of the wrong size or a line that does not match is an error naming the piece or "
+                "the checksum file, and no file is written");
+    command->add_option("PIECE", options->Piece,
+                        "the set's first piece (name.001), or its first recovery piece (name.r01); of a set without "
+                        "headers, any of its pieces")
         ->required();
     command->add_option("-o,--output", options->Output,
                         "the file to rebuild, or a folder to rebuild it in under its own name (default: the "

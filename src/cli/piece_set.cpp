@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace cli {
 namespace {
 
@@ -50,6 +52,12 @@ int JoinPieces(const PieceSet& set, const std::string& target, bool keepDate, Pr
     return 0;
 }
 
+std::string PieceLine(const std::string& path) {
+    struct stat st {};
+    return path + "  " + (::stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : std::string("?")) +
+           " bytes\n";
+}
+
 std::string PieceRange(const std::string& base, int first, int last, std::string (*extension)(int)) {
     const std::string name = base.substr(base.rfind('/') + 1);
     std::string text = name + extension(first);
@@ -59,6 +67,13 @@ std::string PieceRange(const std::string& base, int first, int last, std::string
 
 stamina::ProgressCallback StepProgress(ProgressLine& progress, int64_t before, int64_t stepBytes) {
     return [&progress, before, stepBytes](int percent) { return progress.Update(before + stepBytes * percent / 100) ? 0 : 1; };
+}
+
+stamina::CrcProgress BytesProgress(ProgressLine& progress, int64_t before, int64_t span) {
+    return [&progress, before, span](int64_t done, int64_t total) {
+        const double share = total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 0;
+        return progress.Update(before + static_cast<int64_t>(share * static_cast<double>(span))) ? 0 : 1;
+    };
 }
 
 }  // namespace cli

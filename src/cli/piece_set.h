@@ -27,6 +27,9 @@ int64_t JoinWork(const PieceSet& set);
 int JoinPieces(const PieceSet& set, const std::string& target, bool keepDate, ProgressLine& progress,
                int64_t before);
 
+// "dir/movie.001  1048576 bytes": a line for a file a command wrote.
+std::string PieceLine(const std::string& path);
+
 // "movie.001 - movie.004" for pieces first to last of base (folder left out);
 // "movie.r01 - movie.r02" with the recovery pieces' extension.
 std::string PieceRange(const std::string& base, int first, int last,
@@ -35,5 +38,9 @@ std::string PieceRange(const std::string& base, int first, int last,
 // The engine's percent of one step as bytes of the whole run: nonzero (stop) once a
 // signal came.
 stamina::ProgressCallback StepProgress(ProgressLine& progress, int64_t before, int64_t stepBytes);
+
+// A CrcProgress that moves `progress` over `span` bytes from `before`, as far as the
+// engine's work has come; nonzero (stop) once a signal came.
+stamina::CrcProgress BytesProgress(ProgressLine& progress, int64_t before, int64_t span);
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 // vantrel quicksplit FILE -s SIZE: plain pieces without headers, with the batch file and
 // the shell script that join them back.
 #include "command.h"
+#include "piece_set.h"
 #include "plain_pieces.h"
 #include "piece_sizes.h"
 #include "progress_line.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <iostream>
 
 namespace cli {
 namespace {
@@ -68,6 +70,11 @@ int RunQuickSplit(const QuickOptions& options, const Common& common) {
                                 [&](int64_t done, int64_t) { return progress.Update(done) ? 0 : 1; }) != 0)
         return Fail(EngineReason());
     progress.Finish();
+    std::string written;
+    for (int piece = 0; piece < count; ++piece) written += PieceLine(outputs.Pieces[static_cast<size_t>(piece)]);
+    for (const std::string* side : {&outputs.Batch, &outputs.Script, &outputs.Crc}) written += PieceLine(*side);
+    std::cout << written << "QuickSplit completed: " << count << (count == 1 ? " piece" : " pieces") << '\n';
+    std::cout.flush();
     return kDone;
 }
 
@@ -77,7 +84,9 @@ void AddQuickSplit(CLI::App& root, const std::shared_ptr<Common>& common, Work& 
     auto options = std::make_shared<QuickOptions>();
     CLI::App* command = root.add_subcommand(
         "quicksplit", "Cut FILE into plain pieces without headers (NAME.001, NAME.002, ... up to 999) and write beside "
-                      "them NAME.bat and NAME.sh, which join them back with copy /b and cat");
+                      "them NAME.bat and NAME.sh, which join them back with copy /b and cat, and NAME.crc (filename=, "
+                      "size= and crc32= lines), by which other tools and join check the rebuilt file. Prints each file "
+                      "it wrote with its size");
     command->add_option("FILE", options->File, "the file to cut")->required();
     command->add_option("-s,--size", options->PieceSize,
                         "the size of each piece: bytes, or with K, M, G, T, KiB... (1024s) or KB, MB, GB, TB "

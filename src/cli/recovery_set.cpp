@@ -1,8 +1,9 @@
 #include "recovery_set.h"
 
-#include <sys/stat.h>
+#include "piece_set.h"
+#include "text_out.h"
 
-#include <algorithm>
+#include <sys/stat.h>
 
 namespace cli {
 namespace {
@@ -29,8 +30,6 @@ int64_t SetBytes(const std::string& base) {
         total += SizeOf(base + stamina::RecoveryExtension(number));
     return total;
 }
-
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 }  // namespace
 
@@ -85,13 +84,6 @@ int RefuseNotRepairable(const stamina::RepairPlan& plan) {
     return Fail(PieceNames(plan, plan.Damaged(), plan.DamagedRecovery()) + ": missing or damaged; " +
                 std::to_string(plan.UsableRecovery()) + " usable recovery pieces cannot rebuild " +
                 std::to_string(damaged) + (damaged == 1 ? " piece" : " pieces") + "; nothing was written");
-}
-
-stamina::CrcProgress BytesProgress(ProgressLine& progress, int64_t before, int64_t span) {
-    return [&progress, before, span](int64_t done, int64_t total) {
-        const double share = total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 0;
-        return progress.Update(before + static_cast<int64_t>(share * static_cast<double>(span))) ? 0 : 1;
-    };
 }
 
 }  // namespace cli

@@ -35,8 +35,4 @@ std::string Finding(int code);
 // Refuses a set the recovery pieces cannot rebuild, naming its damaged pieces.
 int RefuseNotRepairable(const stamina::RepairPlan& plan);
 
-// A CrcProgress that moves `progress` over `span` bytes from `before`, as far as the
-// engine's work has come; nonzero (stop) once a signal came.
-stamina::CrcProgress BytesProgress(ProgressLine& progress, int64_t before, int64_t span);
-
 }  // namespace cli

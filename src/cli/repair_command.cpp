@@ -2,6 +2,7 @@
 // pieces rewritten in place from the others.
 #include "command.h"
 #include "json.h"
+#include "piece_set.h"
 #include "progress_line.h"
 #include "recovery_set.h"
 #include "stamina.h"

@@ -90,12 +90,6 @@ int CheckTargets(const SplitOptions& options, const struct stat& source, const s
     return kDone;
 }
 
-std::string PieceLine(const std::string& path) {
-    struct stat st {};
-    return path + "  " + (::stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : std::string("?")) +
-           " bytes\n";
-}
-
 // The recovery pieces' end: kDone, listing them, or the failure with the data pieces
 // named as whole.
 int RecoveryEnd(const SplitOptions& options, int result, const std::string& base, int count, std::string& written) {

@@ -12,6 +12,8 @@ std::string CrcText(uint32_t crc, bool plain) {
     return text;
 }
 
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 std::string LineText(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size();) {

@@ -16,4 +16,7 @@ std::string CrcText(uint32_t crc, bool plain = false);
 // neither break the line nor send the terminal commands.
 std::string LineText(std::string_view text);
 
+// "film.001" of "dir/film.001": a path's name, folder left out.
+std::string NameOf(const std::string& path);
+
 }  // namespace cli

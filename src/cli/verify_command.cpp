@@ -1,9 +1,12 @@
 // vantrel verify PIECE.001: every piece of a set checked against the first one's
 // header, as the Verify window does, and then each piece's data against its CRC-32.
-// A set with recovery pieces is judged by them, even without its first piece.
+// A set with recovery pieces is judged by them, even without its first piece; a plain
+// set (pieces without our header) by the checksum files beside it.
 #include "command.h"
 #include "json.h"
+#include "piece_set.h"
 #include "piece_set_check.h"
+#include "plain_sets.h"
 #include "progress_line.h"
 #include "recovery_set.h"
 #include "set_names.h"
@@ -148,8 +151,88 @@ int VerifyWithRecovery(const VerifyOptions& options, const Common& common) {
                 (plan.Repairable() ? "; vantrel repair can rebuild the pieces" : "; " + verdict));
 }
 
+// Whether a line of a checksum file about `piece` (0: the whole file) did not match.
+bool Mismatched(const stamina::PlainCheck& check, int piece) {
+    for (const stamina::SumCheck& sum : check.Checks)
+        if (sum.Line.Piece == piece && !sum.Match()) return true;
+    return false;
+}
+
+int MismatchCount(const stamina::PlainCheck& check) {
+    int count = 0;
+    for (const stamina::SumCheck& sum : check.Checks) count += sum.Match() ? 0 : 1;
+    return count;
+}
+
+std::string PlainJson(const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
+                      const stamina::PlainCheck& check) {
+    JsonArray pieces, files, lines;
+    for (int piece = 1; piece <= set.Count(); ++piece) {
+        pieces.Add(JsonObject()
+                       .Field("name", NameOf(set.Pieces[piece - 1]))
+                       .Field("number", piece)
+                       .Field("count", set.Count())
+                       .Raw("original_name", "null")
+                       .Raw("date", "null")
+                       .Field("size", set.Sizes[piece - 1])
+                       .Field("message", stamina::PieceSumVerdict(check, piece))
+                       .Field("error", Mismatched(check, piece))
+                       .Text());
+    }
+    for (const stamina::SideFile& side : sides) files.Add(JsonString(NameOf(side.Path)));
+    for (const stamina::SumCheck& sum : check.Checks) {
+        JsonObject line;
+        line.Field("side_file", NameOf(sum.SideFile)).Field("name", sum.Line.Name);
+        if (sum.Line.Piece > 0) line.Field("piece", sum.Line.Piece);
+        else line.Raw("piece", "null");
+        lines.Add(line.Field("expected", sum.Line.Digest).Field("found", sum.Found).Field("match", sum.Match()).Text());
+    }
+    const std::string plain = JsonObject()
+                                  .Field("pieces", set.Count())
+                                  .Field("size", set.Size)
+                                  .Field("crc32", CrcText(check.Crc, true))
+                                  .Raw("side_files", files.Text())
+                                  .Raw("checks", lines.Text())
+                                  .Field("verified", check.Checked() && check.AllMatch())
+                                  .Field("verdict", stamina::SideFileVerdict(sides, check))
+                                  .Text();
+    return JsonObject().Raw("pieces", pieces.Text()).Field("errors", MismatchCount(check)).Raw("plain", plain).Text();
+}
+
+// Every piece read once: its size, and each checksum file's verdict on it and on the
+// whole file. Without a checksum file there is nothing to find fault with: exit 0
+// with a warning.
+int VerifyPlain(const VerifyOptions& options, const Common& common) {
+    stamina::PlainSet set;
+    std::vector<stamina::SideFile> sides;
+    if (int failed = OpenPlainSet(options.Piece, set, &sides); failed != kDone) return failed;
+    ProgressLine progress("verify", set.Size, common.Quiet);
+    stamina::PlainCheck check;
+    if (stamina::CheckPlainSet(BytesProgress(progress, 0, set.Size), set, sides, check) != 0)
+        return FailPlain(sides, check);
+    progress.Finish();
+    if (options.Json) {
+        std::cout << PlainJson(set, sides, check) << '\n';
+    } else {
+        for (int piece = 1; piece <= set.Count(); ++piece)
+            std::cout << LineText(NameOf(set.Pieces[piece - 1])) << (Mismatched(check, piece) ? " *" : "") << '\t'
+                      << piece << " of " << set.Count() << '\t' << set.Sizes[piece - 1] << '\t'
+                      << LineText(stamina::PieceSumVerdict(check, piece)) << '\n';
+        std::cout << ErrorLine(MismatchCount(check)) << '\n'
+                  << "Plain piece set: " << set.Count() << " pieces, no headers\n"
+                  << "CRC32 " << CrcText(check.Crc) << '\n'
+                  << LineText(stamina::SideFileVerdict(sides, check)) << '\n';
+    }
+    std::cout.flush();
+    const std::string mismatch = MismatchText(sides, check);
+    if (!mismatch.empty()) return Fail(mismatch);
+    if (!check.Checked()) TellVerdict(sides, check);
+    return kDone;
+}
+
 int RunVerify(const VerifyOptions& options, const Common& common) {
     if (UsesRecoveryPieces(options.Piece)) return VerifyWithRecovery(options, common);
+    if (IsPlainSetPiece(options.Piece)) return VerifyPlain(options, common);
     const std::string& path = options.Piece;
     stamina::PieceInfo first;
     if (stamina::ReadPieceInfo(path, first) != 0)
@@ -176,13 +259,19 @@ void AddVerify(CLI::App& root, const std::shared_ptr<Common>& common, Work& work
         "verify", "Check a split set: every piece there, from the same file and date, and its data intact. One line "
                   "per piece (name, number, original name, date, finding), then the error count; with recovery "
                   "pieces, a line for each of them and the verdict (\"Repairable: 2 damaged, 3 recovery "
-                  "pieces\"). Exit 0 only without error: a repairable set has damaged pieces, so it is an error too");
+                  "pieces\"). Exit 0 only without error: a repairable set has damaged pieces, so it is an error too. "
+                  "Pieces without a header (of other tools): one line per piece (name, number, size, the checksum "
+                  "files' verdict on it), the error count, \"Plain piece set: N pieces, no headers\", the CRC-32 "
+                  "of the whole and the verdict; exit 0 only when every line of the checksum files matches, and 0 "
+                  "with the warning \"not verified: no checksum file\" when there is none");
     command->add_option("PIECE", options->Piece,
-                        "the first piece (name.001), or with recovery pieces also the first of them (name.r01)")
+                        "the first piece (name.001), or with recovery pieces also the first of them (name.r01); of a "
+                        "set without headers, any of its pieces")
         ->required();
     command->add_flag("--json", options->Json,
                       "one JSON document: the pieces, the error count and with recovery pieces a \"recovery\" "
-                      "object (pieces, verdict, repairable)");
+                      "object (pieces, verdict, repairable); without headers, each piece also has its size, and a "
+                      "\"plain\" object follows (pieces, size, crc32, side_files, checks, verified, verdict)");
     command->add_flag("-q,--quiet", common->Quiet, "no progress line");
     command->callback([options, common, &work] { work = [options, common] { return RunVerify(*options, *common); }; });
 }

@@ -27,7 +27,7 @@ echo "package: $(basename "$deb")"
 depends=", $(dpkg-deb -f "$deb" Depends),"
 echo "depends: $depends"
 for needed in zip unzip qt6-qpa-plugins libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 \
-              libqt6dbus6 libsodium libdeflate libisal; do
+              libqt6dbus6 libsodium libdeflate libisal libssl3; do
   [[ $depends == *", $needed"* ]] || fail "Depends lacks $needed"
 done
 [[ $(dpkg-deb -f "$deb" Package) == vantrel ]] || fail "package name"

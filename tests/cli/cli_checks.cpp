@@ -1,5 +1,8 @@
 #include "cli_checks.h"
 
+#include <zlib.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +20,13 @@ bool JsonHolds(const std::string& json, const std::string& expression, const tes
     const std::string program = "import json, sys\nd = json.load(open(sys.argv[1]))\nsys.exit(0 if (" + expression +
                                 ") else 1)\n";
     return testing_support::RunProgram({"python3", "-c", program, dir / "doc.json"}) == 0;
+}
+
+std::string CrcHex(const std::string& bytes, const char* form) {
+    const auto value = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    char text[16];
+    std::snprintf(text, sizeof text, form, static_cast<unsigned>(value));
+    return text;
 }
 
 bool Running(int pid) {

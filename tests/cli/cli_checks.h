@@ -14,6 +14,10 @@ std::vector<std::string> Lines(const std::string& text);
 // Whether the JSON document parses and the Python expression over it, `d`, holds.
 bool JsonHolds(const std::string& json, const std::string& expression, const testing_support::TempDir& dir);
 
+// The CRC-32 of `bytes` (zlib's, independent of the program) written with the printf
+// format `form`: "%X", "%08x".
+std::string CrcHex(const std::string& bytes, const char* form);
+
 // Whether a started process has not ended yet.
 bool Running(int pid);
 

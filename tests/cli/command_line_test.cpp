@@ -1,10 +1,9 @@
 // The command line as scripts see it: usage errors, help, crc and its JSON.
+#include "cli_checks.h"
 #include "run_program.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
-
-#include <zlib.h>
 
 #include <cstdio>
 
@@ -18,13 +17,6 @@ namespace {
 bool ParsesAsJson(const std::string& text, const TempDir& dir) {
     WriteFile(dir / "doc.json", text);
     return testing_support::RunProgram({"python3", "-m", "json.tool", dir / "doc.json", dir / "parsed.json"}, dir.Path()) == 0;
-}
-
-std::string Crc(const std::string& bytes, const char* form) {
-    const auto value = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
-    char text[16];
-    std::snprintf(text, sizeof text, form, static_cast<unsigned>(value));
-    return text;
 }
 
 }  // namespace
@@ -64,9 +56,9 @@ TEST(CommandLine, CrcPrintsTheProgramsFormAndThePlainForm) {
     const clitest::Ran ran = RunVantrel({"crc", "data.bin", "empty"}, dir.Path());
     EXPECT_EQ(ran.Code, 0) << ran.Err;
     // Upper case without leading zeros, as the windows show it.
-    EXPECT_EQ(ran.Out, Crc(data, "%X") + "  data.bin\n0  empty\n");
+    EXPECT_EQ(ran.Out, clitest::CrcHex(data, "%X") + "  data.bin\n0  empty\n");
     const clitest::Ran plain = RunVantrel({"crc", "--format=plain", "data.bin"}, dir.Path());
-    EXPECT_EQ(plain.Out, Crc(data, "%08x") + "  data.bin\n");
+    EXPECT_EQ(plain.Out, clitest::CrcHex(data, "%08x") + "  data.bin\n");
     EXPECT_TRUE(plain.Err.empty()) << "no progress line off a terminal: " << plain.Err;
 }
 
@@ -75,7 +67,7 @@ TEST(CommandLine, CrcPlainLinesEscapeNamesAsTheChecksumToolsDo) {
     WriteFile(dir / "a\nb", "x");
     const clitest::Ran ran = RunVantrel({"crc", "--format=plain", "a\nb"}, dir.Path());
     EXPECT_EQ(ran.Code, 0);
-    EXPECT_EQ(ran.Out, "\\" + Crc("x", "%08x") + "  a\\nb\n");
+    EXPECT_EQ(ran.Out, "\\" + clitest::CrcHex("x", "%08x") + "  a\\nb\n");
 }
 
 TEST(CommandLine, CrcNamesAFileItCannotReadAndGoesOn) {
@@ -84,7 +76,7 @@ TEST(CommandLine, CrcNamesAFileItCannotReadAndGoesOn) {
     const clitest::Ran ran = RunVantrel({"crc", "missing", "there"}, dir.Path());
     EXPECT_EQ(ran.Code, 1);
     EXPECT_NE(ran.Err.find("missing"), std::string::npos) << ran.Err;
-    EXPECT_EQ(ran.Out, Crc("abc", "%X") + "  there\n");
+    EXPECT_EQ(ran.Out, clitest::CrcHex("abc", "%X") + "  there\n");
 }
 
 TEST(CommandLine, CrcJsonParsesEvenForNamesThatAreNotUtf8) {
@@ -95,7 +87,7 @@ TEST(CommandLine, CrcJsonParsesEvenForNamesThatAreNotUtf8) {
     const clitest::Ran ran = RunVantrel({"crc", "--json", "--", odd, "-dash", "gone"}, dir.Path());
     EXPECT_EQ(ran.Code, 1);
     EXPECT_TRUE(ParsesAsJson(ran.Out, dir)) << ran.Out;
-    EXPECT_NE(ran.Out.find("\"crc32\": \"" + Crc("abc", "%08x") + "\""), std::string::npos) << ran.Out;
+    EXPECT_NE(ran.Out.find("\"crc32\": \"" + clitest::CrcHex("abc", "%08x") + "\""), std::string::npos) << ran.Out;
     EXPECT_NE(ran.Out.find("\"name\": \"-dash\""), std::string::npos) << ran.Out;
     EXPECT_NE(ran.Out.find("\"error\""), std::string::npos) << ran.Out;
 }

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -30,13 +28,6 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-std::string Hex(const std::string& bytes, const char* form) {
-    const auto value = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
-    char text[16];
-    std::snprintf(text, sizeof text, form, static_cast<unsigned>(value));
-    return text;
-}
 
 bool ParsesAsJson(const std::string& text, const TempDir& dir) {
     WriteFile(dir / "doc.json", text);
@@ -123,7 +114,7 @@ TEST(SplitJoin, OddNamesRoundTripAndThePiecesKeepTheName) {
         const std::string base = name.substr(0, name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
         for (const char* ext : {".001", ".002", ".003"})
             EXPECT_NE(split.Out.find(base + ext + "  "), std::string::npos) << split.Out;
-        EXPECT_NE(split.Out.find("Split completed: 3 pieces, CRC32 " + Hex(data, "%X") + "\n"), std::string::npos) << split.Out;
+        EXPECT_NE(split.Out.find("Split completed: 3 pieces, CRC32 " + clitest::CrcHex(data, "%X") + "\n"), std::string::npos) << split.Out;
         EXPECT_FALSE(Exists(dir / (base + ".004")));
         EXPECT_EQ(CheckPiecesAreWhole(dir.Path(), dir / name, 2512, {name, "out"}), 3) << name;
 
@@ -253,7 +244,7 @@ TEST(SplitJoin, JoinReplacesOnlyWithForceAndKeepsTheDateWhenAsked) {
 
     const Ran forced = RunVantrel({"join", "set/f.001", "--force", "--keep-date"}, dir.Path());
     EXPECT_EQ(forced.Code, 0) << forced.Err;
-    EXPECT_NE(forced.Out.find("CRC32 " + Hex(data, "%X")), std::string::npos) << forced.Out;
+    EXPECT_NE(forced.Out.find("CRC32 " + clitest::CrcHex(data, "%X")), std::string::npos) << forced.Out;
     EXPECT_TRUE(ReadFile(dir / "set/f.bin") == data);
     struct stat st {};
     ASSERT_EQ(::stat((dir / "set/f.bin").c_str(), &st), 0);
@@ -284,19 +275,19 @@ TEST(SplitJoin, CompareTellsEqualAndNotEqualAndLeavesNoTemporaryFile) {
 
     const Ran equal = RunVantrel({"compare", "--", "-f.bin", "-f.001"}, dir.Path());
     EXPECT_EQ(equal.Code, 0) << equal.Err;
-    EXPECT_NE(equal.Out.find("\nCRC32 values are equal: " + Hex(data, "%X") + "\n"), std::string::npos) << equal.Out;
+    EXPECT_NE(equal.Out.find("\nCRC32 values are equal: " + clitest::CrcHex(data, "%X") + "\n"), std::string::npos) << equal.Out;
 
     const Ran differ = RunVantrel({"compare", "edited", "--", "-f.001"}, dir.Path());
     EXPECT_EQ(differ.Code, 1);
-    EXPECT_NE(differ.Out.find("CRC32 values are not equal: " + Hex(data, "%X") + "  " + Hex(edited, "%X")),
+    EXPECT_NE(differ.Out.find("CRC32 values are not equal: " + clitest::CrcHex(data, "%X") + "  " + clitest::CrcHex(edited, "%X")),
               std::string::npos) << differ.Out;
 
     const Ran json = RunVantrel({"compare", "--json", "edited", "--", "-f.001"}, dir.Path());
     EXPECT_EQ(json.Code, 1);
     EXPECT_TRUE(ParsesAsJson(json.Out, dir)) << json.Out;
     EXPECT_NE(json.Out.find("\"equal\": false"), std::string::npos) << json.Out;
-    EXPECT_NE(json.Out.find("\"crc32\": \"" + Hex(edited, "%08x") + "\""), std::string::npos) << json.Out;
-    EXPECT_NE(json.Out.find("\"crc32\": \"" + Hex(data, "%08x") + "\""), std::string::npos) << json.Out;
+    EXPECT_NE(json.Out.find("\"crc32\": \"" + clitest::CrcHex(edited, "%08x") + "\""), std::string::npos) << json.Out;
+    EXPECT_NE(json.Out.find("\"crc32\": \"" + clitest::CrcHex(data, "%08x") + "\""), std::string::npos) << json.Out;
 
     ::unlink((dir / "-f.002").c_str());
     const Ran broken = RunVantrel({"compare", "--json", "edited", "--", "-f.001"}, dir.Path());
