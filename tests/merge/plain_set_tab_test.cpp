@@ -182,6 +182,12 @@ TEST_F(PlainSetTab, RefusesABrokenSetNamingThePiece) {
          stamina::kPlainSetGap, true},
         {"a short middle piece", [this] { ASSERT_EQ(::truncate((Zip() + "/movie.mkv.002").c_str(), 600), 0); },
          "movie.mkv.002", stamina::kPlainPieceSize, true},
+        {"a pipe for a middle piece",
+         [this] {
+             QFile::remove(ZipQ("movie.mkv.002"));
+             ASSERT_EQ(::mkfifo((Zip() + "/movie.mkv.002").c_str(), 0600), 0);
+         },
+         "movie.mkv.002", stamina::kNotARegularFile, true},
         {"a piece its md5 line does not match",
          [this] {
              WriteSums("md5sum", {"movie.mkv.001", "movie.mkv.002", "movie.mkv.003", "movie.mkv.004"}, "movie.mkv.md5");
@@ -200,7 +206,8 @@ TEST_F(PlainSetTab, RefusesABrokenSetNamingThePiece) {
     NoReplaceQuestion();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        for (const QString& name : QDir(Q(Zip())).entryList(QDir::Files)) QFile::remove(ZipQ(name.toStdString()));
+        for (const QString& name : QDir(Q(Zip())).entryList(QDir::Files | QDir::System))
+            QFile::remove(ZipQ(name.toStdString()));
         WriteFile(Zip() + "/movie.mkv", data);
         SplitPlain("movie.mkv", "700");
         c.Break();
@@ -219,6 +226,23 @@ TEST_F(PlainSetTab, RefusesABrokenSetNamingThePiece) {
         EXPECT_EQ(ReadFile(dir / "out/movie.mkv"), "older");
         EXPECT_EQ(OutFolder(), QStringList{"movie.mkv"});
     }
+}
+
+TEST_F(PlainSetTab, DecliningTheReplaceQuestionKeepsTheOlderFile) {
+    SplitPlain("movie.mkv");
+    WriteFile(dir / "out/movie.mkv", "older");
+    Select("movie.mkv.001");
+    ASSERT_TRUE(Find<QCheckBox>("SSCheck1MergeWarning")->isChecked()) << "asking is the default";
+    QString asked;
+    OnNextModal([&](QWidget* replace) {
+        asked = replace->findChild<QLabel*>("lblLine1")->text();
+        replace->findChild<QPushButton*>("cmdNo")->click();
+    });
+    Find<QPushButton>("cmdMerge")->click();
+    EXPECT_EQ(asked, Q(dir / "out/movie.mkv"));
+    EXPECT_EQ(Status(), "Merge cancelled.");
+    EXPECT_EQ(ReadFile(dir / "out/movie.mkv"), "older");
+    EXPECT_EQ(OutFolder(), QStringList{"movie.mkv"});
 }
 
 // Cancel while a piece is joined, and once every byte is written and the rebuilt
@@ -297,6 +321,13 @@ TEST_F(PlainSetTab, ALinkAtTheTargetIsReplacedNotFollowed) {
         EXPECT_EQ(ReadFile(dir / "victim"), "the user's file");
         EXPECT_FALSE(QFile::exists(Q(dir / "nowhere")));
     }
+    // A link to one of the pieces is refused before anything is asked or written.
+    QFile::remove(Q(dir / "out/movie.mkv"));
+    ASSERT_EQ(::symlink((Zip() + "/movie.mkv.002").c_str(), (dir / "out/movie.mkv").c_str()), 0);
+    const std::string piece = ReadFile(Zip() + "/movie.mkv.002");
+    Select("movie.mkv.001");
+    EXPECT_EQ(StartRefused(), Q(dir / "out/movie.mkv") + ": " + EngineText(stamina::kTargetIsPiece));
+    EXPECT_TRUE(ReadFile(Zip() + "/movie.mkv.002") == piece);
 }
 
 // Names a shell or a sum file's "*" marker could misread.
