@@ -46,14 +46,15 @@ QString QuickShellScript(const QString& name, int64_t length, int count) {
 
 QuickOutputs PlanQuickOutputs(const QString& path, const QString& folder, int64_t pieceSize) {
     const stamina::QuickOutputs planned = stamina::PlanQuickOutputs(Bytes(path), Bytes(folder), pieceSize);
-    return {Paths(planned.Pieces), Path(planned.Batch), Path(planned.Script), Paths(planned.Notes),
-            Paths(planned.Foreign), planned.SourceAmongPieces};
+    return {Paths(planned.Pieces), Path(planned.Batch),   Path(planned.Script),
+            Path(planned.Crc),     Paths(planned.Notes), Paths(planned.Foreign), planned.SourceAmongPieces};
 }
 
 int QuickSplitFile(const QString& path, const QuickOutputs& outputs, int64_t pieceSize, int& count,
                    const std::function<void(int)>& progress) {
-    const stamina::QuickOutputs planned{Bytes(outputs.Pieces), Bytes(outputs.Batch), Bytes(outputs.Script),
-                                        Bytes(outputs.Notes), Bytes(outputs.Foreign), outputs.SourceAmongPieces};
+    const stamina::QuickOutputs planned{Bytes(outputs.Pieces), Bytes(outputs.Batch),   Bytes(outputs.Script),
+                                        Bytes(outputs.Crc),    Bytes(outputs.Notes),   Bytes(outputs.Foreign),
+                                        outputs.SourceAmongPieces};
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     // The progress bar and the window's events, a few times a second.

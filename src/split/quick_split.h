@@ -24,18 +24,19 @@ QString QuickShellScript(const QString& name, int64_t length, int count);
 
 // Where a QuickSplit of the file at `path` writes in `folder` (ending in "/"), given
 // what is there already. Files an earlier QuickSplit of the same file wrote are replaced;
-// a batch file or script of that name that it did not write is kept and the new one
-// takes a free name beside it.
+// a batch file, script or checksum file of that name that it did not write is kept and
+// the new one takes a free name beside it.
 struct QuickOutputs {
     QStringList Pieces;          // full paths, in order
     QString Batch, Script;       // full paths
-    QStringList Notes;           // one line for each batch file or script that took another name
+    QString Crc;                 // full path of the checksum file
+    QStringList Notes;           // one line for each of those three that took another name
     QStringList Foreign;         // existing files at piece names that no earlier QuickSplit of this file wrote
     bool SourceAmongPieces = false;
 };
 QuickOutputs PlanQuickOutputs(const QString& path, const QString& folder, int64_t pieceSize);
 
-// Writes the pieces, the batch file and the shell script where `outputs` says;
+// Writes the pieces, the batch file, the shell script and the checksum file where `outputs` says;
 // `progress` gets the percentage copied. Each file is written under a new name and
 // renamed into place, so a link planted at a name is replaced, never followed. 0 on
 // success, 4 on a failure (also when the file no longer has as many pieces); `count`

@@ -1,4 +1,5 @@
 #include "plain_pieces.h"
+#include "plain_set.h"
 
 #include "internal.h"
 
@@ -112,6 +113,10 @@ std::string ScriptStart(const std::string& name) {
     const std::string script = QuickShellScript(name, 0, 1), named = "# " + OneLine(name) + " (";
     return script.substr(0, script.find(named) + named.size());
 }
+std::string CrcStart(const std::string& name) {
+    const std::string text = CrcSideFileText(name, 0, 0);
+    return text.substr(0, text.find("size=") + 5);
+}
 
 // `folder` + base + suffix when nothing is there or QuickSplit wrote it for this file
 // (`start`), else the first such name with "_2", "_3", ... after the base.
@@ -201,8 +206,10 @@ QuickOutputs PlanQuickOutputs(const std::string& path, const std::string& folder
     const std::string name = NameOf(path), base = QuickBaseName(name);
     outputs.Batch = OwnOrFreeName(folder, base, ".bat", path, BatchStart(name));
     outputs.Script = OwnOrFreeName(folder, base, ".sh", path, ScriptStart(name));
+    outputs.Crc = OwnOrFreeName(folder, base, ".crc", path, CrcStart(name));
     for (const auto& [kind, chosen, usual] : {std::tuple{"batch file", outputs.Batch, base + ".bat"},
-                                              std::tuple{"shell script", outputs.Script, base + ".sh"}})
+                                              std::tuple{"shell script", outputs.Script, base + ".sh"},
+                                              std::tuple{"checksum file", outputs.Crc, base + ".crc"}})
         if (NameOf(chosen) != usual)
             outputs.Notes.push_back(usual + " is kept: the " + kind + " is named " + NameOf(chosen));
     // The earlier batch file and script name the pieces they join.
@@ -238,6 +245,7 @@ int QuickSplitFile(const std::string& path, const QuickOutputs& outputs, int64_t
         return Fail(kFileChanged);
     }
     int64_t offset = 0;
+    uint32_t crc = 0;   // of the whole file, summed as the pieces are copied
     std::vector<char> buffer(static_cast<size_t>(Chunk(INT64_MAX)));   // the largest step
     do {
         int readError = -1;   // -1: no read failed; 0: the file ended early
@@ -251,6 +259,7 @@ int QuickSplitFile(const std::string& path, const QuickOutputs& outputs, int64_t
                     return false;
                 }
                 if (!append(buffer.data(), static_cast<size_t>(step))) return false;
+                crc = Crc32(crc, buffer.data(), static_cast<size_t>(step));
                 left -= step;
                 offset += step;
                 if (progress && progress(offset, length) != 0) {
@@ -273,7 +282,8 @@ int QuickSplitFile(const std::string& path, const QuickOutputs& outputs, int64_t
     const std::string groupedLength = grouped ? grouped(length) : std::to_string(length);
     if (WriteText(outputs.Batch, Joined(QuickBatchLines(name, groupedLength, count), "\r\n"), 0666) != 0) return -1;
     // The script runs by itself: executable for everyone the umask allows.
-    return WriteText(outputs.Script, QuickShellScript(name, length, count), 0777);
+    if (WriteText(outputs.Script, QuickShellScript(name, length, count), 0777) != 0) return -1;
+    return WriteText(outputs.Crc, CrcSideFileText(name, length, crc), 0666);
 }
 
 }  // namespace stamina

@@ -27,19 +27,21 @@ std::string GroupDigits(int64_t value, const std::string& separator);
 
 // Where a QuickSplit of the file at `path` writes in `folder` (ending in "/"), given
 // what is there already. Files an earlier QuickSplit of the same file wrote are
-// replaced; a batch file or script of that name that it did not write is kept and the
-// new one takes a free name beside it.
+// replaced; a batch file, script or checksum file of that name that it did not write
+// is kept and the new one takes a free name beside it.
 struct QuickOutputs {
     std::vector<std::string> Pieces;    // full paths, in order
     std::string Batch, Script;          // full paths
-    std::vector<std::string> Notes;     // one line for each batch file or script that took another name
+    std::string Crc;                    // full path of the checksum file, base + ".crc"
+    std::vector<std::string> Notes;     // one line for each of those three that took another name
     std::vector<std::string> Foreign;   // existing files at piece names that no earlier QuickSplit of this file wrote
     bool SourceAmongPieces = false;
 };
 QuickOutputs PlanQuickOutputs(const std::string& path, const std::string& folder, int64_t pieceSize);
 
-// Writes the pieces, the batch file and the shell script where `outputs` says; the
-// batch file shows the length as `grouped` writes it. `progress` hears the bytes
+// Writes the pieces, the batch file, the shell script and last the checksum file
+// (CrcSideFileText, with the CRC-32 summed while the pieces are copied) where
+// `outputs` says; the batch file shows the length as `grouped` writes it. `progress` hears the bytes
 // copied and the file's length; a nonzero return stops the work (kOperationAborted).
 // Each file is written under a new name and renamed into place, so a link planted at
 // a name is replaced, never followed, and a stopped or failed piece leaves nothing

@@ -51,16 +51,6 @@ bool HasOwnHeader(int fd, const struct stat& st) {
     return ReadPieceHeaderAt(fd, st, piece) || ReadRecoveryHeaderAt(fd, st, recovery) == 0;
 }
 
-// 0 when `path` is a regular file, or the code to refuse it with.
-int RegularFile(const std::string& path, int64_t& size) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return -errno;
-    if (S_ISDIR(st.st_mode)) return kIsAFolder;
-    if (!S_ISREG(st.st_mode)) return kNotARegularFile;
-    size = st.st_size;
-    return 0;
-}
-
 // Whether `path` is, or is a link to, one of the set's pieces.
 bool IsPieceOf(const std::string& path, const PlainSet& set) {
     struct stat target {};
@@ -226,9 +216,8 @@ bool IsPlainPiece(const std::string& path) {
 
 bool IsPlainSetStart(const std::string& path) {
     const size_t n = path.size();
-    if (n < 4 || path.compare(n - 4, 4, ".001") != 0 || !IsPlainPiece(path)) return false;
-    int64_t size = 0;
-    return RegularFile(path.substr(0, n - 4) + ".002", size) == 0;
+    return n >= 4 && path.compare(n - 4, 4, ".001") == 0 && IsPlainPiece(path) &&
+           IsPlainPiece(path.substr(0, n - 4) + ".002");
 }
 
 int FindPlainSet(const std::string& path, PlainSet& set) {
@@ -259,19 +248,17 @@ int FindPlainSet(const std::string& path, PlainSet& set) {
     for (int i = 1; i <= count; ++i)
         if (!present[static_cast<size_t>(i)]) return FailFor(base + PieceExtension(i), kPlainSetGap);
 
+    // A piece with one of our headers makes the folder one of our sets (one whose
+    // first header was lost, perhaps), which a plain join would garble.
     for (int i = 1; i <= count; ++i) {
         const std::string piece = base + PieceExtension(i);
-        int64_t size = 0;
-        if (int code = RegularFile(piece, size); code != 0) return FailFor(piece, code);
+        struct stat st {};
+        Fd in = OpenForRead(piece, st);
+        if (!in) return FailFor(piece, LastErrorCode());
+        if (HasOwnHeader(in.Get(), st)) return FailFor(piece, kNotAPieceSet);
         found.Pieces.push_back(piece);
-        found.Sizes.push_back(size);
+        found.Sizes.push_back(st.st_size);
     }
-    const std::string& first = found.Pieces.front();
-    struct stat st {};
-    Fd in = OpenForRead(first, st);
-    if (!in) return FailFor(first, LastErrorCode());
-    if (HasOwnHeader(in.Get(), st)) return FailFor(first, kNotAPieceSet);
-
     const int64_t pieceSize = found.Sizes.front();
     for (int i = 1; i < count; ++i) {
         const int64_t size = found.Sizes[static_cast<size_t>(i)];

@@ -114,7 +114,8 @@ std::string SideFileVerdict(const std::vector<SideFile>& sides, const PlainCheck
 std::string PieceSumVerdict(const PlainCheck& check, int piece);
 
 // The ".crc" side file QuickSplit writes beside its pieces: "filename=", "size=" and
-// "crc32=" lines (the CRC-32 as eight upper-case hexadecimal digits).
+// "crc32=" lines (the CRC-32 as eight upper-case hexadecimal digits), CRLF line ends;
+// a control character in the name is written as "_".
 std::string CrcSideFileText(const std::string& name, int64_t size, uint32_t crc);
 
 }  // namespace stamina

@@ -304,10 +304,14 @@ std::string PieceSumVerdict(const PlainCheck& check, int piece) {
 }
 
 std::string CrcSideFileText(const std::string& name, int64_t size, uint32_t crc) {
+    // A line end or other control character would break the line: each becomes "_".
+    std::string line = name;
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08X", crc);
     // CRLF, as the file managers that read these files write them.
-    return "filename=" + name + "\r\nsize=" + std::to_string(size) + "\r\ncrc32=" + hex + "\r\n";
+    return "filename=" + line + "\r\nsize=" + std::to_string(size) + "\r\ncrc32=" + hex + "\r\n";
 }
 
 }  // namespace stamina

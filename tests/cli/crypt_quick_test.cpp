@@ -282,7 +282,7 @@ TEST(QuickSplitCommand, PiecesBatchFileAndScriptRebuildTheFile) {
     EXPECT_TRUE(ran.Err.empty()) << ran.Err;
     const std::string base = "-it's a \"b\" $(x)";
     EXPECT_EQ(FolderNames(dir / "out"), (std::vector<std::string>{base + ".001", base + ".002", base + ".003", base + ".bat",
-                                                            base + ".sh"}));
+                                                            base + ".crc", base + ".sh"}));
     EXPECT_EQ(ReadFile(dir / ("out/" + base + ".003")).size(), 234567u);
     const std::string batch = ReadFile(dir / ("out/" + base + ".bat"));
     EXPECT_TRUE(Has(batch, "\r\n: Output file name: " + name + "   Size: 1,234,567 bytes\r\n")) << batch;
@@ -376,7 +376,7 @@ TEST(QuickSplitCommand, SizesAndCountsOutsideTheLimits) {
     EXPECT_EQ(units.Code, 0) << units.Err;
     EXPECT_EQ(ReadFile(dir / "f.001").size(), 512u);
     EXPECT_EQ(ReadFile(dir / "f.002").size(), 488u);
-    for (const std::string name : {"f.001", "f.002", "f.bat", "f.sh"}) std::remove((dir / name).c_str());
+    for (const std::string name : {"f.001", "f.002", "f.bat", "f.crc", "f.sh"}) std::remove((dir / name).c_str());
     const clitest::Ran many = RunVantrel({"quicksplit", "f", "-s", "1"}, dir.Path());
     EXPECT_EQ(many.Code, 1);
     EXPECT_TRUE(Has(many.Err, "Max file splits is 999")) << many.Err;

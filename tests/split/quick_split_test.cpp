@@ -159,16 +159,16 @@ TEST(QuickSplit, PlantedLinksAreReplacedNotFollowed) {
     WriteFile(dir / "data.bin", data);
     WriteFile(dir / "victim.txt", "precious");
     const QuickOutputs outputs = PlanQuickOutputs(Q(dir / "data.bin"), folder, 1000);
-    for (const QString& name : {outputs.Pieces[1], outputs.Batch, outputs.Script})
+    for (const QString& name : {outputs.Pieces[1], outputs.Batch, outputs.Script, outputs.Crc})
         ASSERT_TRUE(QFile::link(Q(dir / "victim.txt"), name));
     int count = 0;
     ASSERT_EQ(QuickSplitFile(Q(dir / "data.bin"), outputs, 1000, count, {}), 0);
     EXPECT_EQ(ReadFile(dir / "victim.txt"), "precious");
-    for (const QString& name : {outputs.Pieces[1], outputs.Batch, outputs.Script})
+    for (const QString& name : {outputs.Pieces[1], outputs.Batch, outputs.Script, outputs.Crc})
         EXPECT_FALSE(QFileInfo(name).isSymLink()) << name.toStdString();
     EXPECT_EQ(ReadFile(dir / "data.001") + ReadFile(dir / "data.002") + ReadFile(dir / "data.003"), data);
-    EXPECT_EQ(Names(dir.Path()), (QStringList{"data.001", "data.002", "data.003", "data.bat", "data.bin", "data.sh",
-                                              "victim.txt"})) << "no temporary file is left";
+    EXPECT_EQ(Names(dir.Path()), (QStringList{"data.001", "data.002", "data.003", "data.bat", "data.bin", "data.crc",
+                                              "data.sh", "victim.txt"})) << "no temporary file is left";
 }
 
 // A disk that fills up during the third piece: no piece is left half-written under its name.
@@ -203,7 +203,7 @@ TEST(QuickSplit, NamesNearTheLengthLimit) {
     ASSERT_EQ(Split(Q(dir.Path() + "/") + name, Q(dir / "out/"), 1000, count), 0);
     EXPECT_EQ(count, 2);
     const QString base = QString(120, QChar(0xE9));
-    EXPECT_EQ(Names(dir / "out"), (QStringList{base + ".001", base + ".002", base + ".bat", base + ".sh"}));
+    EXPECT_EQ(Names(dir / "out"), (QStringList{base + ".001", base + ".002", base + ".bat", base + ".crc", base + ".sh"}));
 }
 
 // Two files of one base name: each set's batch file and script are its own.
@@ -260,7 +260,7 @@ void KilledQuickSplitLeavesOnlyCompletePieces(const std::string& folder) {
 
     int count = 0;
     ASSERT_EQ(Split(Q(folder + "/big.iso"), Q(folder + "/"), pieceSize, count), 0);
-    EXPECT_EQ(Names(folder), (QStringList{"big.001", "big.002", "big.003", "big.bat", "big.iso", "big.sh"}));
+    EXPECT_EQ(Names(folder), (QStringList{"big.001", "big.002", "big.003", "big.bat", "big.crc", "big.iso", "big.sh"}));
     EXPECT_TRUE(ReadFile(folder + "/big.003") == data.substr(2 * pieceSize));
 }
 

@@ -80,3 +80,34 @@ TEST(PlainPieces, StoppingLeavesOnlyWholePieces) {
     EXPECT_EQ(LastErrorFile(), dir / "gone/f.001");
     EXPECT_EQ(count, 0);
 }
+
+// The checksum file follows the batch file's rule: QuickSplit's own of the same file is
+// replaced, anything else keeps its name and the new one takes a free name beside it.
+TEST(PlainPieces, TheChecksumFileReplacesOnlyItsOwn) {
+    TempDir dir;
+    const std::string folder = dir.Path() + "/";
+    WriteFile(dir / "f.bin", testing_support::RandomBytes(3000, 9));
+    WriteFile(dir / "f.iso", "another file of the same base");
+    int count = 0;
+    QuickOutputs outputs = PlanQuickOutputs(dir / "f.bin", folder, 1000);
+    EXPECT_EQ(outputs.Crc, folder + "f.crc");
+    ASSERT_EQ(QuickSplitFile(dir / "f.bin", outputs, 1000, Commas, count, {}), 0);
+    const std::string first = ReadFile(dir / "f.crc");
+    EXPECT_EQ(first.substr(0, 33), "filename=f.bin\r\nsize=3000\r\ncrc32=");
+
+    outputs = PlanQuickOutputs(dir / "f.bin", folder, 1500);
+    EXPECT_EQ(outputs.Crc, folder + "f.crc") << "its own is replaced";
+    EXPECT_TRUE(outputs.Notes.empty());
+    outputs = PlanQuickOutputs(dir / "f.iso", folder, 1000);
+    EXPECT_EQ(outputs.Crc, folder + "f_2.crc") << "another file's is kept";
+    const std::string note = "f.crc is kept: the checksum file is named f_2.crc";
+    EXPECT_NE(std::find(outputs.Notes.begin(), outputs.Notes.end(), note), outputs.Notes.end());
+
+    WriteFile(dir / "f.crc", "filename=f.bin.old\r\n");
+    outputs = PlanQuickOutputs(dir / "f.bin", folder, 1000);
+    EXPECT_EQ(outputs.Crc, folder + "f_2.crc") << "one it did not write is kept";
+    ASSERT_EQ(QuickSplitFile(dir / "f.bin", outputs, 1000, Commas, count, {}), 0);
+    EXPECT_EQ(ReadFile(dir / "f.crc"), "filename=f.bin.old\r\n");
+    EXPECT_EQ(ReadFile(dir / "f_2.crc"), first);
+}
+

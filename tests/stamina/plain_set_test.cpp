@@ -1,4 +1,5 @@
 #include "plain_set.h"
+#include "plain_pieces.h"
 #include "small_disk.h"
 #include "test_files.h"
 
@@ -7,7 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 
 using namespace stamina;
 using testing_support::FolderNames;
@@ -64,7 +69,8 @@ protected:
         const std::string gz = ReadFile(dir_ / folder + "/crc.gz");
         ::unlink((dir_ / folder + "/crc.gz").c_str());
         uint32_t crc = 0;
-        for (int i = 0; i < 4; ++i) crc |= static_cast<uint32_t>(static_cast<unsigned char>(gz[gz.size() - 8 + i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            crc |= static_cast<uint32_t>(static_cast<unsigned char>(gz[gz.size() - 8 + i])) << (8 * i);
         char hex[9];
         std::snprintf(hex, sizeof hex, "%08X", crc);
         return hex;
@@ -181,11 +187,12 @@ TEST_F(PlainSetTest, BrokenSetsAreRefusedNamingThePiece) {
         const char* Piece;
     };
     const std::string p2 = dir_ / "film.002", p3 = dir_ / "film.003", p5 = dir_ / "film.005";
+    const std::string kept2 = ReadFile(p2);
     const std::vector<Case> cases = {
         {"a gap", [&] { ASSERT_EQ(::rename(p3.c_str(), (dir_ / "aside").c_str()), 0); },
          [&] { ASSERT_EQ(::rename((dir_ / "aside").c_str(), p3.c_str()), 0); }, kPlainSetGap, "film.003"},
         {"a short middle piece", [&] { ASSERT_EQ(::truncate(p2.c_str(), 1999), 0); },
-         [&] { ASSERT_EQ(::truncate(p2.c_str(), 2000), 0); }, kPlainPieceSize, "film.002"},
+         [&] { WriteFile(p2, kept2); }, kPlainPieceSize, "film.002"},
         {"a long middle piece", [&] { ASSERT_EQ(::truncate(p3.c_str(), 2001), 0); },
          [&] { ASSERT_EQ(::truncate(p3.c_str(), 2000), 0); }, kPlainPieceSize, "film.003"},
         {"a larger last piece", [&] { ASSERT_EQ(::truncate(p5.c_str(), 2001), 0); },
@@ -200,6 +207,26 @@ TEST_F(PlainSetTest, BrokenSetsAreRefusedNamingThePiece) {
              ASSERT_EQ(::rename((dir_ / "aside").c_str(), p2.c_str()), 0);
          },
          kIsAFolder, "film.002"},
+        {"a pipe for a piece",
+         [&] {
+             ASSERT_EQ(::rename(p2.c_str(), (dir_ / "aside").c_str()), 0);
+             ASSERT_EQ(::mkfifo(p2.c_str(), 0644), 0);
+         },
+         [&] {
+             ASSERT_EQ(::unlink(p2.c_str()), 0);
+             ASSERT_EQ(::rename((dir_ / "aside").c_str(), p2.c_str()), 0);
+         },
+         kNotARegularFile, "film.002"},
+        {"a link to nowhere for a piece",
+         [&] {
+             ASSERT_EQ(::rename(p3.c_str(), (dir_ / "aside").c_str()), 0);
+             ASSERT_EQ(::symlink("nowhere", p3.c_str()), 0);
+         },
+         [&] {
+             ASSERT_EQ(::unlink(p3.c_str()), 0);
+             ASSERT_EQ(::rename((dir_ / "aside").c_str(), p3.c_str()), 0);
+         },
+         kFileNotFound, "film.003"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
@@ -218,6 +245,15 @@ TEST_F(PlainSetTest, BrokenSetsAreRefusedNamingThePiece) {
     EXPECT_EQ(set.Count(), 5);
     EXPECT_EQ(set.Base, dir_ / "film");
     EXPECT_EQ(set.Pieces[4], dir_ / "film.005");
+
+    // A piece that is a link to a file elsewhere is read through the link.
+    ASSERT_EQ(::rename(p2.c_str(), (dir_ / "src/kept").c_str()), 0);
+    ASSERT_EQ(::symlink("src/kept", p2.c_str()), 0);
+    std::vector<SideFile> sides;
+    Find("film", set, sides);
+    PlainCheck check;
+    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), 0);
+    EXPECT_TRUE(ReadFile(dir_ / "film") == data_);
 }
 
 // Files that are no plain set: a lone piece, other numbers, our own split pieces.
@@ -237,6 +273,15 @@ TEST_F(PlainSetTest, WhatIsNoPlainSet) {
     WriteFile(own, RandomBytes(3000, 3));
     ASSERT_EQ(WriteSplitPiece({}, 2000, 1, own, dir_ / "own"), 0);
     ASSERT_EQ(WriteSplitPiece({}, 2000, 2, own, dir_ / "own"), 0);
+    // One of our sets whose first piece lost its header is still no plain set.
+    for (int piece = 1; piece <= 2; ++piece) ASSERT_EQ(WriteSplitPiece({}, 2000, piece, own, dir_ / "wiped"), 0);
+    std::string wiped = ReadFile(dir_ / "wiped.001");
+    std::fill(wiped.begin(), wiped.begin() + 512, '\0');
+    WriteFile(dir_ / "wiped.001", wiped);
+    PlainSet ours;
+    EXPECT_EQ(FindPlainSet(dir_ / "wiped.001", ours), -1);
+    EXPECT_EQ(LastErrorCode(), kNotAPieceSet);
+    EXPECT_EQ(LastErrorFile(), dir_ / "wiped.002");
 
     for (const char* name : {"lone.001", "four.0001", "zero.001", ".001", "own.001", "own.002", "film"}) {
         SCOPED_TRACE(name);
@@ -253,7 +298,8 @@ TEST_F(PlainSetTest, WhatIsNoPlainSet) {
         {"own.002", false}, {"box.001", false}, {"four.0001", false}, {"film", false}};
     for (const auto& [name, plain] : pieces) EXPECT_EQ(IsPlainPiece(dir_ / name), plain) << name;
     const std::vector<std::pair<const char*, bool>> starts = {
-        {"film.001", true}, {"film.002", false}, {"lone.001", false}, {"own.001", false}, {"box.001", false}};
+        {"film.001", true}, {"film.002", false}, {"lone.001", false}, {"own.001", false}, {"box.001", false},
+        {"wiped.001", false}};
     for (const auto& [name, start] : starts) EXPECT_EQ(IsPlainSetStart(dir_ / name), start) << name;
 }
 
@@ -322,7 +368,8 @@ TEST_F(PlainSetTest, SideFilesAreReadAsTheirToolsWriteThem) {
     WriteFile(dir_ / "f.001", "ab");
     WriteFile(dir_ / "f.002", "c");
     const std::string md5 = std::string(32, 'A'), sha1 = std::string(40, 'b');
-    WriteFile(dir_ / "f.crc", "\xEF\xBB\xBF" "FileName=..\\x\\..\\dir/F Final.bin\r\nSIZE= 3 \r\nCrc32=352441C2\r\n\r\n");
+    WriteFile(dir_ / "f.crc",
+              "\xEF\xBB\xBF" "FileName=..\\x\\..\\dir/F Final.bin\r\nSIZE= 3 \r\nCrc32=352441C2\r\n\r\n");
     WriteFile(dir_ / "f.sfv", "; a comment\r\n\r\n./f.001 5A6B7C8D\r\nelse.bin 00000000\r\n  sub/f.002\t0000abcd \r\n");
     WriteFile(dir_ / "f.md5", "# made today\n" + md5 + " *f.001\n" + md5 + "  F Final.bin\n" + md5 + "  other\n");
     WriteFile(dir_ / "f.sha1", sha1 + "  /abs/f\n");
@@ -405,11 +452,15 @@ TEST_F(PlainSetTest, InvalidSideFilesAreRefusedByName) {
     // A folder, or a link to nowhere, where a checksum file would be.
     ASSERT_EQ(::mkdir((dir_ / "f.md5").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("nowhere", (dir_ / "f.sfv").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir_ / "f.crc").c_str(), 0644), 0);
     PlainSet set;
     std::vector<SideFile> sides;
     ASSERT_EQ(FindPlainSet(dir_ / "f.001", set), 0);
-    EXPECT_EQ(FindSideFiles(set, sides), -1);
-    EXPECT_EQ(LastErrorFile(), dir_ / "f.sfv");
+    for (const char* name : {"f.crc", "f.sfv", "f.md5"}) {
+        EXPECT_EQ(FindSideFiles(set, sides), -1);
+        EXPECT_EQ(LastErrorFile(), dir_ / name);
+        ASSERT_EQ(::remove((dir_ / name).c_str()), 0);
+    }
 }
 
 // The name a .crc file gives is used only where it is a plain name that is none of
@@ -563,6 +614,92 @@ TEST_F(PlainSetTest, DiskFullKeepsTheOldTarget) {
     EXPECT_EQ(LastErrorFile(), disk / "film");
     EXPECT_EQ(ReadFile(disk / "film"), "old");
     EXPECT_EQ(FolderNames(disk.Path()), Names{"film"});
+}
+
+// QuickSplit's pieces carry the file's CRC-32 in a ".crc" file under the original
+// name, which the join takes as its target and checks against.
+TEST_F(PlainSetTest, QuickSplitsCrcFileChecksTheJoin) {
+    data_ = RandomBytes(25000, 5);
+    WriteFile(dir_ / "film.tar.gz", data_);
+    ASSERT_EQ(::mkdir((dir_ / "out").c_str(), 0755), 0);
+    const QuickOutputs outputs = PlanQuickOutputs(dir_ / "film.tar.gz", dir_ / "out/", 10000);
+    EXPECT_EQ(outputs.Crc, dir_ / "out/film.crc");
+    EXPECT_TRUE(outputs.Notes.empty());
+    int count = 0;
+    ASSERT_EQ(QuickSplitFile(dir_ / "film.tar.gz", outputs, 10000, {}, count, {}), 0);
+    EXPECT_EQ(ReadFile(dir_ / "out/film.crc"),
+              "filename=film.tar.gz\r\nsize=25000\r\ncrc32=" + CrcOf("", "film.tar.gz") + "\r\n");
+
+    PlainSet set;
+    std::vector<SideFile> sides;
+    Find("out/film", set, sides);
+    ASSERT_EQ(set.Count(), 3);
+    ASSERT_EQ(sides.size(), 1u);
+    EXPECT_EQ(sides[0].Lines[0].Size, 25000);
+    const std::string name = PlainTargetName(set, sides);
+    EXPECT_EQ(name, "film.tar.gz");
+    PlainCheck check;
+    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "out/" + name, check), 0);
+    EXPECT_TRUE(ReadFile(dir_ / "out/film.tar.gz") == data_);
+    EXPECT_EQ(SideFileVerdict(sides, check), "verified: film.crc");
+
+    // A name that does not fit on one line is written so that the file stays readable.
+    EXPECT_EQ(CrcSideFileText("a\nb\r.bin", 3, 0xABC), "filename=a_b_.bin\r\nsize=3\r\ncrc32=00000ABC\r\n");
+}
+
+// Killed half-way, a join leaves the old target as it was and at most its marked
+// partial file, which the next join clears.
+TEST_F(PlainSetTest, AKilledJoinLeavesTheOldTarget) {
+    MakeSet("film", 4 << 20, 1 << 20);
+    PlainSet set;
+    std::vector<SideFile> sides;
+    Find("film", set, sides);
+    WriteFile(dir_ / "film", "old");
+    const Names before = FolderNames(dir_.Path());
+    int status = 0;
+    ASSERT_TRUE(testing_support::KillWhenStalled(
+        [&](const std::function<void()>& stall) {
+            PlainCheck check;
+            JoinPlainSet([&](int64_t done, int64_t) {
+                if (done > (3 << 20)) stall();
+                return 0;
+            }, set, sides, dir_ / "film", check);
+            ::_exit(0);
+        },
+        status));
+    EXPECT_EQ(ReadFile(dir_ / "film"), "old");
+    Names left = FolderNames(dir_.Path());
+    std::erase_if(left, [](const std::string& name) { return name.starts_with(".film.vtrl-partial-"); });
+    EXPECT_EQ(left, before);
+    PlainCheck check;
+    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), 0);
+    EXPECT_TRUE(ReadFile(dir_ / "film") == data_);
+    EXPECT_EQ(FolderNames(dir_.Path()), before);
+}
+
+// Two joins into one target at once: each writes its own partial file and the target
+// ends whole.
+TEST_F(PlainSetTest, TwoJoinsAtOnceEndWhole) {
+    MakeSet("film", 3 << 20, 1 << 20);
+    PlainSet set;
+    std::vector<SideFile> sides;
+    Find("film", set, sides);
+    const Names before = FolderNames(dir_.Path());
+    int results[2] = {-2, -2};
+    std::thread other([&] {
+        PlainCheck check;
+        results[1] = JoinPlainSet({}, set, sides, dir_ / "film", check);
+    });
+    PlainCheck check;
+    results[0] = JoinPlainSet({}, set, sides, dir_ / "film", check);
+    other.join();
+    EXPECT_EQ(results[0], 0);
+    EXPECT_EQ(results[1], 0);
+    EXPECT_TRUE(ReadFile(dir_ / "film") == data_);
+    Names expected = before;
+    expected.push_back("film");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderNames(dir_.Path()), expected);
 }
 
 }  // namespace
