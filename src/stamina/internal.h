@@ -239,5 +239,7 @@ int SetModifiedDate(int fd, double date);
 bool DurableTarget(const std::string& target);
 // Whether a failure code is one of writing (the target's) rather than of reading.
 bool IsWriteFailure(int code);
+// The number of a name ending in ".001" .. ".999" after at least one character, else 0.
+int PlainPieceNumber(const std::string& name);
 
 }  // namespace stamina::detail

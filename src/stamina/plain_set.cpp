@@ -32,18 +32,6 @@ int FailFor(const std::string& path, int code) {
     return FailWith(code);
 }
 
-// The number of a name ending in ".001" .. ".999" after at least one character.
-int PieceNumberOf(const std::string& name) {
-    const size_t n = name.size();
-    if (n < 5 || name[n - 4] != '.') return 0;
-    int number = 0;
-    for (size_t i = n - 3; i < n; ++i) {
-        if (name[i] < '0' || name[i] > '9') return 0;
-        number = number * 10 + (name[i] - '0');
-    }
-    return number;
-}
-
 // Whether an open file begins with a split header or a recovery header.
 bool HasOwnHeader(int fd, const struct stat& st) {
     PieceInfo piece;
@@ -207,8 +195,19 @@ int ReadPieces(Progress& progress, int64_t& done, const PlainSet& set, const std
 
 }  // namespace
 
+int detail::PlainPieceNumber(const std::string& name) {
+    const size_t n = name.size();
+    if (n < 5 || name[n - 4] != '.') return 0;
+    int number = 0;
+    for (size_t i = n - 3; i < n; ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number;
+}
+
 bool IsPlainPiece(const std::string& path) {
-    if (PieceNumberOf(SplitFolder(path).second) == 0) return false;
+    if (PlainPieceNumber(SplitFolder(path).second) == 0) return false;
     struct stat st {};
     Fd fd = OpenForRead(path, st);
     return fd && !HasOwnHeader(fd.Get(), st);
@@ -225,7 +224,7 @@ int FindPlainSet(const std::string& path, PlainSet& set) {
     set = PlainSet();
     PlainSet found;
     const auto [folder, name] = SplitFolder(path);
-    const int number = PieceNumberOf(name);
+    const int number = PlainPieceNumber(name);
     if (number == 0) return FailFor(path, kNotAPieceSet);
     const std::string baseName = name.substr(0, name.size() - 4);
     const std::string base = path.substr(0, path.size() - 4);
@@ -237,7 +236,7 @@ int FindPlainSet(const std::string& path, PlainSet& set) {
     while (const struct dirent* entry = ::readdir(dir)) {
         const std::string entryName = entry->d_name;
         if (entryName.size() == name.size() && entryName.compare(0, baseName.size(), baseName) == 0)
-            present[static_cast<size_t>(PieceNumberOf(entryName))] = true;
+            present[static_cast<size_t>(PlainPieceNumber(entryName))] = true;
     }
     ::closedir(dir);
     present[0] = false;
@@ -299,8 +298,8 @@ int JoinPlainSet(const CrcProgress& progress, const PlainSet& set, const std::ve
     };
     if (ReadPieces(bytes, done, set, sides, write, target, check) != 0) return -1;
     if (const SumCheck* bad = FirstMismatch(check)) {
-        const std::string subject =
-            bad->Line.Piece > 0 ? set.Pieces[static_cast<size_t>(bad->Line.Piece - 1)] : bad->SideFile;
+        const bool piece = bad->Line.Piece > 0 && bad->Line.Piece <= set.Count();
+        const std::string subject = piece ? set.Pieces[static_cast<size_t>(bad->Line.Piece - 1)] : bad->SideFile;
         return FailFor(subject, kChecksumMismatch);
     }
     // What reached the file is what was checked.

@@ -59,7 +59,8 @@ struct SideFile {
 
 // The side files beside `set`, in the order above. 0, or -1 with kChecksumFileInvalid
 // naming a side file that cannot be read, is not of its kind, or says nothing about
-// the set's file or any of its pieces.
+// the set's file or any of its pieces; kPlainSetGap naming the piece after the set's
+// last when a side file has a line for it (the set lost its end).
 int FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides);
 
 // The name to rebuild the file under: a ".crc" side file's filename= when it is a

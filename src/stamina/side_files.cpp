@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <iterator>
+#include <unordered_map>
 
 namespace stamina {
 namespace {
@@ -172,18 +172,27 @@ bool ReadSmallFile(const std::string& path, std::string& text) {
     return true;
 }
 
-// Which piece a name stands for: 0 for the whole file, -1 for another file.
-int PieceNamed(const std::string& name, const PlainSet& set, const std::vector<std::string>& wholeNames) {
-    for (int i = 0; i < set.Count(); ++i)
-        if (name == LastComponent(set.Pieces[static_cast<size_t>(i)])) return i + 1;
-    for (const std::string& whole : wholeNames)
-        if (!whole.empty() && name == whole) return 0;
-    return -1;
+// What the names in a checksum file can stand for: a piece's number, or 0 for the
+// whole file. A file of many lines is looked up line by line.
+using NamesOfSet = std::unordered_map<std::string, int>;
+
+NamesOfSet NamesOf(const PlainSet& set) {
+    NamesOfSet names;
+    names.emplace(LastComponent(set.Base), 0);
+    for (int i = 0; i < set.Count(); ++i) names[LastComponent(set.Pieces[static_cast<size_t>(i)])] = i + 1;
+    return names;
 }
 
 // The lines of the side file about the set; false when a line is not of its kind.
-bool ParseSideFile(const std::string& text, const SideKind& kind, const PlainSet& set,
-                   const std::vector<std::string>& wholeNames, std::vector<SumLine>& about) {
+// Whether a name is that of a piece past the set's last: the set lacks its end.
+bool PieceAfterTheLast(const std::string& name, const PlainSet& set) {
+    const std::string base = LastComponent(set.Base);
+    return name.size() == base.size() + 4 && name.compare(0, base.size(), base) == 0 &&
+           detail::PlainPieceNumber(name) > set.Count();
+}
+
+bool ParseSideFile(const std::string& text, const SideKind& kind, const PlainSet& set, const NamesOfSet& names,
+                   std::vector<SumLine>& about, bool& missing) {
     const std::vector<std::string> lines = Lines(text);
     if (kind.Layout == Form::KeyValues) {
         SumLine line;
@@ -199,8 +208,13 @@ bool ParseSideFile(const std::string& text, const SideKind& kind, const PlainSet
         const bool ok = kind.Layout == Form::NameThenCrc ? ParseSfvLine(raw, line)
                                                           : ParseSumLine(raw, kind.HexDigits, line);
         if (!ok) return false;
-        line.Piece = PieceNamed(line.Name, set, wholeNames);
-        if (line.Piece >= 0) about.push_back(std::move(line));
+        const auto named = names.find(line.Name);
+        if (named == names.end()) {
+            missing = missing || PieceAfterTheLast(line.Name, set);
+            continue;   // about another file
+        }
+        line.Piece = named->second;
+        about.push_back(std::move(line));
     }
     return true;
 }
@@ -238,7 +252,8 @@ std::string SubjectOf(const SumCheck& sum) {
 int FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides) {
     detail::ClearError();
     sides.clear();
-    std::vector<std::string> wholeNames = {LastComponent(set.Base)};
+    NamesOfSet names = NamesOf(set);
+    bool missing = false;
     for (const SideKind& kind : kSideKinds) {
         const std::string path = set.Base + kind.Extension;
         struct stat st {};
@@ -247,14 +262,19 @@ int FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides) {
         side.Path = path;
         side.Kind = kind.Kind;
         std::string text;
-        if (!ReadSmallFile(path, text) || !ParseSideFile(text, kind, set, wholeNames, side.Lines) ||
+        if (!ReadSmallFile(path, text) || !ParseSideFile(text, kind, set, names, side.Lines, missing) ||
             side.Lines.empty()) {
             sides.clear();
             return FailFor(path, kChecksumFileInvalid);
         }
         // Sum files may name the whole file as the ".crc" file does.
-        if (kind.Layout == Form::KeyValues) wholeNames.push_back(side.Lines.front().Name);
+        if (kind.Layout == Form::KeyValues && !side.Lines.front().Name.empty())
+            names.emplace(side.Lines.front().Name, 0);
         sides.push_back(std::move(side));
+    }
+    if (missing) {
+        sides.clear();
+        return FailFor(set.Base + PieceExtension(set.Count() + 1), kPlainSetGap);
     }
     return 0;
 }

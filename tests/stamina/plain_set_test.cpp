@@ -344,6 +344,15 @@ TEST_F(PlainSetTest, AMismatchNamesThePieceOrTheSideFileAndLeavesNoTarget) {
     // Checking reports the same without failing.
     ASSERT_EQ(CheckPlainSet({}, set, sides, check), 0);
     EXPECT_EQ(SideFileVerdict(sides, check), "film does not match film.sha256");
+
+    // A set that lost its last pieces is found short, but its checksum file knows.
+    for (const char* name : {"film.004", "film.003"}) ASSERT_EQ(::unlink((dir_ / name).c_str()), 0);
+    RunInto("", "film.md5", {"md5sum", "film.001", "film.002"});
+    WriteFile(dir_ / "film.md5", ReadFile(dir_ / "film.md5") + std::string(32, '0') + "  film.004\n");
+    ASSERT_EQ(FindPlainSet(dir_ / "film.001", set), 0);
+    EXPECT_EQ(FindSideFiles(set, sides), -1);
+    EXPECT_EQ(LastErrorCode(), kPlainSetGap);
+    EXPECT_EQ(LastErrorFile(), dir_ / "film.003");
 }
 
 // Without a checksum file the join goes on and says it did not verify.
