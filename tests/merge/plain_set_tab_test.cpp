@@ -400,3 +400,29 @@ TEST_F(PlainSetTab, ThePrintedSummaryCountsThePieces) {
         << text.toStdString();
     EXPECT_FALSE(text.contains("Plain piece set"));
 }
+
+// One of our sets whose first piece lost its header is no plain set: the refusal it
+// always had, never a join of our headers into the file.
+TEST_F(PlainSetTab, OurSetWithAWipedFirstHeaderStaysInvalid) {
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, i, Zip() + "/movie.mkv", Zip() + "/movie"), 0);
+    std::string first = ReadFile(Zip() + "/movie.001");
+    std::fill(first.begin(), first.begin() + 512, '\0');
+    WriteFile(Zip() + "/movie.001", first);
+    Select("movie.001");
+    EXPECT_EQ(Label(), "0");
+    EXPECT_EQ(Status(), "Invalid Vantrel merge file");
+    EXPECT_EQ(StartRefused(), ZipQ("movie.001") + ": Invalid Vantrel merge file");
+    EXPECT_EQ(OutFolder(), QStringList{});
+}
+
+// A checksum file that lists more pieces than the folder holds: the last ones are missing.
+TEST_F(PlainSetTab, MissingLastPiecesAreRefusedByTheirList) {
+    SplitPlain("movie.mkv", "700");
+    WriteSums("md5sum", {"movie.mkv.001", "movie.mkv.002", "movie.mkv.003", "movie.mkv.004"}, "movie.mkv.md5");
+    QFile::remove(ZipQ("movie.mkv.004"));
+    Select("movie.mkv.001");
+    const QString refusal = StartRefused();
+    EXPECT_TRUE(refusal.startsWith(ZipQ("movie.mkv.004") + ": ")) << refusal.toStdString();
+    EXPECT_EQ(OutFolder(), QStringList{});
+}
