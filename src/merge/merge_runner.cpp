@@ -31,31 +31,26 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     const QString folder = job.TargetFolder.endsWith('/') ? job.TargetFolder : job.TargetFolder + "/";
     stamina::SplitHeader header{};
     stamina::RecoveryInfo recovery;
+    FoundPlainSet plain;
     const bool headed = ReadSplitHeader(job.PiecePath, header);
     // A recovery piece stands in for a lost first piece.
-    if (!headed && stamina::ReadRecoveryInfo(Std(job.PiecePath), recovery) == 0) {
-        header.PieceCount = static_cast<int16_t>(recovery.DataPieces);
-    } else if (!headed) {
+    const bool recovered = !headed && stamina::ReadRecoveryInfo(Std(job.PiecePath), recovery) == 0;
+    const bool isPlain = !headed && !recovered && FindPlainSetOf(job.PiecePath, plain);
+    if (recovered) header.PieceCount = static_cast<int16_t>(recovery.DataPieces);
+    if (isPlain && !plain.Problem().isEmpty()) {
+        status_(plain.Problem());
+        dialogs_.ShowError(plain.Problem());
+        return outcome;
+    }
+    if (!headed && !recovered && !isPlain) {
         status_("Invalid Vantrel merge file");
         dialogs_.ShowError(shell::NamingFile(job.PiecePath, "Invalid Vantrel merge file"));
         return outcome;
     }
-    if (stamina::DisketteCapacity(Std(folder)) >= 101) {
-        dialogs_.ShowError("The target file in merge operation cannot be a diskette");
-        return outcome;
-    }
-    const QString target = folder + job.TargetName;
-    // The name may come from a piece's header: it must not lead out of the folder.
-    if (!IsPlainFileName(job.TargetName)) {
-        dialogs_.ShowError("Target file name invalid");
-        return outcome;
-    }
     const QString base = MergeBasePath(job.PiecePath);
-    // Checked before the replace question: a yes must never cost one of the pieces.
-    if (stamina::IsPieceOfSet(Std(target), Std(base), header.PieceCount) || IsRecoveryPieceOfSet(target, base)) {
-        dialogs_.ShowError(shell::NamingFile(target, QString::fromStdString(stamina::ErrorText(stamina::kTargetIsPiece))));
-        return outcome;
-    }
+    if (!TargetAllowed(folder, job.TargetName, base, isPlain ? plain.Set.Count() : header.PieceCount)) return outcome;
+    if (isPlain) return RunPlain(job, folder, plain);
+
     const PieceReach reach = ReachOfPiece(context_.DriveTable, job.PiecePath);
     stamina::RepairPlan plan;
     const RepairRoute route = ChooseRepairRoute(base, reach, plan);
@@ -64,38 +59,11 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
         status_("Merge cancelled.");
         return outcome;
     }
-    const std::optional<QString> pieceCrc = shell::Crc32TextWithCancel(dialogs_, job.PiecePath);
-    if (!pieceCrc) {
-        status_("Merge cancelled.");
-        return outcome;
-    }
-    outcome.Crc32Text = *pieceCrc;
     shell::HistoryLines lines;
-    AddMergeHeader(lines,
-                   {job.PiecePath, job.TypeText, job.SizeText, job.ModifiedText, job.AttributeText, outcome.Crc32Text,
-                    folder, job.TargetName, job.CountText, job.ReplaceWarning, job.RestoreDate},
-                   QDateTime::currentDateTime());
-
-    if (stamina::FileExists(Std(target))) {
-        stamina::FileEntry existing;
-        stamina::DxFileInfo(Std(target), existing);
-        const QDateTime stamp = platform::DateFromDays(existing.Modified);
-        if (job.ReplaceWarning &&
-            dialogs_.AskReplace(target, QLocale().toString(static_cast<qlonglong>(existing.Size)) + " Bytes",
-                                platform::FormatFileDate(stamp)) != "y") {
-            status_("Merge cancelled.");
-            return outcome;
-        }
-        const std::optional<int64_t> crc = shell::Crc32WithCancel(dialogs_, target);
-        if (!crc) {
-            status_("Merge cancelled.");
-            return outcome;
-        }
-        AddReplacedBlock(lines, target, existing.Size, stamp, static_cast<uint32_t>(*crc < 0 ? 0 : *crc));
-        // The join replaces the old file only once the rebuilt one is complete and checked.
-    }
+    if (!OpenLog(job, folder, lines, outcome)) return outcome;
 
     status_("");
+    const QString target = folder + job.TargetName;
     SetJoin set;
     // A set its recovery pieces can rebuild is all in the folder, whatever the drive.
     set.Reach = route == RepairRoute::Plain ? reach : PieceReach::Direct;
@@ -125,27 +93,107 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
         return outcome;
     }
 
-    stamina::FileEntry rebuilt;
-    stamina::DxFileInfo(Std(target), rebuilt);
     // The join read the rebuilt file back and checked it against the set's CRC-32
     // before it took the name (cancelled there like any piece), so reading it once
     // more would only hold the window up. A rebuilt set's last piece may be gone: its
     // recovery pieces hold the CRC-32 too.
     const int64_t crc = route == RepairRoute::Plain ? stamina::SetCrc32(Std(PieceOf(set.Base, set.Count)))
                                                     : static_cast<int64_t>(plan.Set.WholeCrc);
-    outcome.CompletedText = "Merge completed.";
+    QString completed = "Merge completed.";
     if (!rebuiltPieces.empty()) {
         const QString names = PieceNames(base, rebuiltPieces);
         lines.Add(" Rebuilt from recovery pieces: " + names);
-        outcome.CompletedText += " Rebuilt from recovery pieces: " + names;
+        completed += " Rebuilt from recovery pieces: " + names;
     }
-    AddMergeEndLines(lines, !set.DisketteFlow(), target, rebuilt.Size, platform::DateFromDays(rebuilt.Modified),
-                     static_cast<uint32_t>(crc < 0 ? 0 : crc));
-    status_(outcome.CompletedText);
-    outcome.Completed = true;
-    if (!context_.Settings->Read(platform::kMergeHistory)) return outcome;
-    outcome.HistoryFile = shell::WriteHistoryFile(context_, dialogs_, lines, 'M', job.TargetName);
+    Complete(job, target, static_cast<uint32_t>(crc < 0 ? 0 : crc), completed, lines, outcome);
     return outcome;
+}
+
+MergeOutcome MergeRunner::RunPlain(const MergeJob& job, const QString& folder, const FoundPlainSet& plain) {
+    MergeOutcome outcome;
+    shell::HistoryLines lines;
+    if (!OpenLog(job, folder, lines, outcome)) return outcome;
+    status_("");
+    // There are no headers to ask disks by: the pieces are joined straight from their
+    // folder whatever its drive, a stick holding the whole set.
+    outcome.DirectFlow = true;
+    const QString target = folder + job.TargetName;
+    stamina::PlainCheck check;
+    if (PlainJoin(dialogs_, status_, lines).Run(plain, target, check) != 0) {
+        const bool mismatch = stamina::LastErrorCode() == stamina::kChecksumMismatch;
+        const QString failure = shell::StaminaFailureText();
+        shell::ReportStaminaFailure(dialogs_);
+        status_(mismatch ? failure : "Merge cancelled.");
+        return outcome;
+    }
+    const QString verdict = QString::fromStdString(stamina::SideFileVerdict(plain.Sides, check));
+    lines.Add(shell::HistoryLabel("Checksum files:", verdict));
+    Complete(job, target, check.Crc, "Merge completed. " + verdict, lines, outcome);
+    return outcome;
+}
+
+bool MergeRunner::TargetAllowed(const QString& folder, const QString& name, const QString& base, int count) {
+    if (stamina::DisketteCapacity(Std(folder)) >= 101) {
+        dialogs_.ShowError("The target file in merge operation cannot be a diskette");
+        return false;
+    }
+    // The name may come from a piece's header or a checksum file: it must not lead
+    // out of the folder.
+    if (!IsPlainFileName(name)) {
+        dialogs_.ShowError("Target file name invalid");
+        return false;
+    }
+    const QString target = folder + name;
+    // Checked before the replace question: a yes must never cost one of the pieces.
+    if (stamina::IsPieceOfSet(Std(target), Std(base), count) || IsRecoveryPieceOfSet(target, base)) {
+        dialogs_.ShowError(shell::NamingFile(target, QString::fromStdString(stamina::ErrorText(stamina::kTargetIsPiece))));
+        return false;
+    }
+    return true;
+}
+
+bool MergeRunner::OpenLog(const MergeJob& job, const QString& folder, shell::HistoryLines& lines, MergeOutcome& outcome) {
+    const std::optional<QString> pieceCrc = shell::Crc32TextWithCancel(dialogs_, job.PiecePath);
+    if (!pieceCrc) {
+        status_("Merge cancelled.");
+        return false;
+    }
+    outcome.Crc32Text = *pieceCrc;
+    AddMergeHeader(lines,
+                   {job.PiecePath, job.TypeText, job.SizeText, job.ModifiedText, job.AttributeText, outcome.Crc32Text,
+                    folder, job.TargetName, job.CountText, job.ReplaceWarning, job.RestoreDate},
+                   QDateTime::currentDateTime());
+    const QString target = folder + job.TargetName;
+    if (!stamina::FileExists(Std(target))) return true;
+    stamina::FileEntry existing;
+    stamina::DxFileInfo(Std(target), existing);
+    const QDateTime stamp = platform::DateFromDays(existing.Modified);
+    if (job.ReplaceWarning &&
+        dialogs_.AskReplace(target, QLocale().toString(static_cast<qlonglong>(existing.Size)) + " Bytes",
+                            platform::FormatFileDate(stamp)) != "y") {
+        status_("Merge cancelled.");
+        return false;
+    }
+    const std::optional<int64_t> crc = shell::Crc32WithCancel(dialogs_, target);
+    if (!crc) {
+        status_("Merge cancelled.");
+        return false;
+    }
+    AddReplacedBlock(lines, target, existing.Size, stamp, static_cast<uint32_t>(*crc < 0 ? 0 : *crc));
+    // The join replaces the old file only once the rebuilt one is complete and checked.
+    return true;
+}
+
+void MergeRunner::Complete(const MergeJob& job, const QString& target, uint32_t crc, const QString& completed,
+                           shell::HistoryLines& lines, MergeOutcome& outcome) {
+    stamina::FileEntry rebuilt;
+    stamina::DxFileInfo(Std(target), rebuilt);
+    AddMergeEndLines(lines, outcome.DirectFlow, target, rebuilt.Size, platform::DateFromDays(rebuilt.Modified), crc);
+    outcome.CompletedText = completed;
+    status_(completed);
+    outcome.Completed = true;
+    if (!context_.Settings->Read(platform::kMergeHistory)) return;
+    outcome.HistoryFile = shell::WriteHistoryFile(context_, dialogs_, lines, 'M', job.TargetName);
 }
 
 JoinEnd MergeRunner::Join(SetJoin& set, RepairRoute route, stamina::RepairPlan& plan, std::vector<int>& rebuilt) {

@@ -7,6 +7,7 @@
 #include "merge_verify_window.h"
 #include "merge_plan.h"
 #include "piece_loops.h"
+#include "plain_join.h"
 #include "recovery.h"
 #include "repairing_join.h"
 #include "stamina.h"
@@ -182,20 +183,33 @@ void MergeTab::ShowHeader() {
     const bool headed = ReadSplitHeader(txtFileMerge->text(), header);
     if (!headed && stamina::ReadRecoveryInfo(txtFileMerge->text().toStdString(), recovery) == 0) {
         // The first piece is lost: the recovery piece tells the set.
-        Lab6->setText(QString::number(recovery.DataPieces));
+        ShowCount(recovery.DataPieces);
         txtFileNameMerge->setText(RecoveryTargetName(recovery, txtFileMerge->text()));
         window_.SetStatus("");
         return;
     }
+    FoundPlainSet plain;
+    if (!headed && FindPlainSetOf(txtFileMerge->text(), plain)) {
+        const bool joinable = plain.SetProblem.isEmpty();
+        ShowCount(joinable ? plain.Set.Count() : 0, joinable ? PlainSetLabel(plain.Set.Count()) : QString());
+        txtFileNameMerge->setText(joinable ? PlainSetTargetName(plain) : QString());
+        window_.SetStatus(plain.Problem());
+        return;
+    }
     if (!headed) {
-        Lab6->setText("0");
+        ShowCount(0);
         txtFileNameMerge->clear();
         window_.SetStatus("Invalid Vantrel merge file");
         return;
     }
-    Lab6->setText(QString::number(header.PieceCount));
+    ShowCount(header.PieceCount);
     txtFileNameMerge->setText(TargetNameOf(header));
     window_.SetStatus("");
+}
+
+void MergeTab::ShowCount(int count, const QString& shown) {
+    pieceCount_ = QString::number(count);
+    Lab6->setText(shown.isEmpty() ? pieceCount_ : shown);
 }
 
 bool MergeTab::SelectPieceInList(const QString& name) {
@@ -221,6 +235,7 @@ void MergeTab::ClearMergeFields() {
                            txtTypeMerge, txtAttrMerge})
         box->clear();
     Lab6->clear();
+    pieceCount_.clear();
 }
 
 void MergeTab::SameFolderClicked(bool checked) {
@@ -278,7 +293,7 @@ void MergeTab::StartMerge() {
     job.SizeText = txtSizeMerge->text();
     job.ModifiedText = txtDateMerge->text();
     job.AttributeText = txtAttrMerge->text();
-    job.CountText = Lab6->text();
+    job.CountText = pieceCount_;
     job.ReplaceWarning = SSCheck1MergeWarning->isChecked();
     job.RestoreDate = SSCheck2Merge->isChecked();
     MergeRunner runner(context_, window_.Windows(), [this](const QString& text) { window_.SetStatus(text); },
@@ -296,7 +311,7 @@ bool MergeTab::PrintReport(QString& pdf) {
     shell::FillCrc32Box(*txtCRC32Merge, txtFileMerge->text(), window_.Windows());
     const MergeSummary summary{txtFileMerge->text(),    txtTypeMerge->text(),     txtSizeMerge->text(),
                                txtDateMerge->text(),    txtAttrMerge->text(),     txtCRC32Merge->text(),
-                               txtPathMerge->text(),    txtFileNameMerge->text(), Lab6->text(),
+                               txtPathMerge->text(),    txtFileNameMerge->text(), pieceCount_,
                                SSCheck1MergeWarning->isChecked(), SSCheck2Merge->isChecked()};
     const QStringList lines = MergeSummaryLines(summary, true);
     pdf = reports::PrintSummary(context_.StartupFolder, {"Vantrel - Merge Split Summary Information - ", lines});

@@ -43,6 +43,8 @@ public:
 private:
     void PieceSelected(const QString& name);
     void ShowHeader();
+    // The set's piece count; the header label shows `shown` instead when given.
+    void ShowCount(int count, const QString& shown = {});
     void SameFolderClicked(bool checked);
     void BrowseTarget();
     void StartMerge();
@@ -51,6 +53,9 @@ private:
     shell::AppContext& context_;
     // The target folder chosen last with Browse ("OutputM").
     QString targetFolder_;
+    // The piece count the header label stands for, for the history file and the
+    // printed summary: the label itself may show a sentence.
+    QString pieceCount_;
 
     shell::FilePanel* panel_;
     QPushButton* cmdFileRefreshM;

@@ -16,6 +16,8 @@ QString Position(int piece, int count) { return QString::number(piece) + " of " 
 
 }  // namespace
 
+QString ReadingFileText(int piece, int count) { return "Reading file " + Position(piece, count); }
+
 PieceReach ReachOfPiece(const std::vector<shell::DriveEntry>& driveTable, const QString& piecePath) {
     return ReachOf(shell::DriveKindInTable(driveTable, QFileInfo(piecePath).absolutePath()));
 }
@@ -36,7 +38,7 @@ JoinEnd PieceLoops::JoinAll(const SetJoin& set) {
         if (set.Lines) set.Lines->Add(line);
     };
     for (int piece = 1; piece <= set.Count; ++piece) {
-        const QString reading = "Reading file " + Position(piece, set.Count);
+        const QString reading = ReadingFileText(piece, set.Count);
         if (!set.DisketteFlow()) {
             if (set.StatusInDirectFlow) status_(reading);
             record(" " + reading);

@@ -26,6 +26,10 @@ struct DisketteRequest {
 };
 using MergePrompt = std::function<DisketteAnswer(const DisketteRequest&)>;
 
+inline const QString kMergeTitle = "Vantrel - Merge";
+// "Reading file 2 of 5": the status line and the history file while a piece is joined.
+QString ReadingFileText(int piece, int count);
+
 // How the set of `piecePath` is reached; a folder on no listed drive counts as removable.
 PieceReach ReachOfPiece(const std::vector<shell::DriveEntry>& driveTable, const QString& piecePath);
 
@@ -37,7 +41,7 @@ struct SetJoin {
     // The merge shows "Reading file i of n" in the direct flow too; the compare does not.
     bool StatusInDirectFlow = true;
     // The piece progress window's title.
-    QString Title = "Vantrel - Merge";
+    QString Title = kMergeTitle;
     // The merge records its progress for the history file.
     shell::HistoryLines* Lines = nullptr;
     // The set's recovery pieces can rebuild a piece whose data fails: the loops end

@@ -148,11 +148,16 @@ std::optional<int64_t> Crc32WithCancel(Dialogs& dialogs, const QString& path) {
 
 QString NamingFile(const QString& path, const QString& text) { return path + ": " + text; }
 
+QString StaminaFailureText() {
+    const QString text = QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode()));
+    const QString file = QString::fromStdString(stamina::LastErrorFile());
+    return file.isEmpty() ? text : NamingFile(file, text);
+}
+
 bool ReportStaminaFailure(Dialogs& dialogs) {
     const QString text = QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode()));
     if (text.compare("Operation aborted", Qt::CaseInsensitive) == 0) return true;
-    const QString file = QString::fromStdString(stamina::LastErrorFile());
-    dialogs.ShowError(file.isEmpty() ? text : NamingFile(file, text));
+    dialogs.ShowError(StaminaFailureText());
     return false;
 }
 

@@ -92,6 +92,8 @@ std::optional<int64_t> Crc32WithCancel(Dialogs& dialogs, const QString& path);
 
 // A refusal that says which file it is about: "path: text".
 QString NamingFile(const QString& path, const QString& text);
+// The library's last error text, naming the file it concerns when it names one.
+QString StaminaFailureText();
 // After a failed piece write or join: shows the library's error text, naming the
 // file it concerns, except for a cancel by the user. True when it was such a cancel.
 bool ReportStaminaFailure(Dialogs& dialogs);
