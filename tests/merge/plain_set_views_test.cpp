@@ -8,7 +8,6 @@
 #include "tab_window.h"
 #include "verify_plan.h"
 
-#include <QTimer>
 
 #include <functional>
 
@@ -152,24 +151,7 @@ TEST_F(PlainSetViews, CancelWhileVerifyReadsShowsNoVerdict) {
     ShowTab(shell::frmVantrel::Merge);
     Find<QPushButton>("cmdSelectSplitDir")->click();
     ClickEntry("File2", "big.bin.001");
-    QStringList seen;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            if (w->objectName() == "frmAVI" && !seen.contains("progress")) {
-                seen << "progress";
-                w->findChild<QPushButton*>("cmdCancel")->click();
-            } else if (w->objectName() == "frmVerify") {
-                seen << "verify";
-                w->findChild<QPushButton*>("cmdExit")->click();
-            }
-        }
-    });
-    watch.start(0);
-    Find<QPushButton>("cmdVerify")->click();
-    watch.stop();
-    EXPECT_EQ(seen, QStringList{"progress"});
+    EXPECT_EQ(WindowsSeenWhenVerifyIsCancelled(), QStringList{"progress"});
 }
 
 // A set of ours whose first header is gone is no plain set: Verify says so as before.

@@ -5,7 +5,6 @@
 #include "recovery.h"
 #include "tab_window.h"
 
-#include <QTimer>
 
 using namespace testing_support;
 
@@ -82,22 +81,5 @@ TEST_F(RecoveryTab, CancelWhileVerifyReadsClosesWithoutAVerdict) {
     ShowTab(shell::frmVantrel::Merge);
     Find<QPushButton>("cmdSelectSplitDir")->click();
     ClickEntry("File2", "movie.001");
-    QStringList seen;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            if (w->objectName() == "frmAVI" && !seen.contains("progress")) {
-                seen << "progress";
-                w->findChild<QPushButton*>("cmdCancel")->click();
-            } else if (w->objectName() == "frmVerify") {
-                seen << "verify";
-                w->findChild<QPushButton*>("cmdExit")->click();
-            }
-        }
-    });
-    watch.start(0);
-    Find<QPushButton>("cmdVerify")->click();
-    watch.stop();
-    EXPECT_EQ(seen, QStringList{"progress"});
+    EXPECT_EQ(WindowsSeenWhenVerifyIsCancelled(), QStringList{"progress"});
 }

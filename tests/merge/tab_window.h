@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTest>
 
 #include <fcntl.h>
@@ -93,6 +95,28 @@ protected:
         });
         Find<QPushButton>("cmdVerify")->click();
         return rows;
+    }
+    // Presses Verify and Cancel in the progress window of its reading as soon as it
+    // shows: the windows that showed ("progress", and "verify" if one still opened).
+    QStringList WindowsSeenWhenVerifyIsCancelled() {
+        QStringList seen;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible()) continue;
+                if (w->objectName() == "frmAVI" && !seen.contains("progress")) {
+                    seen << "progress";
+                    w->findChild<QPushButton*>("cmdCancel")->click();
+                } else if (w->objectName() == "frmVerify") {
+                    seen << "verify";
+                    w->findChild<QPushButton*>("cmdExit")->click();
+                }
+            }
+        });
+        watch.start(0);
+        Find<QPushButton>("cmdVerify")->click();
+        watch.stop();
+        return seen;
     }
     TempDir dir;
     std::string data;

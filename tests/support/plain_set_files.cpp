@@ -6,10 +6,6 @@
 #include <filesystem>
 #include <zlib.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace testing_support {
 
 int SplitPlain(const std::string& file, int64_t pieceSize, const std::string& base) {
@@ -24,24 +20,6 @@ int SplitPlain(const std::string& file, int64_t pieceSize, const std::string& ba
         ++count;
     }
     return count;
-}
-
-int RunProgramInto(const std::vector<std::string>& argv, const std::string& folder, const std::string& output) {
-    std::vector<std::string> words = argv;
-    std::vector<char*> args;
-    for (auto& w : words) args.push_back(w.data());
-    args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || ::dup2(out, 1) < 0) ::_exit(126);
-        if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string SfvLine(const std::string& name, const std::string& path) {

@@ -2,6 +2,8 @@
 // system's split and sum programs on real files.
 #pragma once
 
+#include "test_files.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,9 +13,6 @@ namespace testing_support {
 // Splits `file` with `split -d -a 3 --numeric-suffixes=1` into pieces of `pieceSize`
 // bytes named `base` + ".001", ".002", ...; the number of pieces, -1 when split failed.
 int SplitPlain(const std::string& file, int64_t pieceSize, const std::string& base);
-// Runs a program (argv[0] found on PATH) in `folder` with its standard output written
-// to `output`; its exit code. For sum files: {"sha256sum", "film.001", ...}.
-int RunProgramInto(const std::vector<std::string>& argv, const std::string& folder, const std::string& output);
 // A ".sfv" line as such files carry them: the name, a blank, the file's CRC-32 in
 // eight upper-case hexadecimal digits.
 std::string SfvLine(const std::string& name, const std::string& path);

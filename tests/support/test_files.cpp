@@ -90,13 +90,19 @@ int64_t LargestOpenFile(int pid, uint64_t except) {
     return largest;
 }
 
-int RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
+int RunProgram(const std::vector<std::string>& argv, const std::string& folder) { return RunProgramInto(argv, folder, {}); }
+
+int RunProgramInto(const std::vector<std::string>& argv, const std::string& folder, const std::string& output) {
     std::vector<std::string> words = argv;
     std::vector<char*> args;
     for (auto& w : words) args.push_back(w.data());
     args.push_back(nullptr);
-    pid_t pid = ::fork();
+    const pid_t pid = ::fork();
     if (pid == 0) {
+        if (!output.empty()) {
+            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || ::dup2(out, 1) < 0) ::_exit(126);
+        }
         if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
         ::execvp(args[0], args.data());
         ::_exit(127);

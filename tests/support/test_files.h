@@ -45,5 +45,8 @@ bool KillWhenStalled(const std::function<void(const std::function<void()>& stall
                      const std::function<void()>& meanwhile = {});
 // Runs a program (argv[0], found on PATH) in a folder and returns its exit code.
 int RunProgram(const std::vector<std::string>& argv, const std::string& folder = {});
+// The same with its standard output written to the file `output` (none when empty).
+// For sum files: {"sha256sum", "film.001", ...}.
+int RunProgramInto(const std::vector<std::string>& argv, const std::string& folder, const std::string& output);
 
 }  // namespace testing_support
