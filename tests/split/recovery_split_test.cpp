@@ -146,27 +146,31 @@ TEST_F(SplittingWithRecovery, CancelWhileDraftingOrCuttingLeavesNoRecoveryPiece)
     context.Settings->WriteSetting("Settings", "Sok", "1");
     // Sparse: cheap to make, yet each pass lasts long enough to be cancelled.
     const std::string head = testing_support::RandomBytes(5000, 9);
-    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "movie.mkv", head, 48 << 20));
-    job.AppliedPieceSize = (16 << 20) + 512;
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "movie.mkv", head, int64_t{4} << 30));
+    job.AppliedPieceSize = (64 << 20) + 512;
     job.RecoveryPieces = 2;
 
-    QString cancelledWhile;
+    const auto drafting = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmAVI" && w->isVisible() &&
+                w->findChild<QLabel*>("lblTo")->text() == "  CRC32, 2 recovery pieces")
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    };
     SplitOutcome outcome;
     {
-        testing_support::DuringRun during("frmAVI", [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == "frmAVI" && w->isVisible()) {
-                    cancelledWhile = w->findChild<QLabel*>("lblTo")->text();
-                    w->findChild<QPushButton*>("cmdCancel")->click();
-                }
-        });
+        testing_support::DuringRun during(
+            "frmAVI", [&] { drafting()->findChild<QPushButton*>("cmdCancel")->click(); },
+            [&] { return drafting() != nullptr; });
         outcome = Run();
         ASSERT_TRUE(during.Acted()) << "no progress window showed while drafting";
     }
-    EXPECT_EQ(cancelledWhile, "  CRC32, 2 recovery pieces");
     EXPECT_FALSE(outcome.Completed);
     EXPECT_EQ(outcome.Status, "Split cancelled.");
     EXPECT_TRUE(OutNames().empty()) << "nothing written, no partial file either";
+
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "movie.mkv", head, 48 << 20));
+    job.AppliedPieceSize = (16 << 20) + 512;
 
     int cancelledAt = -1;
     DuringStep("Building split file 2 of 3", [&](QWidget* progress, int percent) {
