@@ -1,11 +1,13 @@
 // The longest pause of the window's event loop while the Split tab's CRC32 button,
-// the split, the merge and the compare work on a large file through the real tabs
-// (offscreen platform), with the file, its pieces and the rebuilt file out of the
-// page cache before each run; and each run's time.
+// the split, the merge, the compare and the Encrypt tab work on a large file through
+// the real tabs (offscreen platform), with the file, its pieces and the rebuilt file
+// out of the page cache before each run; and each run's time.
 //
-//   event_loop_bench [folder] [size in MiB] [--drop-caches]
+//   event_loop_bench [folder] [size in MiB] [--drop-caches] [--hogs N]
 //
 // --drop-caches also drops the whole system's caches before each run (root only).
+// --hogs N keeps N busy loops running beside the window the whole time (default 2),
+// a processor shared with other work.
 #include "tab_bench.h"
 
 #include <QApplication>
@@ -14,9 +16,13 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
+
+#include "crypt_file.h"
 
 namespace {
 
@@ -34,14 +40,36 @@ struct Step {
 
 QString Text(shell::frmVantrel& window, const char* box) { return window.findChild<QLineEdit*>(box)->text(); }
 
+// Busy loops on their own threads for as long as it lives.
+class ProcessorHogs {
+public:
+    explicit ProcessorHogs(int count) {
+        for (int i = 0; i < count; ++i)
+            threads_.emplace_back([this] {
+                volatile uint64_t spin = 0;
+                while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
+            });
+    }
+    ~ProcessorHogs() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     bool dropAll = false;
+    int hogs = 2;
     std::vector<const char*> args;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--drop-caches") == 0) dropAll = true;
+        else if (std::strcmp(argv[i], "--hogs") == 0 && i + 1 < argc) hogs = std::atoi(argv[++i]);
         else args.push_back(argv[i]);
     }
     const QString base = !args.empty() ? args[0] : QDir::tempPath();
@@ -54,8 +82,10 @@ int main(int argc, char* argv[]) {
     work.Set("Settings/PathM", pieces + "/");
     work.Set("Settings/OutputM", out + "/");
     QApplication app(argc, argv);
-    const QString source = pieces + "/big.bin", first = pieces + "/big.001";
+    const QString source = pieces + "/big.bin", first = pieces + "/big.001", secret = pieces + "/secret.bin";
     bench::WriteRandomFile(source.toStdString(), mib);
+    bench::WriteRandomFile(secret.toStdString(), std::min(mib, 400));
+    int sealed = 0;   // the encryptions and decryptions the Encrypt tab finished
     auto window = bench::OpenWindow();
     shell::frmVantrel& w = *window;
     auto status = [&w] { return w.findChild<QLabel*>("Lab11")->text(); };
@@ -88,12 +118,22 @@ int main(int argc, char* argv[]) {
              w.findChild<QLineEdit*>("txtCompareMergeFiles")->setText(first);
          },
          "cmdCompare", [&] { return Text(w, "txtCompareResults").startsWith("CRC32 values are equal"); }},
+        {"encrypt", shell::frmVantrel::Encrypt,
+         [&] {
+             w.findChild<QLineEdit*>("txtEncryptFile")->setText(secret);
+             for (const char* box : {"txtPassword", "txtPassword2"})
+                 w.findChild<QLineEdit*>(box)->setText("bench password");
+             sealed = stamina::IsEncryptedFile(secret.toStdString());
+         },
+         "cmdEncrypt", [&] { return stamina::IsEncryptedFile(secret.toStdString()) == 1 - sealed; }},
     };
 
     std::printf("file: %d MiB of random bytes, pieces of %lld MiB, cache dropped for the files before each run%s\n",
                 mib, static_cast<long long>(kPieceSize >> 20), dropAll ? " (and the whole system's)" : "");
     std::printf("event loop watched by a %d ms timer; a pause is the longest gap between its ticks\n",
                 bench::LoopWatch::kTickMs);
+    std::printf("%d busy loops run beside the window\n", hogs);
+    const ProcessorHogs hogging(hogs);
     bench::LoopWatch watch(w);
     std::map<std::string, qint64> worst;
     bool allDone = true;

@@ -155,7 +155,7 @@ int main(int argc, char* argv[]) {
 
     const std::string copy = (work / "crypt.txt").string(), sealed = (work / "sealed").string();
     Report("encrypt in place",
-           Race({.Ours = [&] { Check(stamina::CryptFile(copy, "password") == 0, "encrypt"); },
+           Race({.Ours = [&] { Check(!stamina::CryptFile(copy, "password").Failed(), "encrypt"); },
                  .Theirs = [&] {
                      Check(Run({"openssl", "enc", "-chacha20", "-pbkdf2", "-pass", "pass:password", "-in", file,
                                   "-out", sealed},

@@ -93,6 +93,8 @@ QString MemberActions::Extract(const QString& archive, const QString& member) {
 }
 
 void MemberActions::Open() {
+    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl, "An archive member extract");
+    if (!run) return;
     const QString member = Member();
     const QString archive = CheckedArchive("Please select the zip archive", "Can not find zip file");
     if (archive.isEmpty()) return;
@@ -108,6 +110,8 @@ void MemberActions::Open() {
 }
 
 void MemberActions::Notepad() {
+    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl, "An archive member extract");
+    if (!run) return;
     const QString member = Member();
     const QString archive = tab_.UnzipTab
                                 ? CheckedArchive("Please select the zip archive to view", "Can not find zip file to view.")
@@ -118,6 +122,8 @@ void MemberActions::Notepad() {
 }
 
 void MemberActions::OpenWith() {
+    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl, "An archive member extract");
+    if (!run) return;
     const QString member = Member();
     const QString archive = CheckedArchive("Please select the zip archive",
                                            tab_.UnzipTab ? "Can not find zip file." : "Can not find zip file");
@@ -127,6 +133,8 @@ void MemberActions::OpenWith() {
 }
 
 void MemberActions::Delete() {
+    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl, "An archive member delete");
+    if (!run) return;
     const QString member = Member();
     const QString archive = CheckedArchive(
         tab_.UnzipTab ? "Please select the zip archive to unzip" : "Please select the zip archive to update",

@@ -108,7 +108,7 @@ void UnzipTab::ExtractMember(const QString& member) {
 }
 
 void UnzipTab::StartUnzip(bool literal) {
-    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl);
+    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl, "An unzip");
     if (!run) return;
     const QString archive = txtUnzipFile->text(), target = txtUnzipPath->text(), pattern = txtUnzipFilePattern->text();
     auto refuse = [this](const QString& message) { window_.Windows().ShowError(message); };

@@ -133,7 +133,7 @@ bool UpdateTab::TakeFile(const QString& path) {
 }
 
 void UpdateTab::StartUpdate() {
-    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl);
+    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl, "An update");
     if (!run) return;
     const QString archive = txtRepairZip->text(), entry = txtUpdatePath->text(), pattern = txtUpdateFilePattern->text();
     auto refuse = [this](const QString& message) { window_.Windows().ShowError(message); };
@@ -180,7 +180,7 @@ void UpdateTab::StartUpdate() {
 }
 
 void UpdateTab::Repair(bool force) {
-    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl);
+    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl, "An archive repair");
     if (!run) return;
     const RepairTexts texts = RepairTextsFor(force);
     const QString archive = txtRepairZip->text();

@@ -164,7 +164,7 @@ void ZipTab::LoadBackupSet(const QString& path) {
 }
 
 void ZipTab::StartZip() {
-    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl);
+    const auto run = window_.BeginRun(shell::RunCancel::ArchiveControl, "A zip");
     if (!run) return;
     ZipJob job;
     for (int i = 0; i < lstFilesZipFolder->count(); ++i) job.Entries << lstFilesZipFolder->item(i)->text();

@@ -76,9 +76,9 @@ int RunCrypt(const CryptOptions& options, const Common& common, stamina::CryptDi
     ProgressLine progress(encrypting ? "encrypt" : "decrypt", ::stat(options.File.c_str(), &st) == 0 ? st.st_size : 0,
                           common.Quiet);
     // The direction is checked again on the file opened, should it have changed since.
-    if (stamina::CryptFile(options.File, password.Text(), direction,
-                           [&](int64_t done, int64_t) { return progress.Update(done) ? 0 : 1; }) != 0)
-        return Fail(Reason(options.File, stamina::LastErrorCode()));
+    const stamina::Failure failure = stamina::CryptFile(options.File, password.Text(), direction,
+                                                        [&](int64_t done, int64_t) { return progress.Update(done) ? 0 : 1; });
+    if (failure.Failed()) return Fail(Reason(options.File, failure.Code));
     progress.Finish();
     return kDone;
 }

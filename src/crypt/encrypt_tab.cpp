@@ -9,7 +9,6 @@
 #include "warning_colour.h"
 #include "window_utils.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -116,8 +115,11 @@ void EncryptTab::ShowRepeatField() {
 void EncryptTab::ShowPeek(const QString& path) {
     txtPeek->setPlainText(PeekText(PeekBuffer(path)));
     txtPeek->moveCursor(QTextCursor::Start);
-    const std::optional<int64_t> crc = shell::Crc32WithCancel(window_.Windows(), path);
-    Lab26->setText(!crc || *crc < 0 ? QString() : platform::CrcText(static_cast<uint32_t>(*crc)));
+    // The sum is a run: nothing else starts meanwhile (inside the encryption's own run
+    // it needs none of its own).
+    const auto run = window_.BeginRun(shell::RunCancel::AbortRequested, "A CRC32 sum");
+    const std::optional<shell::Summed> crc = shell::Crc32WithCancel(window_.Windows(), path);
+    Lab26->setText(!crc || crc->Value < 0 ? QString() : platform::CrcText(static_cast<uint32_t>(crc->Value)));
 }
 
 void EncryptTab::ClearPeek() {
@@ -151,7 +153,7 @@ void EncryptTab::Refresh() {
 }
 
 void EncryptTab::EncryptOrDecrypt() {
-    const auto run = window_.BeginRun(shell::RunCancel::Nothing);
+    const auto run = window_.BeginRun(shell::RunCancel::AbortRequested, "An encryption");
     if (!run) return;
     txtPassword->setFocus();
     ClearPeek();
@@ -182,14 +184,18 @@ void EncryptTab::EncryptOrDecrypt() {
     shell::AddTheEntry(password, (*context_.Recent)["FileP"]);
     shell::AddTheEntry(path, (*context_.Recent)["FileC"]);
     std::string secret = password.toStdString();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = stamina::CryptFile(path.toStdString(), secret,
-                                          encrypted ? stamina::CryptDirection::Decrypt : stamina::CryptDirection::Encrypt, {});
-    QApplication::restoreOverrideCursor();
+    // The file is read and written on a worker thread, under the progress window.
+    stamina::Failure failure;
+    const auto direction = encrypted ? stamina::CryptDirection::Decrypt : stamina::CryptDirection::Encrypt;
+    shell::SumWithCancel(window_.Windows(), path, path, [&](const stamina::CrcProgress& progress) {
+        failure = stamina::CryptFile(path.toStdString(), secret, direction, progress);
+        return int64_t{0};
+    });
     stamina::WipeText(secret);
     ShowRepeatField();
-    if (result == -1) {
-        window_.Windows().ShowError(QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
+    if (failure.Cancelled()) return;
+    if (failure.Failed()) {
+        window_.Windows().ShowError(QString::fromStdString(stamina::ErrorText(failure.Code)));
         return;
     }
     ShowPeek(path);

@@ -3,29 +3,20 @@
 #include "crc_text.h"
 #include "merge_plan.h"
 #include "merge_runner.h"
+#include "off_thread.h"
 #include "plain_set_reading.h"
 #include "set_names.h"
 #include "stamina.h"
 
-#include <QApplication>
 #include <QFile>
-
-#include <chrono>
-#include <future>
 
 namespace merge {
 namespace {
 
 // Freeing the blocks of a large file can take the file system a while (longer where
-// it discards them), so the removal runs beside the event loop.
+// it discards them), so the removal runs off the window's thread.
 void RemoveServingEvents(const QString& path) {
-    try {
-        std::future<bool> removed = std::async(std::launch::async, [path] { return QFile::remove(path); });
-        while (removed.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-            QApplication::processEvents();
-    } catch (const std::system_error&) {
-        QFile::remove(path);   // no thread to run it on
-    }
+    shell::OffThread([&path] { QFile::remove(path); });
 }
 
 }  // namespace
@@ -106,8 +97,10 @@ CompareOutcome CompareRunner::ComparePlain(const QString& original, const stamin
     // The pieces hold the file's bytes as they are: their CRC-32 read in one pass is
     // the rebuilt file's, with nothing written.
     stamina::PlainCheck check;
-    if (CheckPlainSetShown(dialogs_, "Vantrel - Compare", set, {}, check) != 0) {
-        shell::ReportStaminaFailure(dialogs_);
+    PlainSetReading reading(dialogs_, "Vantrel - Compare");
+    if (const stamina::Failure failure = shell::OffThreadCall([&] { return reading.Read(set, {}, check); });
+        failure.Failed()) {
+        shell::ReportFailure(dialogs_, failure);
         return outcome;
     }
     outcome.OriginalCrc = *originalCrc;

@@ -34,7 +34,7 @@ CompareTab::CompareTab(shell::TabHost& window) : window_(window), context_(windo
     txtCRC32Compare = shell::MakeField(this, "txtCRC32Compare", {}, true);
     cmdGetCRC32ValueC = shell::MakeButton(this, "...", "cmdGetCRC32ValueC", "Get CRC32 value", [this] {
         txtCompareMergeFiles->setFocus();
-        shell::FillCrc32Box(*txtCRC32Compare, txtNameCompare->text(), window_.Windows());
+        shell::GetCrc32Value(window_, *txtCRC32Compare, txtNameCompare->text());
     });
     cmdGetCRC32ValueC->setFixedWidth(28);
     txtCompareMergeFiles = shell::MakeField(this, "txtCompareMergeFiles", "File name to compare - Ext. 001", true);
@@ -121,7 +121,7 @@ void CompareTab::Reset() {
 }
 
 void CompareTab::StartCompare() {
-    const auto run = window_.BeginRun(shell::RunCancel::AbortRequested);
+    const auto run = window_.BeginRun(shell::RunCancel::AbortRequested, "A compare");
     if (!run) return;
     txtCompareMergeFiles->setFocus();
     txtCompareResults->clear();

@@ -119,11 +119,10 @@ MergeOutcome MergeRunner::RunPlain(const MergeJob& job, const QString& folder, c
     outcome.DirectFlow = true;
     const QString target = folder + job.TargetName;
     stamina::PlainCheck check;
-    if (PlainJoin(dialogs_, status_, lines).Run(plain, target, check) != 0) {
-        const bool mismatch = stamina::LastErrorCode() == stamina::kChecksumMismatch;
-        const QString failure = shell::StaminaFailureText();
-        shell::ReportStaminaFailure(dialogs_);
-        status_(mismatch ? failure : "Merge cancelled.");
+    if (const stamina::Failure failure = PlainJoin(dialogs_, status_, lines).Run(plain, target, check);
+        failure.Failed()) {
+        shell::ReportFailure(dialogs_, failure);
+        status_(failure.Code == stamina::kChecksumMismatch ? shell::FailureMessage(failure) : "Merge cancelled.");
         return outcome;
     }
     const QString verdict = QString::fromStdString(stamina::SideFileVerdict(plain.Sides, check));
@@ -174,12 +173,12 @@ bool MergeRunner::OpenLog(const MergeJob& job, const QString& folder, shell::His
         status_("Merge cancelled.");
         return false;
     }
-    const std::optional<int64_t> crc = shell::Crc32WithCancel(dialogs_, target);
+    const std::optional<shell::Summed> crc = shell::Crc32WithCancel(dialogs_, target);
     if (!crc) {
         status_("Merge cancelled.");
         return false;
     }
-    AddReplacedBlock(lines, target, existing.Size, stamp, static_cast<uint32_t>(*crc < 0 ? 0 : *crc));
+    AddReplacedBlock(lines, target, existing.Size, stamp, static_cast<uint32_t>(crc->Value < 0 ? 0 : crc->Value));
     // The join replaces the old file only once the rebuilt one is complete and checked.
     return true;
 }

@@ -52,7 +52,7 @@ MergeTab::MergeTab(shell::TabHost& window) : window_(window), context_(window.Co
     txtCRC32Merge = shell::MakeField(this, "txtCRC32Merge", {}, true);
     cmdGetCRC32ValueM = shell::MakeButton(this, "...", "cmdGetCRC32ValueM", "Get CRC32 value", [this] {
         txtFileNameMerge->setFocus();
-        shell::FillCrc32Box(*txtCRC32Merge, txtFileMerge->text(), window_.Windows());
+        shell::GetCrc32Value(window_, *txtCRC32Merge, txtFileMerge->text());
     });
     cmdGetCRC32ValueM->setFixedWidth(28);
     txtFileMerge = shell::MakeField(this, "txtFileMerge", {}, true);
@@ -71,12 +71,17 @@ MergeTab::MergeTab(shell::TabHost& window) : window_(window), context_(window.Co
     SSCheck2Merge =
         CheckBox(this, "Restore date/time?", "SSCheck2Merge", settings.Read(platform::kRestoreDate));
     cmdVerify = shell::MakeButton(this, " &Verify", "cmdVerify", "Verify merge operation files", [this] {
-        context_.HeaderFilePath = txtFileMerge->text();
-        context_.HeaderFileName = txtNameMerge->text();
-        frmVerify verify(context_.HeaderFilePath, context_.HeaderFileName,
-                         ReachOfPiece(context_.DriveTable, context_.HeaderFilePath), context_.StartupFolder,
-                         [this](const QString& text) { window_.SetStatus(text); }, window_.Widget());
-        if (verify.Check(window_.Windows())) verify.exec();
+        {
+            // The window reads the set's data before it shows and again from its own buttons.
+            const auto run = window_.BeginRun(shell::RunCancel::AbortRequested, "A verify");
+            if (!run) return;
+            context_.HeaderFilePath = txtFileMerge->text();
+            context_.HeaderFileName = txtNameMerge->text();
+            frmVerify verify(context_.HeaderFilePath, context_.HeaderFileName,
+                             ReachOfPiece(context_.DriveTable, context_.HeaderFilePath), context_.StartupFolder,
+                             [this](const QString& text) { window_.SetStatus(text); }, window_.Widget());
+            if (verify.Check(window_.Windows())) verify.exec();
+        }
         txtFileNameMerge->setFocus();
     });
     cmdMerge = shell::MakeButton(this, "&Start", "cmdMerge", "Start the merge", [this] { StartMerge(); });
@@ -281,7 +286,7 @@ void MergeTab::DrivesKnown() { panel_->SetDrives(context_.DriveTable); }
 void MergeTab::SaveAtExit() { panel_->StoreFolder(*context_.Settings, platform::kMergeFolder); }
 
 void MergeTab::StartMerge() {
-    const auto run = window_.BeginRun(shell::RunCancel::AbortRequested);
+    const auto run = window_.BeginRun(shell::RunCancel::AbortRequested, "A merge");
     if (!run) return;
     txtFileNameMerge->setFocus();
     txtPathMerge->setText(shell::WithSlash(txtPathMerge->text()));

@@ -1,6 +1,7 @@
 // The "Merge verify" window.
 #include "merge_verify_window.h"
 
+#include "off_thread.h"
 #include "plain_set_reading.h"
 #include "report_printer.h"
 #include "verify_plan.h"
@@ -45,17 +46,23 @@ frmVerify::frmVerify(const QString& path, const QString& name, PieceReach reach,
 
 bool frmVerify::Check(shell::Dialogs& dialogs) {
     std::optional<QStringList> rows;
+    // The set's data is read on a worker thread; the rows are plain texts.
     if (plain_) {
-        rows = PlainVerifyRows(path_, name_, [&](const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
-                                                 stamina::PlainCheck& check) {
-            return CheckPlainSetShown(dialogs, windowTitle(), set, sides, check);
+        PlainSetReading reading(dialogs, windowTitle());
+        rows = shell::OffThread([&] {
+            return PlainVerifyRows(path_, name_,
+                                   [&](const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
+                                       stamina::PlainCheck& check) { return reading.Read(set, sides, check); });
         });
     } else if (recovery_) {
         std::unique_ptr<shell::frmAVI> progress;
         shell::ShowPieceProgressFor(progress, dialogs, "  " + path_, "  CRC32", "");
         progress->setWindowTitle(windowTitle());
-        rows = RecoveryVerifyRows(path_, name_, reach_, [&progress](int64_t done, int64_t total) {
-            return progress->Progress(done, total) != 0 ? 1 : 0;
+        shell::frmAVI* shown = progress.get();
+        rows = shell::OffThread([&] {
+            return RecoveryVerifyRows(path_, name_, reach_, [shown](int64_t done, int64_t total) {
+                return shown->Progress(done, total) != 0 ? 1 : 0;
+            });
         });
     } else {
         return true;

@@ -1,6 +1,7 @@
 #include "piece_loops.h"
 
 #include "formats.h"
+#include "off_thread.h"
 #include "repairing_join.h"
 #include "piece_set_check.h"
 #include "stamina.h"
@@ -29,7 +30,7 @@ JoinEnd PieceLoops::Run(const SetJoin& set) {
     const JoinEnd end = JoinAll(set);
     progress_.reset();
     // The partial file of a join that ends here is removed.
-    if (end != JoinEnd::Joined) stamina::AbandonMerge(set.Target.toStdString());
+    if (end != JoinEnd::Joined) shell::OffThread([&set] { stamina::AbandonMerge(set.Target.toStdString()); });
     return end;
 }
 
@@ -63,7 +64,7 @@ JoinEnd PieceLoops::JoinAll(const SetJoin& set) {
             record(QString(26, ' ') + answer.Date);
             record(QString(26, ' ') + answer.Name);
             const JoinEnd end = JoinPiece(set, piece);
-            // Each diskette gets a fresh progress window, which also clears a cancel.
+            // Each diskette gets a fresh progress window.
             progress_.reset();
             if (end == JoinEnd::Joined) break;
             if (end == JoinEnd::Aborted) return end;
@@ -83,21 +84,22 @@ JoinEnd PieceLoops::JoinPiece(const SetJoin& set, int piece) {
     stamina::PieceInfo info;
     if (stamina::ReadPieceInfo(PieceOf(set.Base, piece).toStdString(), info) == 0)
         progress_->SetRunStep({piece, set.Count, info.DataOffset, info.DataLength, info.OriginalSize});
-    QApplication::processEvents();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result =
-        stamina::MergePiece(progress_->Callback(), set.RestoreDate, piece, set.Target.toStdString(), set.Base.toStdString());
+    const stamina::ProgressCallback progress = progress_->Callback();
+    const stamina::Failure failure = shell::OffThreadCall([&] {
+        return stamina::MergePiece(progress, set.RestoreDate, piece, set.Target.toStdString(), set.Base.toStdString());
+    });
     QApplication::restoreOverrideCursor();
-    if (result != -1) return JoinEnd::Joined;
-    const int code = stamina::LastErrorCode();
-    if (!RebuildableFailure(code)) return shell::ReportStaminaFailure(dialogs_) ? JoinEnd::Aborted : JoinEnd::Failed;
+    if (!failure.Failed()) return JoinEnd::Joined;
+    const int code = failure.Code;
+    if (!RebuildableFailure(code)) return shell::ReportFailure(dialogs_, failure) ? JoinEnd::Aborted : JoinEnd::Failed;
     if (set.HandOverDamage && !set.DisketteFlow()) return JoinEnd::Damaged;
     if (!set.DisketteFlow() || !stamina::HasRecoveryPieces(set.Base.toStdString())) {
-        shell::ReportStaminaFailure(dialogs_);
+        shell::ReportFailure(dialogs_, failure);
         return JoinEnd::Failed;
     }
     // One disk at a time the set is never all there to be rebuilt: the user can gather it.
-    const std::string file = stamina::LastErrorFile();
+    const std::string& file = failure.File;
     dialogs_.ShowError(shell::NamingFile(file.empty() ? PieceOf(set.Base, piece) : QString::fromStdString(file),
                                          QString::fromStdString(stamina::ErrorText(code))) +
                        " " + CopyForRepairHint());

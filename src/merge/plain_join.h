@@ -38,14 +38,17 @@ QString PlainSetTargetName(const FoundPlainSet& found);
 class PlainJoin {
 public:
     PlainJoin(shell::Dialogs& dialogs, std::function<void(const QString&)> status, shell::HistoryLines& lines);
-    // 0, or -1 with the library's error (an abort for Cancel); the target stays as it
-    // was unless every piece joined and every checksum matched.
-    int Run(const FoundPlainSet& found, const QString& target, stamina::PlainCheck& check);
+    // The join runs on a worker thread. No failure, or the library's (an abort for
+    // Cancel); the target stays as it was unless every piece joined and every checksum
+    // matched.
+    stamina::Failure Run(const FoundPlainSet& found, const QString& target, stamina::PlainCheck& check);
 
 private:
+    // On the worker: which piece the bytes heard are in; the window hears of each new one.
     int Progress(int64_t done);
-    void EnterPiece(int piece);
-    void EnterCheck();
+    // On the window's thread: the pieces up to `piece` shown, then the check.
+    void ShowPiecesUpTo(int piece);
+    void ShowCheck();
 
     shell::Dialogs& dialogs_;
     std::function<void(const QString&)> status_;
@@ -53,8 +56,15 @@ private:
     std::unique_ptr<shell::frmAVI> progress_;
     const stamina::PlainSet* set_ = nullptr;
     QString target_;
-    int piece_ = 0;            // the piece being joined, from 1; past the last while checking
-    int64_t pieceStart_ = 0;   // where it starts in the rebuilt file
+    // The worker's: the piece being joined (from 1) and where it starts in the rebuilt
+    // file; whether the check has begun.
+    int piece_ = 0;
+    int64_t pieceStart_ = 0;
+    bool checking_ = false;
+    // The window's: the piece shown and where it starts; whether the check is shown.
+    int shownPiece_ = 0;
+    int64_t shownStart_ = 0;
+    bool checkShown_ = false;
 };
 
 }  // namespace merge

@@ -1,17 +1,25 @@
 #include "plain_set_reading.h"
 
+#include "off_thread.h"
 #include "piece_progress_window.h"
 
 namespace merge {
 
-int CheckPlainSetShown(shell::Dialogs& dialogs, const QString& title, const stamina::PlainSet& set,
-                       const std::vector<stamina::SideFile>& sides, stamina::PlainCheck& check) {
-    std::unique_ptr<shell::frmAVI> progress;
-    auto showPiece = [&](size_t piece) {
-        shell::ShowPieceProgressFor(progress, dialogs, "  " + QString::fromStdString(set.Pieces[piece]), "  CRC32", "");
+PlainSetReading::PlainSetReading(shell::Dialogs& dialogs, const QString& title)
+    : progress_(dialogs.PieceProgress({}, "  CRC32", {})) {
+    progress_->setWindowTitle(title);
+}
+
+int PlainSetReading::Read(const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
+                          stamina::PlainCheck& check) {
+    shell::frmAVI* progress = progress_.get();
+    const auto showPiece = [&set, progress](size_t piece) {
+        shell::OnWindowThread([progress, from = "  " + QString::fromStdString(set.Pieces[piece])] {
+            progress->SetLines(from, "  CRC32", "");
+            progress->show();
+        });
     };
     showPiece(0);
-    progress->setWindowTitle(title);
     size_t piece = 0;
     int64_t pieceEnd = set.Sizes.empty() ? 0 : set.Sizes[0];
     return stamina::CheckPlainSet(

@@ -7,14 +7,22 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace merge {
 
-// stamina::CheckPlainSet with the piece progress window open (captioned `title`, the
-// piece being read on its first line) and its Cancel stopping the reading. 0, or -1
-// with LastErrorCode: kOperationAborted after Cancel.
-int CheckPlainSetShown(shell::Dialogs& dialogs, const QString& title, const stamina::PlainSet& set,
-                       const std::vector<stamina::SideFile>& sides, stamina::PlainCheck& check);
+// stamina::CheckPlainSet with the piece progress window (captioned `title`, the piece
+// being read on its first line) and its Cancel stopping the reading. Made on the
+// window's thread; Read runs on a worker thread.
+class PlainSetReading {
+public:
+    PlainSetReading(shell::Dialogs& dialogs, const QString& title);
+    // 0, or -1 with the library's error (kOperationAborted after Cancel) for the thread.
+    int Read(const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides, stamina::PlainCheck& check);
+
+private:
+    std::unique_ptr<shell::frmAVI> progress_;
+};
 
 }  // namespace merge

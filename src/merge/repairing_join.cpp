@@ -2,6 +2,7 @@
 
 #include "formats.h"
 #include "merge_plan.h"
+#include "off_thread.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -93,11 +94,12 @@ QString RecoveryTargetName(const stamina::RecoveryInfo& info, const QString& pie
 JoinEnd RepairingJoin::ReadPieces(const SetJoin& set, stamina::RepairPlan& plan) {
     shell::ShowPieceProgressFor(progress_, dialogs_, "  " + set.Base + ".*", "  CRC32", "");
     progress_->setWindowTitle(set.Title);
-    QApplication::processEvents();
-    const int result = stamina::CheckRecoverySet(
-        [this](int64_t done, int64_t total) { return progress_->Progress(done, total) != 0 ? 1 : 0; },
-        set.Base.toStdString(), true, plan);
-    return Ended(result);
+    shell::frmAVI* progress = progress_.get();
+    return Ended(shell::OffThreadCall([&] {
+        return stamina::CheckRecoverySet(
+            [progress](int64_t done, int64_t total) { return progress->Progress(done, total) != 0 ? 1 : 0; },
+            set.Base.toStdString(), true, plan);
+    }));
 }
 
 JoinEnd RepairingJoin::Join(const SetJoin& set, stamina::RepairPlan& plan, std::vector<int>& rebuilt) {
@@ -110,25 +112,27 @@ JoinEnd RepairingJoin::Join(const SetJoin& set, stamina::RepairPlan& plan, std::
                                 "  " + platform::FormatFileDate(QDateTime::currentDateTime()));
     progress_->setWindowTitle(set.Title);
     progress_->SetRunStep({0, count, 0, size, size});
-    QApplication::processEvents();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = stamina::JoinWithRepair(
-        [this](int64_t done, int64_t total) { return progress_->Progress(done, total) != 0 ? 1 : 0; }, set.RestoreDate,
-        plan, set.Target.toStdString(), rebuilt);
+    shell::frmAVI* progress = progress_.get();
+    const stamina::Failure failure = shell::OffThreadCall([&] {
+        return stamina::JoinWithRepair(
+            [progress](int64_t done, int64_t total) { return progress->Progress(done, total) != 0 ? 1 : 0; },
+            set.RestoreDate, plan, set.Target.toStdString(), rebuilt);
+    });
     QApplication::restoreOverrideCursor();
-    if (result == -1 && stamina::LastErrorCode() == stamina::kNotRepairable) {
+    if (failure.Code == stamina::kNotRepairable) {
         // A piece that looked sound failed on the way, one too many.
         progress_.reset();
         dialogs_.ShowError(NotRepairableText(plan));
         return JoinEnd::Failed;
     }
-    return Ended(result);
+    return Ended(failure);
 }
 
-JoinEnd RepairingJoin::Ended(int result) {
+JoinEnd RepairingJoin::Ended(const stamina::Failure& failure) {
     progress_.reset();
-    if (result != -1) return JoinEnd::Joined;
-    return shell::ReportStaminaFailure(dialogs_) ? JoinEnd::Aborted : JoinEnd::Failed;
+    if (!failure.Failed()) return JoinEnd::Joined;
+    return shell::ReportFailure(dialogs_, failure) ? JoinEnd::Aborted : JoinEnd::Failed;
 }
 
 }  // namespace merge

@@ -58,7 +58,7 @@ public:
     JoinEnd Join(const SetJoin& set, stamina::RepairPlan& plan, std::vector<int>& rebuilt);
 
 private:
-    JoinEnd Ended(int result);
+    JoinEnd Ended(const stamina::Failure& failure);
 
     shell::Dialogs& dialogs_;
     std::unique_ptr<shell::frmAVI> progress_;

@@ -12,7 +12,6 @@ namespace search {
 frmLoad::frmLoad(shell::AppContext& context, QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint), context_(context) {
     setObjectName("frmLoad");
-    context_.AbortRequested = false;
     picAnimation = shell::MakeAnimation(*this, context.StartupFolder);
     auto label = [this](const QString& text, const char* name, bool bold) {
         auto* l = new QLabel(text, this);
@@ -31,7 +30,10 @@ frmLoad::frmLoad(shell::AppContext& context, QWidget* owner)
     lblFilesFound = label("Files found:", "lblFilesFound", true);
     for (QLabel* l : {lblTextSearch, lblFilesRead, lblFilesFound}) l->hide();
     cmdCancel = shell::MakeButton(this, " &Cancel", "cmdCancel", "Cancel search opertion",
-                                  [this] { context_.AbortRequested = true; });
+                                  [this] {
+                                      context_.AbortRequested = true;
+                                      context_.RunStop.request_stop();
+                                  });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(picAnimation);
     for (QLabel* l : {lblDrive, lblScan, lblTextSearch, lblFilesRead, lblFilesFound}) layout->addWidget(l);

@@ -13,7 +13,7 @@ namespace search {
 class frmLoad : public QWidget {
     Q_OBJECT
 public:
-    // Opening clears AbortRequested; Cancel sets it.
+    // Cancel stops the run (RunStop, AbortRequested).
     frmLoad(shell::AppContext& context, QWidget* owner);
 
     void ShowScan(const QString& drive, qint64 scanned);

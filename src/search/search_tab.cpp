@@ -285,7 +285,7 @@ void SearchTab::StartSearch() {
     c.MemberPattern = txtFindFPZipFiles->text();
     criteria_ = c;
 
-    run_ = window_.BeginRun(shell::RunCancel::AbortRequested);
+    run_ = window_.BeginRun(shell::RunCancel::AbortRequested, "A search");
     if (!run_) return;
     cmdCreateNewZip->show();
     progress_ = std::make_unique<frmLoad>(context_, window_.Widget());
@@ -302,7 +302,7 @@ void SearchTab::DriveLoop() {
     if (criteria_.Text && !criteria_.FindText.isEmpty())
         context_.Settings->Write(platform::kSearchText, criteria_.FindText);
     SearchEngine engine(criteria_, context_.AppliedPieceSize);
-    engine.Cancelled = [this] { return context_.AbortRequested; };
+    engine.Cancelled = [this] { return context_.RunStop.stop_requested(); };
     engine.Scanned = [this](const QString& root, qint64 scanned) {
         if (progress_) progress_->ShowScan(root, scanned);
     };

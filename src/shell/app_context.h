@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 namespace shell {
@@ -44,7 +45,11 @@ struct AppContext {
     QString ErrorMessage;
     // "y" or "n": the answer of the File replace and summary windows.
     QString ReplaceAnswer;
-    // Set by the piece progress window's Cancel, read by the progress callback.
+    // The running job's stop: the Cancel of its progress window and Exit ask for it, the
+    // engine's progress callbacks poll it from the worker thread. BeginRun makes a new
+    // one for each run.
+    std::stop_source RunStop;
+    // Set with RunStop, for the texts that tell of a cancel.
     bool AbortRequested = false;
     FileSide ActiveFileSide = FileSide::Split;
     // The file the Header and Verify windows show, and its name as the tab shows it.

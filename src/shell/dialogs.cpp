@@ -4,15 +4,16 @@
 #include "history_notes_window.h"
 #include "summary_window.h"
 #include "file_replace_window.h"
+#include "off_thread.h"
 #include "window_utils.h"
 
 #include "crc_text.h"
 #include "stamina.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 
 namespace shell {
 
@@ -35,6 +36,16 @@ QString WindowDialogs::AskSummary(const SummaryRequest& request) {
     window.SetToolTips(request.ContinueTip, request.CancelTip);
     window.exec();
     return context_.ReplaceAnswer = window.Answer();
+}
+
+void WindowDialogs::AskStopRun(const QString& question, std::function<void(const QString&)> answered) {
+    auto* box = new QMessageBox(QMessageBox::Question, "Vantrel", question, QMessageBox::Yes | QMessageBox::No, owner_);
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [answered = std::move(answered)](int result) {
+        answered(result == QMessageBox::Yes ? "y" : "n");
+    });
+    box->open();
 }
 
 QString WindowDialogs::AskHistoryNotes(const QString& fileName) {
@@ -76,9 +87,14 @@ QString FileDialogFilter(const QString& pairs) {
     return filters.join(";;");
 }
 
-std::unique_ptr<frmAVI> WindowDialogs::ShowPieceProgress(const QString& from, const QString& to, const QString& date) {
+std::unique_ptr<frmAVI> WindowDialogs::PieceProgress(const QString& from, const QString& to, const QString& date) {
     auto window = std::make_unique<frmAVI>(context_, owner_);
     window->SetLines(from, to, date);
+    return window;
+}
+
+std::unique_ptr<frmAVI> Dialogs::ShowPieceProgress(const QString& from, const QString& to, const QString& date) {
+    auto window = PieceProgress(from, to, date);
     window->show();
     return window;
 }
@@ -104,31 +120,27 @@ frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, 
     return *window;
 }
 
-std::optional<int64_t> SumWithCancel(Dialogs& dialogs, const QString& path, const QString& to,
-                                     const std::function<int64_t(const stamina::CrcProgress&)>& sum) {
-    constexpr qint64 kQuietMs = 50, kEventGapMs = 20;
-    QElapsedTimer running, sinceEvents;
-    running.start();
-    sinceEvents.start();
-    std::unique_ptr<frmAVI> window;
+std::optional<Summed> SumWithCancel(Dialogs& dialogs, const QString& path, const QString& to,
+                                    const std::function<int64_t(const stamina::CrcProgress&)>& sum) {
+    constexpr int kQuietMs = 50;
+    const std::unique_ptr<frmAVI> window = dialogs.PieceProgress("  " + path, "  " + to, "");
+    QTimer opening;
+    opening.setSingleShot(true);
+    QObject::connect(&opening, &QTimer::timeout, window.get(), &QWidget::show);
+    opening.start(kQuietMs);
+    frmAVI* progress = window.get();
     bool cancelled = false;
-    const int64_t result = sum([&](int64_t done, int64_t total) {
-        if (!window) {
-            // The window stays shut for a short sum, but its owner keeps being served.
-            if (running.elapsed() < kQuietMs) {
-                if (sinceEvents.elapsed() >= kEventGapMs) {
-                    QCoreApplication::processEvents();
-                    sinceEvents.start();
-                }
-                return 0;
-            }
-            window = dialogs.ShowPieceProgress("  " + path, "  " + to, "");
-        }
-        cancelled = window->Progress(done, total) != 0;
-        return cancelled ? 1 : 0;
+    const Summed summed = OffThread([&] {
+        Summed result;
+        result.Value = sum([&](int64_t done, int64_t total) {
+            cancelled = progress->Progress(done, total) != 0;
+            return cancelled ? 1 : 0;
+        });
+        if (result.Value < 0) result.Why = stamina::LastFailure();
+        return result;
     });
-    if (cancelled) return std::nullopt;
-    return result;
+    if (cancelled || summed.Why.Cancelled()) return std::nullopt;
+    return summed;
 }
 
 std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path) {
@@ -141,24 +153,26 @@ std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path
     return text;
 }
 
-std::optional<int64_t> Crc32WithCancel(Dialogs& dialogs, const QString& path) {
+std::optional<Summed> Crc32WithCancel(Dialogs& dialogs, const QString& path) {
     return SumWithCancel(dialogs, path, "CRC32",
                          [&](const stamina::CrcProgress& progress) { return stamina::DxFileCRC32(path.toStdString(), progress); });
 }
 
 QString NamingFile(const QString& path, const QString& text) { return path + ": " + text; }
 
-QString StaminaFailureText() {
-    const QString text = QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode()));
-    const QString file = QString::fromStdString(stamina::LastErrorFile());
-    return file.isEmpty() ? text : NamingFile(file, text);
+QString FailureMessage(const stamina::Failure& failure) {
+    const QString text = QString::fromStdString(stamina::ErrorText(failure.Code));
+    return failure.File.empty() ? text : NamingFile(QString::fromStdString(failure.File), text);
 }
 
-bool ReportStaminaFailure(Dialogs& dialogs) {
-    const QString text = QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode()));
-    if (text.compare("Operation aborted", Qt::CaseInsensitive) == 0) return true;
-    dialogs.ShowError(StaminaFailureText());
+bool ReportFailure(Dialogs& dialogs, const stamina::Failure& failure) {
+    if (failure.Cancelled()) return true;
+    dialogs.ShowError(FailureMessage(failure));
     return false;
 }
+
+QString StaminaFailureText() { return FailureMessage(stamina::LastFailure()); }
+
+bool ReportStaminaFailure(Dialogs& dialogs) { return ReportFailure(dialogs, stamina::LastFailure()); }
 
 }  // namespace shell

@@ -31,6 +31,10 @@ public:
     virtual QString AskReplace(const QString& path, const QString& size, const QString& date) = 0;
     // Sets and returns ReplaceAnswer: "y" to continue.
     virtual QString AskSummary(const SummaryRequest& request) = 0;
+    // Whether the user stops the running work to quit ("A split is running. Stop it
+    // and quit?"), told to `answered` ("y" or "n"). The question waits beside the run
+    // rather than inside it: the call returns at once.
+    virtual void AskStopRun(const QString& question, std::function<void(const QString&)> answered) = 0;
     // The notes typed in the notes window of a history file.
     virtual QString AskHistoryNotes(const QString& fileName) = 0;
     // The chosen folder, or "".
@@ -41,8 +45,10 @@ public:
     virtual QString OpenFile(const QString& title, const QString& filter, const QString& folder = {}) = 0;
     // A name chosen in the file-save window (which asks before replacing), or "".
     virtual QString SaveFile(const QString& title, const QString& filter, const QString& folder) = 0;
-    // A new piece progress window, shown; loading it clears AbortRequested.
-    virtual std::unique_ptr<frmAVI> ShowPieceProgress(const QString& from, const QString& to, const QString& date) = 0;
+    // A new piece progress window, not shown yet.
+    virtual std::unique_ptr<frmAVI> PieceProgress(const QString& from, const QString& to, const QString& date) = 0;
+    // The same, shown.
+    std::unique_ptr<frmAVI> ShowPieceProgress(const QString& from, const QString& to, const QString& date);
     virtual std::unique_ptr<frmAVI2> ShowArchiveProgress(std::function<void()> cancel) = 0;
 };
 
@@ -52,11 +58,12 @@ public:
     void ShowError(const QString& message) override;
     QString AskReplace(const QString& path, const QString& size, const QString& date) override;
     QString AskSummary(const SummaryRequest& request) override;
+    void AskStopRun(const QString& question, std::function<void(const QString&)> answered) override;
     QString AskHistoryNotes(const QString& fileName) override;
     QString BrowseForFolder(const QString& preselect, const QString& title) override;
     QString OpenFile(const QString& title, const QString& filter, const QString& folder = {}) override;
     QString SaveFile(const QString& title, const QString& filter, const QString& folder) override;
-    std::unique_ptr<frmAVI> ShowPieceProgress(const QString& from, const QString& to, const QString& date) override;
+    std::unique_ptr<frmAVI> PieceProgress(const QString& from, const QString& to, const QString& date) override;
     std::unique_ptr<frmAVI2> ShowArchiveProgress(std::function<void()> cancel) override;
 
 private:
@@ -73,29 +80,37 @@ QString FileDialogFilter(const QString& pairs);
 QString WriteHistoryFile(AppContext& context, Dialogs& dialogs, HistoryLines& lines, QChar typeLetter,
                          const QString& subject);
 
-// The piece progress window of a run of pieces: opened by the first piece (which
-// clears AbortRequested) and given each next piece's lines, shown.
+// The piece progress window of a run of pieces: opened by the first piece and given
+// each next piece's lines, shown.
 frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, const QString& from, const QString& to,
                              const QString& date);
 
-// Runs `sum`, a pass over the file at `path`, with a progress callback that opens the
-// piece progress window (`to` on its target line) once the pass outlasts a moment (a
-// short one would only flash it); nullopt after Cancel.
-std::optional<int64_t> SumWithCancel(Dialogs& dialogs, const QString& path, const QString& to,
-                                     const std::function<int64_t(const stamina::CrcProgress&)>& sum);
+// What a pass over a file gave: its value (negative on failure) and why it failed.
+struct Summed {
+    int64_t Value = -1;
+    stamina::Failure Why;
+};
+// Runs `sum`, a pass over the file at `path`, on a worker thread with a progress
+// callback; the piece progress window (`to` on its target line) opens once the pass
+// outlasts a moment (a short one would only flash it). nullopt after Cancel or Exit.
+std::optional<Summed> SumWithCancel(Dialogs& dialogs, const QString& path, const QString& to,
+                                    const std::function<int64_t(const stamina::CrcProgress&)>& sum);
 // The file's CRC-32 text as GetCrc32Text gives it. A sum that runs longer than a
 // moment shows the piece progress window with Cancel, which it then closes; nullopt
 // when Cancel was pressed.
 std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path);
-// The same for the number: the file's CRC-32, -1 when it cannot be read.
-std::optional<int64_t> Crc32WithCancel(Dialogs& dialogs, const QString& path);
+// The same for the number: the file's CRC-32, -1 (and why) when it cannot be read.
+std::optional<Summed> Crc32WithCancel(Dialogs& dialogs, const QString& path);
 
 // A refusal that says which file it is about: "path: text".
 QString NamingFile(const QString& path, const QString& text);
-// The library's last error text, naming the file it concerns when it names one.
+// The failure's text, naming the file it concerns when it names one.
+QString FailureMessage(const stamina::Failure& failure);
+// After a failed piece write or join: shows the failure's text, naming the file it
+// concerns, except for a cancel by the user. True when it was such a cancel.
+bool ReportFailure(Dialogs& dialogs, const stamina::Failure& failure);
+// The same for the last failure of a library call on the window's own thread.
 QString StaminaFailureText();
-// After a failed piece write or join: shows the library's error text, naming the
-// file it concerns, except for a cancel by the user. True when it was such a cancel.
 bool ReportStaminaFailure(Dialogs& dialogs);
 
 }  // namespace shell

@@ -4,10 +4,10 @@
 #include "startup.h"
 #include "window_utils.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QMoveEvent>
 #include <QMovie>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace shell {
@@ -64,13 +64,11 @@ frmAVI::frmAVI(AppContext& context, QWidget* owner)
     layout->addWidget(ProgressBar1);
     cmdCancel = MakeButton(this, " &Cancel", "cmdCancel", "Cancel Operation", [this] {
         context_.AbortRequested = true;
-        QCoreApplication::processEvents();
-        repaint();
+        context_.RunStop.request_stop();
     });
     // Enter in the dialog must not cancel a run, as it did not in a plain window.
     cmdCancel->setAutoDefault(false);
     layout->addWidget(cmdCancel, 0, Qt::AlignHCenter);
-    context_.AbortRequested = false;
     resize(480, 300);
 }
 
@@ -98,20 +96,31 @@ void frmAVI::ShowRunLine(int percent) {
 }
 
 int frmAVI::Progress(int percent) {
-    ShowRunLine(percent);
-    ProgressBar1->setValue(percent);
-    ProgressBar1->repaint();
-    QCoreApplication::processEvents();
-    return context_.AbortRequested ? -1 : 0;
+    if (QThread::currentThread() == thread()) {
+        reported_.store(percent, std::memory_order_relaxed);
+        ShowProgress();
+    } else if (reported_.exchange(percent, std::memory_order_relaxed) != percent &&
+               !showPosted_.exchange(true, std::memory_order_acq_rel)) {
+        // One update on its way at a time, showing the latest value when it arrives.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                showPosted_.store(false, std::memory_order_release);
+                ShowProgress();
+            },
+            Qt::QueuedConnection);
+    }
+    return context_.RunStop.stop_requested() ? -1 : 0;
 }
 
 int frmAVI::Progress(int64_t done, int64_t total) {
-    constexpr qint64 kEventGapMs = 20;
-    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-    if (percent == ProgressBar1->value() && sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventGapMs)
-        return context_.AbortRequested ? -1 : 0;
-    sinceEvents_.start();
-    return Progress(percent);
+    return Progress(total > 0 ? static_cast<int>(done * 100 / total) : 100);
+}
+
+void frmAVI::ShowProgress() {
+    const int percent = reported_.load(std::memory_order_relaxed);
+    ShowRunLine(percent);
+    ProgressBar1->setValue(percent);
 }
 
 void frmAVI::reject() { cmdCancel->click(); }

@@ -1,6 +1,7 @@
 // The piece progress window, a dialog of the main window that follows it around:
 // where a piece comes from and goes to, where the whole run stands, a bar, Cancel.
-// Its Progress method is the callback the piece writer and joiner report to.
+// Its Progress method is the callback the piece writer and joiner report to, from the
+// worker thread that runs them.
 #pragma once
 
 #include "app_context.h"
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
+
 namespace shell {
 
 // The look both progress windows share, in the palette's colours, with the animated
@@ -24,21 +27,21 @@ QLabel* MakeAnimation(QWidget& window, const QString& startupFolder);
 class frmAVI : public QDialog {
     Q_OBJECT
 public:
-    // Loading clears AbortRequested. Not modal: the run keeps the events going.
+    // Cancel stops the run that holds the window (RunStop, AbortRequested). Not modal.
     frmAVI(AppContext& context, QWidget* owner);
 
     void SetLines(const QString& from, const QString& to, const QString& date);
     // The piece about to be written or joined, for the whole-run line. Speed and time
     // left count from the first step this window was given.
     void SetRunStep(const RunStep& step);
-    // Shows the percentage, lets pending events run (a Cancel click is handled here)
-    // and returns -1 once Cancel was pressed.
+    // The percentage, from any thread: shown at once on the window's thread, through a
+    // queued update from a worker (one at a time, the latest value). -1 once the run
+    // was asked to stop (Cancel, Exit).
     int Progress(int percent);
     stamina::ProgressCallback Callback() {
         return [this](int percent) { return Progress(percent); };
     }
-    // The same for a job that reports bytes after every block: events run only when
-    // the percentage moves or some milliseconds have passed, not for every block.
+    // The same for a job that reports bytes after every block.
     int Progress(int64_t done, int64_t total);
 
     // Escape and the title bar's close button cancel, as Cancel does.
@@ -52,6 +55,8 @@ protected:
 private:
     void CentreOnOwner();
     void ShowRunLine(int percent);
+    // The latest percentage reported, on the bar and the run line.
+    void ShowProgress();
 
     AppContext& context_;
     QPointer<QWidget> ownerWindow_;
@@ -65,7 +70,8 @@ private:
     QLabel* picAnimation;
     QProgressBar* ProgressBar1;
     QPushButton* cmdCancel;
-    QElapsedTimer sinceEvents_;
+    std::atomic<int> reported_{0};
+    std::atomic<bool> showPosted_{false};
 };
 
 }  // namespace shell

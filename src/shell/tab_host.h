@@ -38,8 +38,9 @@ public:
     // The red status line.
     virtual void SetStatus(const QString& text) = 0;
     // A long run begins: every Start and the tab bar stay disabled while the guard
-    // lives. Null while another run holds a guard: the caller starts nothing.
-    [[nodiscard]] virtual std::unique_ptr<RunGuard> BeginRun(RunCancel cancel) = 0;
+    // lives; AbortRequested is cleared. `what` names the run in the question Exit asks
+    // ("A split"). Null while another run holds a guard: the caller starts nothing.
+    [[nodiscard]] virtual std::unique_ptr<RunGuard> BeginRun(RunCancel cancel, const QString& what) = 0;
     // The window a tab's own windows open over.
     virtual QWidget* Widget() = 0;
 

@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -102,6 +103,9 @@ frmVantrel::frmVantrel()
     });
     connect(cmdHelp, &QPushButton::clicked, this, &frmVantrel::ShowHelpMenu);
     connect(cmdPrint, &QPushButton::clicked, this, [this] {
+        // A report may sum its file first.
+        const auto run = BeginRun(RunCancel::AbortRequested, "A print request");
+        if (!run) return;
         FocusMainField();
         SetStatus("Print request starting.");
         QString pdf;
@@ -194,10 +198,13 @@ void frmVantrel::TabSwitched(int index) {
     pages_[index]->Activated();
 }
 
-std::unique_ptr<RunGuard> frmVantrel::BeginRun(RunCancel cancel) {
+std::unique_ptr<RunGuard> frmVantrel::BeginRun(RunCancel cancel, const QString& what) {
     if (runGoingOn_) return nullptr;
     runGoingOn_ = true;
     runCancel_ = cancel;
+    runWhat_ = what;
+    context_.RunStop = std::stop_source();
+    context_.AbortRequested = false;
     focusBeforeRun_ = focusWidget();
     EnableRunControls(false);
     notice_->RunBegan();
@@ -208,8 +215,17 @@ void frmVantrel::EndRun() {
     runGoingOn_ = false;
     EnableRunControls(true);
     if (focusBeforeRun_) focusBeforeRun_->setFocus();
-    // The close comes from the event loop, after the run's caller has finished.
-    if (exitAfterRun_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    // The close comes from the event loop, after the run's caller has finished; a
+    // window of the run's (QuickSplit) closes first.
+    if (exitAfterRun_)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                for (QDialog* open : findChildren<QDialog*>())
+                    if (open->isVisible()) open->reject();
+                close();
+            },
+            Qt::QueuedConnection);
     notice_->RunEnded();
 }
 
@@ -241,12 +257,24 @@ void frmVantrel::dropEvent(QDropEvent* event) {
 
 void frmVantrel::closeEvent(QCloseEvent* event) {
     if (runGoingOn_) {
-        // Stopped the way its Cancel stops it, so nothing is left half-written; the
-        // window closes when the run has unwound.
-        exitAfterRun_ = true;
-        if (runCancel_ == RunCancel::AbortRequested) context_.AbortRequested = true;
-        if (runCancel_ == RunCancel::ArchiveControl) corvZip1_->CancelOperation();
         event->ignore();
+        if (exitAfterRun_ || stopAsked_) return;
+        stopAsked_ = true;
+        dialogs_->AskStopRun(runWhat_ + " is running. Stop it and quit?", [this](const QString& answer) {
+            stopAsked_ = false;
+            if (answer != "y") return;
+            // The run may have ended while the question was open.
+            if (!runGoingOn_) {
+                close();
+                return;
+            }
+            // Stopped the way its Cancel stops it, so nothing is left half-written; the
+            // window closes when the run has unwound.
+            exitAfterRun_ = true;
+            context_.RunStop.request_stop();
+            if (runCancel_ == RunCancel::AbortRequested) context_.AbortRequested = true;
+            if (runCancel_ == RunCancel::ArchiveControl) corvZip1_->CancelOperation();
+        });
         return;
     }
     if (!unloaded_) {

@@ -60,12 +60,16 @@ public:
     // The red status line.
     void SetStatus(const QString& text) override;
 
-    // A long run begins (split, merge, compare, search, zip, unzip, update, encrypt):
-    // its progress window is not modal and lets events in, so every Start, the tab bar
-    // and the commands that act on a tab stay disabled while the returned guard lives.
-    // Exit during the run stops it as its Cancel would and closes the window once the
-    // guard is gone. Null while another run holds a guard: the caller starts nothing.
-    [[nodiscard]] std::unique_ptr<RunGuard> BeginRun(RunCancel cancel) override;
+    // A long run begins (split, merge, compare, search, zip, unzip, update, encrypt, a
+    // CRC32 sum, verify, QuickSplit, an archive member action, print): its progress
+    // window is not modal and lets events in, so every Start, the tab bar and the
+    // commands that act on a tab stay disabled while the returned guard lives. Exit
+    // during the run asks "<what> is running. Stop it and quit?", then stops it as its
+    // Cancel would and closes the window (and the windows open over it) once the guard
+    // is gone. Null while another run holds a guard: the caller starts nothing.
+    [[nodiscard]] std::unique_ptr<RunGuard> BeginRun(RunCancel cancel, const QString& what) override;
+    // Whether a run holds the window.
+    bool RunGoingOn() const { return runGoingOn_; }
 
     // A shipped file: from the start folder, else from the installed share folder.
     QString ShippedFile(const QString& name) const;
@@ -98,7 +102,9 @@ private:
     bool unloaded_ = false;
     bool runGoingOn_ = false;
     RunCancel runCancel_ = RunCancel::Nothing;
+    QString runWhat_;
     bool exitAfterRun_ = false;
+    bool stopAsked_ = false;   // the stop question is open
     QPointer<QWidget> focusBeforeRun_;
     frmGuide* guide_ = nullptr;
     DesktopNotice* notice_;

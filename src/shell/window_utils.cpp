@@ -1,6 +1,7 @@
 #include "window_utils.h"
 
 #include "dialogs.h"
+#include "tab_host.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -121,6 +122,11 @@ QString DriveNotReadyText(const QString& drive) { return "Drive " + WithSlash(dr
 
 void FillCrc32Box(QLineEdit& box, const QString& path, Dialogs& dialogs) {
     if (const std::optional<QString> text = Crc32TextWithCancel(dialogs, path)) box.setText(*text);
+}
+
+void GetCrc32Value(TabHost& host, QLineEdit& box, const QString& path) {
+    const auto run = host.BeginRun(RunCancel::AbortRequested, "A CRC32 sum");
+    if (run) FillCrc32Box(box, path, host.Windows());
 }
 
 }  // namespace shell

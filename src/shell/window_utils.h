@@ -11,6 +11,7 @@
 namespace shell {
 
 class Dialogs;
+class TabHost;
 
 // The folder chooser with a title and a folder selected when it opens; the chosen
 // folder, or "" when cancelled. Callers add the trailing "/" themselves.
@@ -53,5 +54,8 @@ QString DriveNotReadyText(const QString& drive);
 // A "Get CRC32 value" button: the box shows the file's CRC32 text, computed under
 // the progress window; a Cancel there leaves the box as it was.
 void FillCrc32Box(QLineEdit& box, const QString& path, Dialogs& dialogs);
+// The button's click: FillCrc32Box as a run of its own, so that nothing else starts
+// while it sums; nothing while another run holds the window.
+void GetCrc32Value(TabHost& host, QLineEdit& box, const QString& path);
 
 }  // namespace shell

@@ -51,22 +51,23 @@ QuickOutputs PlanQuickOutputs(const QString& path, const QString& folder, int64_
 }
 
 int QuickSplitFile(const QString& path, const QuickOutputs& outputs, int64_t pieceSize, int& count,
-                   const std::function<void(int)>& progress) {
+                   const std::function<bool(int)>& progress) {
     const stamina::QuickOutputs planned{Bytes(outputs.Pieces), Bytes(outputs.Batch),   Bytes(outputs.Script),
                                         Bytes(outputs.Crc),    Bytes(outputs.Notes),   Bytes(outputs.Foreign),
                                         outputs.SourceAmongPieces};
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     // The progress bar and the window's events, a few times a second.
+    bool stopped = false;
     const int result = stamina::QuickSplitFile(Bytes(path), planned, pieceSize, LocaleGrouped, count,
                                                [&](int64_t done, int64_t length) {
                                                    if (progress && sinceProgress.elapsed() >= 15) {
-                                                       progress(static_cast<int>(done * 100 / length));
+                                                       stopped = !progress(static_cast<int>(done * 100 / length));
                                                        sinceProgress.restart();
                                                    }
-                                                   return 0;
+                                                   return stopped ? 1 : 0;
                                                });
-    if (result != 0) return 4;
+    if (result != 0) return stopped ? 5 : 4;
     if (progress) progress(100);
     return 0;
 }

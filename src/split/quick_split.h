@@ -37,11 +37,12 @@ struct QuickOutputs {
 QuickOutputs PlanQuickOutputs(const QString& path, const QString& folder, int64_t pieceSize);
 
 // Writes the pieces, the batch file, the shell script and the checksum file where `outputs` says;
-// `progress` gets the percentage copied. Each file is written under a new name and
-// renamed into place, so a link planted at a name is replaced, never followed. 0 on
-// success, 4 on a failure (also when the file no longer has as many pieces); `count`
-// is the number of pieces written.
+// `progress` gets the percentage copied and returns false to stop: the piece being
+// written is dropped, the ones before it stay. Each file is written under a new name
+// and renamed into place, so a link planted at a name is replaced, never followed. 0
+// on success, 4 on a failure (also when the file no longer has as many pieces), 5
+// when stopped; `count` is the number of pieces written.
 int QuickSplitFile(const QString& path, const QuickOutputs& outputs, int64_t pieceSize, int& count,
-                   const std::function<void(int percent)>& progress);
+                   const std::function<bool(int percent)>& progress);
 
 }  // namespace split

@@ -1,6 +1,7 @@
 // The "QuickSplit" window.
 #include "quick_split_window.h"
 
+#include "off_thread.h"
 #include "quick_split.h"
 #include "split_plan.h"
 #include "startup.h"
@@ -15,10 +16,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <stop_token>
+
 namespace split {
-frmQuickSplit::frmQuickSplit(const QuickSplitFileInfo& file, shell::AppContext& context, shell::Dialogs& dialogs,
-                             QWidget* owner)
-    : QDialog(owner), file_(file), context_(context), dialogs_(dialogs) {
+frmQuickSplit::frmQuickSplit(const QuickSplitFileInfo& file, shell::TabHost& host, QWidget* owner)
+    : QDialog(owner), file_(file), host_(host), context_(host.Context()), dialogs_(host.Windows()) {
     setObjectName("frmQuickSplit");
     setWindowTitle("QuickSplit");
     auto text = [this](const QString& value, const char* name) {
@@ -121,6 +124,9 @@ void frmQuickSplit::ShowCount() {
 }
 
 void frmQuickSplit::Start() {
+    // One run at a time: a second Start while the pieces are copied would cut another set.
+    const auto run = host_.BeginRun(shell::RunCancel::AbortRequested, "A QuickSplit");
+    if (!run || copying_) return;
     if (!stamina::FileExists(file_.Path.toStdString())) return dialogs_.ShowError("File not found");
     const qlonglong size = txtSize->text().toLongLong();
     // A piece size below one byte never starts.
@@ -144,13 +150,35 @@ void frmQuickSplit::Start() {
     }
     prgCopy->setValue(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The fields the copy was planned from stay as they are until it ends.
+    const QList<QWidget*> fields{cmdStart, cmdBrowse, txtSize, optBaud1, optBaud2, optBaud3};
+    for (QWidget* field : fields) field->setEnabled(false);
+    copying_ = true;
+    // The copy runs on a worker thread; the bar follows it a few times a second.
+    std::atomic<int> copied{0};
+    QTimer showing;
+    connect(&showing, &QTimer::timeout, this, [&] { prgCopy->setValue(copied); });
+    showing.start(50);
     int count = 0;
-    const int result = QuickSplitFile(file_.Path, outputs, size, count, [this](int percent) {
-        prgCopy->setValue(percent);
-        QApplication::processEvents();
+    const std::stop_token stop = context_.RunStop.get_token();
+    const int result = shell::OffThread([&] {
+        return QuickSplitFile(file_.Path, outputs, size, count, [&](int percent) {
+            copied = percent;
+            return !stop.stop_requested();
+        });
     });
+    showing.stop();
+    prgCopy->setValue(copied);
+    copying_ = false;
+    for (QWidget* field : fields) field->setEnabled(true);
+    if (closeAfterCopy_ >= 0) QMetaObject::invokeMethod(this, [this] { done(closeAfterCopy_); }, Qt::QueuedConnection);
     QApplication::restoreOverrideCursor();
     txtCount->setText(QString::number(count));
+    if (result == 5) {
+        lblMessage->setText("QuickSplit cancelled: " + QString::number(count) + " of " +
+                            QString::number(outputs.Pieces.size()) + " pieces written, no batch file.");
+        return;
+    }
     if (result != 0) {
         lblMessage->setText("File split error");
         dialogs_.ShowError("File split error");
@@ -171,6 +199,14 @@ void frmQuickSplit::StoreSettings() {
 }
 
 void frmQuickSplit::done(int result) {
+    if (copying_) {
+        // Stopped as the main window's Exit stops a run; the window closes once the copy
+        // has unwound, so nothing is left half-written.
+        context_.AbortRequested = true;
+        context_.RunStop.request_stop();
+        closeAfterCopy_ = result;
+        return;
+    }
     StoreSettings();
     QDialog::done(result);
 }

@@ -4,6 +4,7 @@
 
 #include "app_context.h"
 #include "dialogs.h"
+#include "tab_host.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -24,9 +25,10 @@ struct QuickSplitFileInfo {
 class frmQuickSplit : public QDialog {
     Q_OBJECT
 public:
-    frmQuickSplit(const QuickSplitFileInfo& file, shell::AppContext& context, shell::Dialogs& dialogs, QWidget* owner);
+    frmQuickSplit(const QuickSplitFileInfo& file, shell::TabHost& host, QWidget* owner);
 
-    // However the window closes, its folder, size and baud option are stored.
+    // However the window closes, its folder, size and baud option are stored. While
+    // the pieces are copied, closing stops the copy and closes once it has stopped.
     void done(int result) override;
 
 private:
@@ -36,9 +38,12 @@ private:
     void StoreSettings();
 
     QuickSplitFileInfo file_;
+    shell::TabHost& host_;
     shell::AppContext& context_;
     shell::Dialogs& dialogs_;
     int64_t length_ = 0;
+    bool copying_ = false;
+    int closeAfterCopy_ = -1;   // the result to close with once the copy has stopped
 
     QLineEdit* txtTarget;
     QPushButton* cmdBrowse;

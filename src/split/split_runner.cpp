@@ -3,6 +3,7 @@
 #include "drive_kinds.h"
 #include "crc_text.h"
 #include "formats.h"
+#include "off_thread.h"
 #include "piece_sizes.h"
 #include "startup.h"
 #include "stamina.h"
@@ -227,15 +228,16 @@ bool SplitRunner::WriteWithQuestions(const SplitJob& job, const Write& write, bo
         shell::ShowPieceProgressFor(progress_, dialogs_, "  " + job.SourcePath, "  " + write.To, "  " + date);
         progress_->setWindowTitle("Vantrel - Split");
         progress_->SetRunStep(write.Step);
-        QApplication::processEvents();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const int result = write.Run(*progress_);
+        // The piece is read, written and synced on a worker thread.
+        shell::frmAVI& progress = *progress_;
+        const stamina::Failure failure = shell::OffThreadCall([&] { return write.Run(progress); });
         QApplication::restoreOverrideCursor();
-        const bool userCancelled = context_.AbortRequested;
-        // The diskette flow opens the window anew for each piece, which clears a cancel.
+        const bool userCancelled = context_.RunStop.stop_requested();
+        // The diskette flow opens the window anew for each piece.
         if (disketteFlow) progress_.reset();
-        if (result == -1) {
-            const bool aborted = shell::ReportStaminaFailure(dialogs_);
+        if (failure.Failed()) {
+            const bool aborted = shell::ReportFailure(dialogs_, failure);
             if (disketteFlow && !aborted && !userCancelled) continue;   // the same piece on another diskette
             return false;
         }
@@ -257,7 +259,7 @@ bool SplitRunner::WritePiece(const SplitJob& job, int piece, int count, bool dis
                                                               Std(job.SourcePath), Std(job.TargetFolder + job.BaseName));
                           };
                           const int result = cut();
-                          if (result == 0 || !draft_.Ready() || stamina::LastErrorCode() != stamina::kDiskFull)
+                          if (result == 0 || !draft_.Ready() || stamina::LastFailure().Code != stamina::kDiskFull)
                               return result;
                           // The drafted recovery pieces give their room back to the data pieces.
                           draft_.Discard();
@@ -275,12 +277,12 @@ bool SplitRunner::WriteRecovery(const SplitJob& job, const QString& crcText, boo
     bool hex = false;
     uint32_t wholeCrc = crcText.toUInt(&hex, 16);
     if (!hex) {
-        const std::optional<int64_t> sum = shell::Crc32WithCancel(dialogs_, job.SourcePath);
-        if (!sum || *sum < 0) {
-            if (sum) shell::ReportStaminaFailure(dialogs_);
+        const std::optional<shell::Summed> sum = shell::Crc32WithCancel(dialogs_, job.SourcePath);
+        if (!sum || sum->Value < 0) {
+            if (sum) shell::ReportFailure(dialogs_, sum->Why);
             return false;
         }
-        wholeCrc = static_cast<uint32_t>(*sum);
+        wholeCrc = static_cast<uint32_t>(sum->Value);
     }
     const int total = job.RecoveryPieces;
     const QString of = " of " + QString::number(total);
@@ -330,9 +332,9 @@ std::optional<QString> SplitRunner::DraftRecovery(const SplitJob& job) {
                                                      Std(job.SourcePath), Std(job.TargetFolder + job.BaseName), draft_)};
                                              });
     if (!result) return std::nullopt;
-    if (*result == 0) return platform::CrcText(draft_.WholeCrc());
-    if (stamina::LastErrorCode() == stamina::kDiskFull) return QString();
-    shell::ReportStaminaFailure(dialogs_);
+    if (result->Value == 0) return platform::CrcText(draft_.WholeCrc());
+    if (result->Why.Code == stamina::kDiskFull) return QString();
+    shell::ReportFailure(dialogs_, result->Why);
     return std::nullopt;
 }
 
@@ -341,14 +343,17 @@ bool SplitRunner::CommitRecovery(const SplitJob& job, shell::HistoryLines& lines
     for (int number = 1; number <= job.RecoveryPieces; ++number)
         paths << RecoveryPath(job.TargetFolder, job.BaseName, number);
     if (!ReplaceAllowed(job, paths)) {
-        draft_.Discard();
+        shell::OffThread([this] { draft_.Discard(); });
         return false;
     }
     // The sum the data pieces carry, which the draft must have been made from.
-    const int64_t crc = stamina::SetCrc32(Std(PiecePath(job.TargetFolder, job.BaseName, 1)));
-    if (crc < 0 || stamina::CommitRecoveryPieces(draft_, static_cast<uint32_t>(crc)) != 0) {
-        draft_.Discard();
-        shell::ReportStaminaFailure(dialogs_);
+    const stamina::Failure failure = shell::OffThreadCall([&] {
+        const int64_t crc = stamina::SetCrc32(Std(PiecePath(job.TargetFolder, job.BaseName, 1)));
+        return crc < 0 ? -1 : stamina::CommitRecoveryPieces(draft_, static_cast<uint32_t>(crc));
+    });
+    if (failure.Failed()) {
+        shell::OffThread([this] { draft_.Discard(); });
+        shell::ReportFailure(dialogs_, failure);
         return false;
     }
     written = job.RecoveryPieces;
@@ -361,7 +366,7 @@ bool SplitRunner::CommitRecovery(const SplitJob& job, shell::HistoryLines& lines
 void SplitRunner::AddRecord(const QString& path, int number, int count, bool recovery, bool disketteFlow,
                             const DisketteAnswer& volume, shell::HistoryLines& lines) {
     const bool clean = disketteFlow && context_.Settings->Read(platform::kCleanSlack);
-    if (clean) stamina::CleanSlack(Std(path));
+    if (clean) shell::OffThread([&path] { stamina::CleanSlack(Std(path)); });
     PieceRecord record{.Piece = number, .Count = count, .Recovery = recovery, .Path = path};
     stamina::FileEntry entry;
     if (stamina::DxFileInfo(Std(path), entry) == 0) {

@@ -49,7 +49,7 @@ SplitTab::SplitTab(shell::TabHost& window) : window_(window), context_(window.Co
     txtCRC32 = shell::MakeField(this, "txtCRC32", {}, true);
     cmdGetCRC32ValueS = shell::MakeButton(this, "...", "cmdGetCRC32ValueS", "Get CRC32 value", [this] {
         txtSegSize->setFocus();
-        shell::FillCrc32Box(*txtCRC32, fullPath_, window_.Windows());
+        shell::GetCrc32Value(window_, *txtCRC32, fullPath_);
     });
     cmdGetCRC32ValueS->setFixedWidth(28);
     txtPath = shell::MakeField(this, "txtPath", "Target split directory", true);
@@ -423,7 +423,7 @@ void SplitTab::OpenQuickSplit() {
     }
     QuickSplitFileInfo file{fullPath_,           txtName->text(), txtSize->text(), txtType->text(), txtDate->text(),
                             txtAttr->text(),     txtPath->text(), txtSegSize->text(), picIcon->pixmap().isNull() ? QIcon() : QIcon(picIcon->pixmap())};
-    frmQuickSplit quick(file, context_, window_.Windows(), window_.Widget());
+    frmQuickSplit quick(file, window_, window_.Widget());
     quick.exec();
     // As a tab switch does: Start and QuickSplit back, the file selected again.
     Activated();
@@ -442,7 +442,7 @@ bool SplitTab::PrintReport(QString& pdf) {
 
 void SplitTab::StartSplit() {
     if (!FinishSizeEdit()) return;
-    const auto run = window_.BeginRun(shell::RunCancel::AbortRequested);
+    const auto run = window_.BeginRun(shell::RunCancel::AbortRequested, "A split");
     if (!run) return;
     txtSegSize->setFocus();
     SplitJob job;

@@ -174,38 +174,38 @@ void WipeText(std::string& text) {
     text.clear();
 }
 
-int CryptFile(const std::string& path, const std::string& password) {
+Failure CryptFile(const std::string& path, const std::string& password) {
     return CryptFile(path, password, CryptDirection::Toggle, {});
 }
 
-int CryptFile(const std::string& path, const std::string& password, CryptDirection direction,
-              const CrcProgress& progress) {
-    ClearError();
-    if (password.empty()) return Fail(kPasswordRequired);
+Failure CryptFile(const std::string& path, const std::string& password, CryptDirection direction,
+                  const CrcProgress& progress) {
+    if (password.empty()) return {kPasswordRequired};
     static const bool ready = sodium_init() >= 0;
-    if (!ready) return FailErrno(ENOSYS);
+    if (!ready) return {CodeFor(-ENOSYS)};
 
     // Work on the real file so that a link to it stays a link.
     std::unique_ptr<char, decltype(&free)> real(::realpath(path.c_str(), nullptr), &free);
-    if (!real) return FailErrno(errno);
+    if (!real) return {CodeFor(errno == 0 ? kReadFailed : -errno), path};
     const std::string file = real.get();
     struct stat st {};
-    Fd in = OpenForRead(file, st);
-    if (!in) return -1;
+    int opened = kOk;
+    Fd in = OpenForRead(file, st, opened);
+    if (!in) return {opened, path};
     // The result replaces one name only; other links would go on showing the old bytes.
-    if (st.st_nlink > 1) return Fail(kHardLinked);
+    if (st.st_nlink > 1) return {kHardLinked, path};
 
     bool encrypted = false;
-    if (!ReadMark(in.Get(), encrypted)) return FailErrno(errno);
+    if (!ReadMark(in.Get(), encrypted)) return {CodeFor(errno == 0 ? kReadFailed : -errno), path};
     // Told from the file that is open, so that the answer holds for the bytes read.
-    if (direction == CryptDirection::Encrypt && encrypted) return Fail(kAlreadyEncrypted);
-    if (direction == CryptDirection::Decrypt && !encrypted) return Fail(kNotEncrypted);
+    if (direction == CryptDirection::Encrypt && encrypted) return {kAlreadyEncrypted, path};
+    if (direction == CryptDirection::Decrypt && !encrypted) return {kNotEncrypted, path};
 
-    if (int code = CheckMayRewrite(file, st); code != 0) return FailWith(code);
+    if (int code = CheckMayRewrite(file, st); code != 0) return {CodeFor(code), path};
 
     Progress heard(progress, st.st_size);
     // Asked before the key derivation, which takes a while.
-    if (!heard.Report(0)) return Fail(kOperationAborted);
+    if (!heard.Report(0)) return {kOperationAborted};
     // Until the result is complete and on disk, the original is untouched.
     const int code = ReplaceThroughPartial(file, st, Inherit::Owner, [&](int out) {
         if (int err = encrypted ? Decrypt(in.Get(), out, password, heard) : Encrypt(in.Get(), out, password, heard);
@@ -215,8 +215,9 @@ int CryptFile(const std::string& path, const std::string& password, CryptDirecti
         if (::fstat(in.Get(), &after) != 0 || !(IdentityOf(after) == IdentityOf(st))) return static_cast<int>(kFileChanged);
         return 0;
     });
-    if (code != 0) return FailWith(code);
-    return 0;
+    if (code == kOperationAborted) return {kOperationAborted};
+    if (code != 0) return {CodeFor(code), path};
+    return {};
 }
 
 }  // namespace stamina

@@ -18,8 +18,8 @@ enum class CryptDirection { Toggle, Encrypt, Decrypt };
 // file, Decrypt with kNotEncrypted on any other, both leaving it as it was.
 // `progress` hears the bytes of the file read so far and its size; a nonzero return
 // stops the work, which fails with kOperationAborted and leaves the file as it was.
-int CryptFile(const std::string& path, const std::string& password, CryptDirection direction,
-              const CrcProgress& progress);
+Failure CryptFile(const std::string& path, const std::string& password, CryptDirection direction,
+                  const CrcProgress& progress);
 
 // Overwrites the text's bytes with zeros in a way the compiler keeps, then empties it.
 void WipeText(std::string& text);

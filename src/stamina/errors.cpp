@@ -96,6 +96,13 @@ std::string ErrorText(int code) {
     return "Unknown error " + std::to_string(code) + ".";
 }
 
+Failure LastFailure() { return {lastError, lastErrorFile}; }
+
+std::string FailureText(const Failure& failure) {
+    const std::string text = ErrorText(failure.Code);
+    return failure.File.empty() ? text : failure.File + ": " + text;
+}
+
 namespace detail {
 
 int Fail(int code) {

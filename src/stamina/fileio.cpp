@@ -23,25 +23,25 @@ int Fd::Close() {
     return fd >= 0 ? ::close(fd) : 0;
 }
 
-Fd OpenForRead(const std::string& path, struct stat& st) {
+Fd OpenForRead(const std::string& path, struct stat& st, int& code) {
     // Non-blocking, so that a named pipe given as a file is refused instead of waited on.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        FailErrno(errno);
+    if (!fd || ::fstat(fd.Get(), &st) != 0) {
+        code = CodeFor(errno == 0 ? kReadFailed : -errno);
         return {};
     }
-    if (::fstat(fd.Get(), &st) != 0) {
-        FailErrno(errno);
+    if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
+        code = S_ISDIR(st.st_mode) ? kIsAFolder : kNotARegularFile;
         return {};
     }
-    if (S_ISDIR(st.st_mode)) {
-        Fail(kIsAFolder);
-        return {};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        Fail(kNotARegularFile);
-        return {};
-    }
+    code = kOk;
+    return fd;
+}
+
+Fd OpenForRead(const std::string& path, struct stat& st) {
+    int code = kOk;
+    Fd fd = OpenForRead(path, st, code);
+    if (!fd) Fail(code);
     return fd;
 }
 

@@ -50,6 +50,8 @@ private:
 
 // Opens a regular file for reading; on failure records why and returns an empty Fd.
 Fd OpenForRead(const std::string& path, struct stat& st);
+// The same, with why it failed in `code` (kOk when it opened).
+Fd OpenForRead(const std::string& path, struct stat& st, int& code);
 
 // Reads until size bytes or the end of the file; the count, or -1 with errno.
 int64_t ReadUpTo(int fd, void* buffer, size_t size, int64_t offset);

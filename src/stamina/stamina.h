@@ -82,6 +82,20 @@ enum ErrorCode : int {
 
 int LastErrorCode();
 std::string ErrorText(int code);
+
+// Why a call failed, as the value it returns: the error code (kOk when it did not
+// fail) and the file the failure concerns, when it names one.
+struct Failure {
+    int Code = kOk;
+    std::string File{};
+    bool Failed() const { return Code != kOk; }
+    bool Cancelled() const { return Code == kOperationAborted; }
+};
+// The failure's text, naming its file when it names one: "path: text".
+std::string FailureText(const Failure& failure);
+// The failure of the last call on this thread that failed, as a value: work that runs
+// the library on a worker thread takes it there, right after the call.
+Failure LastFailure();
 // The file the last failure concerns (the piece that was refused, the target that
 // could not be written), or empty when the operation names none.
 std::string LastErrorFile();
@@ -112,7 +126,8 @@ int64_t DxFileCRC32(const std::string& path);                    // -1 on failur
 // return stops the sum, which then fails with kOperationAborted.
 using CrcProgress = std::function<int(int64_t done, int64_t total)>;
 int64_t DxFileCRC32(const std::string& path, const CrcProgress& progress);
-int  CryptFile(const std::string& path, const std::string& password);
+// Encrypts a plain file or decrypts an encrypted one in place.
+Failure CryptFile(const std::string& path, const std::string& password);
 int  CleanSlack(const std::string& path);
 
 // Files and folders.

@@ -61,7 +61,7 @@ protected:
         WriteFile(dir / "in/member.txt", "inside");
         ASSERT_EQ(RunProgram({"zip", "-q", "./-arch ive 'q'.ZIP", "member.txt"}, dir / "in"), 0);
         WriteFile(dir / "in/secret?.zip", data);
-        ASSERT_EQ(stamina::CryptFile(dir / "in/secret?.zip", "pass word"), 0);
+        ASSERT_FALSE(stamina::CryptFile(dir / "in/secret?.zip", "pass word").Failed());
         ASSERT_EQ(stamina::IsEncryptedFile(dir / "in/secret?.zip"), 1);
         WriteFile(dir / "in/--plain \"x\".mkv", data);
         QDir().mkpath(Q(dir / "in/folder.001"));
@@ -148,7 +148,7 @@ TEST_F(FileRouting, NoDropIsTakenWhileARunHoldsTheTabs) {
     Open();
     Find<QTabWidget>("SSTab1")->setCurrentIndex(Tab::Logs);
     {
-        auto guard = Window().BeginRun(shell::RunCancel::Nothing);
+        auto guard = Window().BeginRun(shell::RunCancel::Nothing, "A test run");
         ASSERT_NE(guard, nullptr);
         EXPECT_EQ(Drop({Url(kKinds[0].Name)}), std::make_pair(false, false));
         EXPECT_EQ(CurrentTab(), Tab::Logs);

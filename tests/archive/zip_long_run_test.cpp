@@ -84,7 +84,10 @@ TEST_F(ZipLongRun, StartAndTheTabBarTakeNothingDuringTheRun) {
 TEST_F(ZipLongRun, ExitDuringTheRunCancelsItAndThenQuits) {
     AddBigEntry(3LL << 30);
     SummaryAnswers summaries;
-    DuringRun during("frmAVI2", [&] { Find<QPushButton>("cmdExit")->click(); },
+    DuringRun during("frmAVI2", [&] {
+        testing_support::AnswerNextModal("Yes");
+        Find<QPushButton>("cmdExit")->click();
+    },
                      [] { return RunningChildren("/usr/bin/zip") > 0; });
     QTimer::singleShot(0, [&] { StartButton()->click(); });
     QTimer giveUp;

@@ -63,10 +63,10 @@ TEST(CryptCommand, TheWindowsCallOpensWhatTheCommandSealedAndTheReverse) {
     WriteFile(dir / "b.bin", data);
     WriteFile(dir / "key", kPassword + "\n");
     ASSERT_EQ(RunVantrel({"encrypt", "a.bin", "--password-file", "key"}, dir.Path()).Code, 0);
-    ASSERT_EQ(stamina::CryptFile(dir / "a.bin", kPassword), 0) << stamina::ErrorText(stamina::LastErrorCode());
+    ASSERT_FALSE(stamina::CryptFile(dir / "a.bin", kPassword).Failed());
     EXPECT_TRUE(ReadFile(dir / "a.bin") == data);
 
-    ASSERT_EQ(stamina::CryptFile(dir / "b.bin", kPassword), 0);
+    ASSERT_FALSE(stamina::CryptFile(dir / "b.bin", kPassword).Failed());
     ASSERT_EQ(ReadFile(dir / "b.bin").substr(0, 8), "VTRLCRY1");
     const clitest::Ran ran = RunVantrel({"decrypt", "b.bin", "--password-file", "key"}, dir.Path());
     ASSERT_EQ(ran.Code, 0) << ran.Err;
@@ -76,7 +76,7 @@ TEST(CryptCommand, TheWindowsCallOpensWhatTheCommandSealedAndTheReverse) {
 TEST(CryptCommand, AWrongPasswordLeavesTheFileAsItWas) {
     TempDir dir;
     WriteFile(dir / "f", testing_support::RandomBytes(100000, 33));
-    ASSERT_EQ(stamina::CryptFile(dir / "f", "right"), 0);
+    ASSERT_FALSE(stamina::CryptFile(dir / "f", "right").Failed());
     const std::string sealed = ReadFile(dir / "f");
     WriteFile(dir / "key", "wrong\n");
     const clitest::Ran ran = RunVantrel({"decrypt", "f", "--password-file", "key"}, dir.Path());
@@ -92,7 +92,7 @@ TEST(CryptCommand, EncryptRefusesAnEncryptedFileAndDecryptAPlainOne) {
     TempDir dir;
     WriteFile(dir / "plain", "plain text");
     WriteFile(dir / "sealed", "plain text");
-    ASSERT_EQ(stamina::CryptFile(dir / "sealed", "pw"), 0);
+    ASSERT_FALSE(stamina::CryptFile(dir / "sealed", "pw").Failed());
     const std::string sealed = ReadFile(dir / "sealed");
     const clitest::Ran twice = RunVantrel({"encrypt", "sealed", "--password-file", "none"}, dir.Path());
     EXPECT_EQ(twice.Code, 1);
@@ -113,7 +113,7 @@ TEST(CryptCommand, WithoutATerminalOrAPasswordFileTheCodeIsTwo) {
     WriteFile(dir / "f", "plain text");
     for (const char* command : {"encrypt", "decrypt"}) {
         if (std::string(command) == "decrypt") {
-            ASSERT_EQ(stamina::CryptFile(dir / "f", "pw"), 0);
+            ASSERT_FALSE(stamina::CryptFile(dir / "f", "pw").Failed());
         }
         const std::string before = ReadFile(dir / "f");
         const clitest::Ran ran = RunVantrel({command, "f"}, dir.Path(), "typed on standard input\n");
@@ -149,8 +149,8 @@ TEST(CryptCommand, ThePasswordFilesFirstLineIsThePassword) {
     WriteFile(dir / "f", "plain text");
     WriteFile(dir / "dos key", "secret\r\nsecond line\n");
     ASSERT_EQ(RunVantrel({"encrypt", "f", "--password-file", "dos key"}, dir.Path()).Code, 0);
-    EXPECT_EQ(stamina::CryptFile(dir / "f", "secret\r"), -1) << "the line end is not part of it";
-    ASSERT_EQ(stamina::CryptFile(dir / "f", "secret"), 0) << stamina::ErrorText(stamina::LastErrorCode());
+    EXPECT_TRUE(stamina::CryptFile(dir / "f", "secret\r").Failed()) << "the line end is not part of it";
+    ASSERT_FALSE(stamina::CryptFile(dir / "f", "secret").Failed());
     EXPECT_EQ(ReadFile(dir / "f"), "plain text");
 
     WriteFile(dir / "empty first", "\nsecret\n");
@@ -167,7 +167,7 @@ TEST(CryptCommand, ThePasswordFilesFirstLineIsThePassword) {
     // A pipe works as well (a script's process substitution): the password never touches the disk.
     const clitest::Ran piped = RunVantrel({"encrypt", "f", "--password-file", "/dev/stdin"}, dir.Path(), "piped\nnext\n");
     ASSERT_EQ(piped.Code, 0) << piped.Err;
-    EXPECT_EQ(stamina::CryptFile(dir / "f", "piped"), 0);
+    EXPECT_FALSE(stamina::CryptFile(dir / "f", "piped").Failed());
     EXPECT_EQ(ReadFile(dir / "f"), "plain text");
 }
 
@@ -234,7 +234,7 @@ TEST(CryptCommand, SigintMidwayLeavesTheFileAsItWas) {
     WriteFile(dir / "key", "pw\n");
     for (const char* command : {"encrypt", "decrypt"}) {
         if (std::string(command) == "decrypt") {
-            ASSERT_EQ(stamina::CryptFile(path, "pw"), 0);
+            ASSERT_FALSE(stamina::CryptFile(path, "pw").Failed());
         }
         const int64_t crc = stamina::DxFileCRC32(path);
         struct stat original {};

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <sys/stat.h>
+
 using namespace testing_support;
 
 namespace {
@@ -86,6 +88,26 @@ TEST_F(EncryptTabWindow, EncryptThenDecryptRestoresTheFileAndItsCrc) {
     // Several runs later, no password anywhere in the settings file.
     for (const char* secret : {"correct horse", "wrong horse"}) EXPECT_FALSE(Ini().contains(secret)) << secret;
     EXPECT_TRUE(Ini().contains("secret.doc"));
+}
+
+// The error window tells the real reason a file was left as it was, not the text of a
+// later call that went well.
+TEST_F(EncryptTabWindow, AFailureShowsItsOwnReason) {
+    const auto start = [&](const QString& password) {
+        dialogs->Errors.clear();
+        Field("txtPassword")->setText(password);
+        Field("txtPassword2")->setText(password);
+        Click("cmdEncrypt");
+        return dialogs->Errors;
+    };
+    ASSERT_EQ(::chmod((dir / "secret.doc").c_str(), 0444), 0);
+    EXPECT_EQ(start("pw"), QStringList{"The file is read-only or belongs to another user: it was left as it is."});
+    EXPECT_EQ(ReadFile(dir / "secret.doc"), original);
+    ASSERT_EQ(::chmod((dir / "secret.doc").c_str(), 0644), 0);
+    ASSERT_EQ(start("right"), QStringList{});
+    const std::string sealed = ReadFile(dir / "secret.doc");
+    EXPECT_EQ(start("wrong"), QStringList{"Wrong password or damaged file: the file was left as it is."});
+    EXPECT_EQ(ReadFile(dir / "secret.doc"), sealed);
 }
 
 TEST_F(EncryptTabWindow, EmptyPasswordChangesNothingAndListsNothing) {
@@ -198,6 +220,6 @@ TEST_F(EncryptTabWindow, PasswordsThatDoNotMatchChangeNothing) {
     Click("cmdEncrypt");
     EXPECT_EQ(dialogs->Errors, QStringList{});
     EXPECT_EQ(stamina::IsEncryptedFile(dir / "secret.doc"), 1);
-    EXPECT_EQ(stamina::CryptFile(dir / "secret.doc", "correct horse", stamina::CryptDirection::Decrypt, {}), 0);
+    EXPECT_FALSE(stamina::CryptFile(dir / "secret.doc", "correct horse", stamina::CryptDirection::Decrypt, {}).Failed());
     EXPECT_TRUE(ReadFile(dir / "secret.doc") == original);
 }

@@ -13,10 +13,10 @@ namespace {
 class RecoveryTab : public TabWindow {
 protected:
     // movie.mkv split beside itself into three pieces and two recovery pieces.
-    void MakeSet() {
+    void MakeSet(int64_t pieceSize = 512 + 1000) {
         const std::string source = dir / "start/Zip/movie.mkv", base = dir / "start/Zip/movie";
-        for (int i = 1; i <= 3; ++i) ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, i, source, base), 0);
-        ASSERT_EQ(stamina::WriteRecoveryPieces(nullptr, 512 + 1000, 2, 1, 2, source, base,
+        for (int i = 1; i <= 3; ++i) ASSERT_EQ(stamina::WriteSplitPiece(nullptr, pieceSize, i, source, base), 0);
+        ASSERT_EQ(stamina::WriteRecoveryPieces(nullptr, pieceSize, 2, 1, 2, source, base,
                                                static_cast<uint32_t>(stamina::DxFileCRC32(source))),
                   0);
     }
@@ -77,7 +77,9 @@ TEST_F(RecoveryTab, VerifyReadsTheDataAndGivesTheVerdict) {
 }
 
 TEST_F(RecoveryTab, CancelWhileVerifyReadsClosesWithoutAVerdict) {
-    MakeSet();
+    // Large enough for the reading to outlast the first Cancel.
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "start/Zip/movie.mkv", data, int64_t{96} << 20));
+    MakeSet((int64_t{32} << 20) + 512);
     ShowTab(shell::frmVantrel::Merge);
     Find<QPushButton>("cmdSelectSplitDir")->click();
     ClickEntry("File2", "movie.001");

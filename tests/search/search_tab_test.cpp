@@ -272,6 +272,7 @@ TEST_F(SearchTabWindow, ExitDuringTheSearchStopsItAndThenCloses) {
     Type("txtFindFP", "*.*");
     Find<QPushButton>("cmdFindFiles")->click();
     ASSERT_TRUE(tab->Running());
+    testing_support::AnswerNextModal("Yes");
     Find<QPushButton>("cmdExit")->click();
     EXPECT_TRUE(window->isVisible()) << "the window waits for the run to stop";
     QElapsedTimer waited;

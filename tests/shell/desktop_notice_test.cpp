@@ -1,6 +1,7 @@
 // The notification at the end of a long run, sent to a notification service of the
 // test's own on a private session bus.
 #include "desktop_notice.h"
+#include "modal.h"
 #include "vantrel_main_window.h"
 #include "own_config.h"
 #include "qt_print.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDBusMessage>
 #include <QDialog>
 #include <QDBusPendingCallWatcher>
@@ -54,7 +56,7 @@ protected:
     // A run of the main window; the tab sets its final status after the run's end,
     // as the tabs do when their guard goes out of scope first.
     void Run(Front front, const QString& status) {
-        std::unique_ptr<RunGuard> guard = window->BeginRun(RunCancel::Nothing);
+        std::unique_ptr<RunGuard> guard = window->BeginRun(RunCancel::Nothing, "A test run");
         ASSERT_NE(guard, nullptr);
         window->SetStatus("Building split file 1 of 1");
         QDialog own(window.get());
@@ -148,9 +150,11 @@ TEST_F(DesktopNoticeTest, ExitDuringTheRunTellsNothing) {
     window->Notice().SetLongRun(0ns);
     QSignalSpy settled(&window->Notice(), &DesktopNotice::Settled);
     {
-        std::unique_ptr<RunGuard> guard = window->BeginRun(RunCancel::Nothing);
+        std::unique_ptr<RunGuard> guard = window->BeginRun(RunCancel::Nothing, "A test run");
         Activate(other);
-        window->close();   // waits for the run
+        testing_support::AnswerNextModal("Yes");
+        window->close();   // asks, then waits for the run
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
         ASSERT_TRUE(window->isVisible());
     }
     ASSERT_TRUE(settled.wait());
@@ -187,7 +191,7 @@ TEST_F(DesktopNoticeTest, NoSessionBusAtAllIsNoError) {
     alone.Notice().SetLongRun(0ns);
     QSignalSpy settled(&alone.Notice(), &DesktopNotice::Settled);
     {
-        std::unique_ptr<RunGuard> guard = alone.BeginRun(RunCancel::Nothing);
+        std::unique_ptr<RunGuard> guard = alone.BeginRun(RunCancel::Nothing, "A test run");
         Activate(other);
     }
     ASSERT_TRUE(settled.wait());

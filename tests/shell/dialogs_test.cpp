@@ -1,5 +1,6 @@
 #include "dialogs.h"
 #include "modal.h"
+#include "off_thread.h"
 #include "qt_print.h"
 #include "test_files.h"
 
@@ -9,6 +10,10 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
 
 using namespace shell;
 using testing_support::AnswerNextModal;
@@ -84,38 +89,43 @@ TEST(SharedWindows, SummaryListsTheLinesAndAnswers) {
     EXPECT_EQ(dialogs.AskSummary(request), "n");
 }
 
+// A piece written on a worker thread under the progress window: two hasty clicks on
+// Cancel give one cancel, told apart from a failure by its code, and no error window.
 TEST(SharedWindows, CancelPressedTwiceGivesOneCancelAndNoErrorWindow) {
     testing_support::TempDir dir;
     testing_support::WriteFile(dir / "big.bin", testing_support::RandomBytes(4 << 20, 1));
     AppContext context;
-    context.AbortRequested = true;   // left over from an earlier operation
     CountingDialogs dialogs(context, nullptr);
     auto progress = dialogs.ShowPieceProgress("  /tmp/big.bin", "  /tmp/big.001", "  today");
-    EXPECT_FALSE(context.AbortRequested) << "loading the window clears the flag";
     auto* cancel = progress->findChild<QPushButton*>("cmdCancel");
-    int calls = 0, aborts = 0;
+    int aborts = 0;
     auto callback = [&](int percent) {
-        ++calls;
-        if (percent == 30) {
-            // Two clicks waiting for the next event pass, as a hasty user makes them.
+        if (percent >= 30 && !context.RunStop.stop_requested()) {
+            // Two clicks waiting for the window's next event pass, as a hasty user makes them.
             QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
             QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
+            for (int waited = 0; waited < 5000 && !context.RunStop.stop_requested(); ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        int result = progress->Progress(percent);
+        const int result = progress->Progress(percent);
         aborts += result == -1;
         return result;
     };
-    const int result = stamina::WriteSplitPiece(callback, 8 << 20, 1, dir / "big.bin", dir / "big");
-    EXPECT_EQ(result, -1);
+    const stamina::Failure failure =
+        OffThreadCall([&] { return stamina::WriteSplitPiece(callback, 8 << 20, 1, dir / "big.bin", dir / "big"); });
+    EXPECT_TRUE(failure.Cancelled());
     EXPECT_EQ(aborts, 1);
     EXPECT_TRUE(context.AbortRequested);
-    EXPECT_EQ(progress->findChild<QProgressBar*>("ProgressBar1")->value(), 30);
-    EXPECT_TRUE(ReportStaminaFailure(dialogs)) << "a cancel";
+    QTest::qWait(120);   // the updates posted last
+    EXPECT_GE(progress->findChild<QProgressBar*>("ProgressBar1")->value(), 30) << "the bar followed the worker";
+    EXPECT_TRUE(ReportFailure(dialogs, failure)) << "a cancel";
     EXPECT_EQ(dialogs.Errors, 0);
+    EXPECT_EQ(testing_support::FolderNames(dir.Path()), std::vector<std::string>{"big.bin"}) << "no piece, no partial";
 
     // Any other failure reaches the error window.
-    EXPECT_EQ(stamina::WriteSplitPiece(progress->Callback(), 8 << 20, 1, dir / "none", dir / "x"), -1);
-    EXPECT_FALSE(ReportStaminaFailure(dialogs));
+    const stamina::Failure missing =
+        OffThreadCall([&] { return stamina::WriteSplitPiece(progress->Callback(), 8 << 20, 1, dir / "none", dir / "x"); });
+    EXPECT_FALSE(ReportFailure(dialogs, missing));
     EXPECT_EQ(dialogs.Errors, 1);
     EXPECT_EQ(dialogs.LastError, QString::fromStdString(stamina::ErrorText(stamina::kFileNotFound)));
 }

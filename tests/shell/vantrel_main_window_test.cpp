@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -197,21 +198,28 @@ TEST_F(MainWindow, ExitStoresThePlacementWithTheDesignSize) {
 }
 
 // One run at a time: while a run holds the guard the tabs (with every Start) and the
-// commands that act on a tab are disabled, and Exit stops the run through its Cancel
-// and closes only once the run has let go.
+// commands that act on a tab are disabled, and Exit asks, stops the run through its
+// Cancel and closes only once the run has let go.
 TEST_F(MainWindow, ARunHoldsTheTabsAndExitWaitsForIt) {
     auto* tabs = Find<QTabWidget>("SSTab1");
     auto* reset = Find<QPushButton>("cmdReset");
     auto* exit = Find<QPushButton>("cmdExit");
-    auto run = window->BeginRun(RunCancel::AbortRequested);
+    auto run = window->BeginRun(RunCancel::AbortRequested, "A split");
     ASSERT_NE(run, nullptr);
-    EXPECT_EQ(window->BeginRun(RunCancel::Nothing), nullptr) << "a second run starts nothing";
+    EXPECT_EQ(window->BeginRun(RunCancel::Nothing, "A test run"), nullptr) << "a second run starts nothing";
     EXPECT_FALSE(tabs->isEnabled());
     EXPECT_FALSE(reset->isEnabled());
     EXPECT_TRUE(exit->isEnabled());
     EXPECT_FALSE(window->Context().AbortRequested);
 
+    QString asked;
+    testing_support::OnNextModal([&asked](QWidget* modal) {
+        for (QLabel* label : modal->findChildren<QLabel*>()) asked += label->text();
+        testing_support::Press(modal, "Yes");
+    });
     exit->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000)) << "the question waits beside the run";
+    EXPECT_EQ(asked, "A split is running. Stop it and quit?");
     EXPECT_TRUE(window->Context().AbortRequested) << "stopped the way its Cancel stops it";
     EXPECT_TRUE(window->isVisible()) << "the window waits for the run";
     QCoreApplication::processEvents();
@@ -226,10 +234,38 @@ TEST_F(MainWindow, ARunHoldsTheTabsAndExitWaitsForIt) {
     EXPECT_TRUE(after.contains("Settings/frmVantrel"));
 }
 
-TEST_F(MainWindow, WithoutARunExitClosesAtOnceAndARunCanStartAgain) {
-    auto run = window->BeginRun(RunCancel::Nothing);
+// "No" to the question leaves the run going and the window open; a later Exit asks again.
+TEST_F(MainWindow, ExitDeclinedDuringARunLeavesItGoing) {
+    auto run = window->BeginRun(RunCancel::AbortRequested, "A merge");
+    testing_support::AnswerNextModal("No");
+    Find<QPushButton>("cmdExit")->click();
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    EXPECT_FALSE(window->Context().AbortRequested);
     run.reset();
-    auto again = window->BeginRun(RunCancel::Nothing);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible()) << "the run ended on its own; nobody asked to quit";
+    Find<QPushButton>("cmdExit")->click();
+    EXPECT_FALSE(window->isVisible()) << "idle now: no question";
+}
+
+// A run's start clears a cancel left from before; an Exit that comes before the run's
+// progress window shows is not cleared by it.
+TEST_F(MainWindow, AnExitBeforeTheProgressWindowShowsHolds) {
+    window->Context().AbortRequested = true;
+    auto run = window->BeginRun(RunCancel::AbortRequested, "A split");
+    EXPECT_FALSE(window->Context().AbortRequested);
+    testing_support::AnswerNextModal("Yes");
+    Find<QPushButton>("cmdExit")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Context().AbortRequested; }, 5000));
+    const std::unique_ptr<frmAVI> progress = window->Windows().ShowPieceProgress("  from", "  to", "  date");
+    EXPECT_EQ(progress->Progress(10), -1) << "the piece stops at its first step";
+    run.reset();
+}
+
+TEST_F(MainWindow, WithoutARunExitClosesAtOnceAndARunCanStartAgain) {
+    auto run = window->BeginRun(RunCancel::Nothing, "A test run");
+    run.reset();
+    auto again = window->BeginRun(RunCancel::Nothing, "A test run");
     EXPECT_NE(again, nullptr);
     again.reset();
     Find<QPushButton>("cmdExit")->click();
@@ -294,12 +330,13 @@ TEST_F(MainWindow, CtrlQClosesAnIdleWindow) {
 // During a run, pressed in its progress window, Ctrl+Q stops the run the way its
 // Cancel would; the main window closes once the run has let go.
 TEST_F(MainWindow, CtrlQDuringARunStopsItFirst) {
-    auto run = window->BeginRun(RunCancel::AbortRequested);
+    auto run = window->BeginRun(RunCancel::AbortRequested, "A split");
     const std::unique_ptr<frmAVI> progress = window->Windows().ShowPieceProgress("  from", "  to", "  date");
     progress->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(progress.get()));
+    testing_support::AnswerNextModal("Yes");
     QTest::keyClick(progress.get(), Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_TRUE(window->Context().AbortRequested);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Context().AbortRequested; }, 5000));
     EXPECT_TRUE(window->isVisible()) << "waits for the run";
     run.reset();
     QCoreApplication::processEvents();

@@ -23,7 +23,7 @@ namespace {
 
 // QuickSplit into `folder` as the window does: plan the names, then write.
 int Split(const QString& path, const QString& folder, int64_t size, int& count,
-          const std::function<void(int)>& progress = {}) {
+          const std::function<bool(int)>& progress = {}) {
     return QuickSplitFile(path, PlanQuickOutputs(path, folder, size), size, count, progress);
 }
 
@@ -70,7 +70,11 @@ TEST(QuickSplit, PiecesBatchAndScriptRebuildTheFile) {
     WriteFile(dir / "it's a.b.bin", data);
     QDir().mkpath(Q(dir / "out"));
     int count = 0, last = -1;
-    ASSERT_EQ(Split(Q(dir / "it's a.b.bin"), Q(dir / "out/"), 1000, count, [&](int p) { last = p; }), 0);
+    ASSERT_EQ(Split(Q(dir / "it's a.b.bin"), Q(dir / "out/"), 1000, count, [&](int p) {
+                  last = p;
+                  return true;
+              }),
+              0);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(last, 100);
     EXPECT_EQ(QFileInfo(Q(dir / "out/it's a.001")).size(), 1000);
@@ -237,6 +241,7 @@ void KilledQuickSplitLeavesOnlyCompletePieces(const std::string& folder) {
             int count = 0;
             Split(Q(folder + "/big.iso"), Q(folder + "/"), pieceSize, count, [&](int percent) {
                 if (percent > 33 && percent < 100) stall();
+                return true;
             });
         },
         status);

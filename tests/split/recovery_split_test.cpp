@@ -169,8 +169,9 @@ TEST_F(SplittingWithRecovery, CancelWhileDraftingOrCuttingLeavesNoRecoveryPiece)
     EXPECT_EQ(outcome.Status, "Split cancelled.");
     EXPECT_TRUE(OutNames().empty()) << "nothing written, no partial file either";
 
-    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "movie.mkv", head, 48 << 20));
-    job.AppliedPieceSize = (16 << 20) + 512;
+    // Large enough pieces for the worker's progress to reach the window mid-piece.
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "movie.mkv", head, int64_t{384} << 20));
+    job.AppliedPieceSize = (int64_t{128} << 20) + 512;
 
     int cancelledAt = -1;
     DuringStep("Building split file 2 of 3", [&](QWidget* progress, int percent) {

@@ -47,6 +47,9 @@ protected:
         job.AttributeText = "rw-r--r--";
     }
     SplitOutcome Run(DiskettePrompt prompt = {}) {
+        // A new run, as the window begins one: a cancel of the last one is left behind.
+        context.RunStop = std::stop_source();
+        context.AbortRequested = false;
         SplitRunner runner(context, dialogs, shell, [this](const QString& text) {
             statuses << text;
             if (onStatus) onStatus(text);

@@ -43,14 +43,14 @@ TEST(Crypt, EncryptThenDecryptRestoresTheFile) {
         WriteFile(path, data);
         ::chmod(path.c_str(), 0640);
         const int64_t crc = DxFileCRC32(path);
-        ASSERT_EQ(CryptFile(path, "correct horse"), 0) << ErrorText(LastErrorCode());
+        ASSERT_FALSE(CryptFile(path, "correct horse").Failed());
         const std::string sealed = ReadFile(path);
         EXPECT_EQ(sealed.substr(0, 8), "VTRLCRY1") << size;
         if (size >= 64) {
             EXPECT_EQ(sealed.find(data.substr(0, 64)), std::string::npos) << "no plain text left";
         }
         EXPECT_EQ(ModeOf(path), 0640u);
-        ASSERT_EQ(CryptFile(path, "correct horse"), 0) << ErrorText(LastErrorCode());
+        ASSERT_FALSE(CryptFile(path, "correct horse").Failed());
         EXPECT_TRUE(ReadFile(path) == data) << size;
         EXPECT_EQ(DxFileCRC32(path), crc);
         EXPECT_EQ(ModeOf(path), 0640u);
@@ -61,11 +61,9 @@ TEST(Crypt, EncryptThenDecryptRestoresTheFile) {
 TEST(Crypt, WrongPasswordLeavesTheFileByteIdentical) {
     TempDir dir;
     WriteFile(dir / "f", testing_support::RandomBytes(100000, 3));
-    ASSERT_EQ(CryptFile(dir / "f", "right"), 0);
+    ASSERT_FALSE(CryptFile(dir / "f", "right").Failed());
     const std::string sealed = ReadFile(dir / "f");
-    EXPECT_EQ(CryptFile(dir / "f", "wrong"), -1);
-    EXPECT_EQ(LastErrorCode(), kWrongPassword);
-    EXPECT_FALSE(ErrorText(LastErrorCode()).empty());
+    EXPECT_EQ(CryptFile(dir / "f", "wrong").Code, kWrongPassword);
     EXPECT_TRUE(ReadFile(dir / "f") == sealed);
     EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"f"});
 }
@@ -73,7 +71,7 @@ TEST(Crypt, WrongPasswordLeavesTheFileByteIdentical) {
 TEST(Crypt, DamagedOrTruncatedFileIsRefusedUntouched) {
     TempDir dir;
     WriteFile(dir / "f", testing_support::RandomBytes(200000, 4));
-    ASSERT_EQ(CryptFile(dir / "f", "pw"), 0);
+    ASSERT_FALSE(CryptFile(dir / "f", "pw").Failed());
     const std::string sealed = ReadFile(dir / "f");
     for (const auto& [label, spoiled] :
          {std::pair<const char*, std::string>{"truncated", sealed.substr(0, sealed.size() - 100)},
@@ -82,7 +80,7 @@ TEST(Crypt, DamagedOrTruncatedFileIsRefusedUntouched) {
           {"flipped byte", [&] { std::string s = sealed; s[150000] ^= 1; return s; }()},
           {"huge work factor", [&] { std::string s = sealed; s[23] = '\x7f'; return s; }()}}) {
         WriteFile(dir / "f", spoiled);
-        EXPECT_EQ(CryptFile(dir / "f", "pw"), -1) << label;
+        EXPECT_TRUE(CryptFile(dir / "f", "pw").Failed()) << label;
         EXPECT_TRUE(ReadFile(dir / "f") == spoiled) << label;
     }
 }
@@ -90,18 +88,17 @@ TEST(Crypt, DamagedOrTruncatedFileIsRefusedUntouched) {
 TEST(Crypt, EmptyPasswordChangesNothing) {
     TempDir dir;
     WriteFile(dir / "f", "plain");
-    EXPECT_EQ(CryptFile(dir / "f", ""), -1);
-    EXPECT_EQ(LastErrorCode(), kPasswordRequired);
+    EXPECT_EQ(CryptFile(dir / "f", "").Code, kPasswordRequired);
     EXPECT_EQ(ReadFile(dir / "f"), "plain");
-    EXPECT_EQ(CryptFile(dir / "none", "pw"), -1);
-    EXPECT_EQ(CryptFile(dir.Path(), "pw"), -1);
+    EXPECT_TRUE(CryptFile(dir / "none", "pw").Failed());
+    EXPECT_TRUE(CryptFile(dir.Path(), "pw").Failed());
 }
 
 TEST(Crypt, LinkStaysALink) {
     TempDir dir;
     WriteFile(dir / "real", "data");
     ASSERT_EQ(::symlink((dir / "real").c_str(), (dir / "link").c_str()), 0);
-    ASSERT_EQ(CryptFile(dir / "link", "pw"), 0);
+    ASSERT_FALSE(CryptFile(dir / "link", "pw").Failed());
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "link").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -112,8 +109,7 @@ TEST(Crypt, HardLinkedFileIsRefused) {
     TempDir dir;
     WriteFile(dir / "f", "plain text");
     ASSERT_EQ(::link((dir / "f").c_str(), (dir / "other").c_str()), 0);
-    EXPECT_EQ(CryptFile(dir / "f", "pw"), -1);
-    EXPECT_EQ(LastErrorCode(), kHardLinked);
+    EXPECT_EQ(CryptFile(dir / "f", "pw").Code, kHardLinked);
     EXPECT_EQ(ReadFile(dir / "f"), "plain text");
 }
 
@@ -135,7 +131,7 @@ void KilledMidwayLeavesTheOriginal(const std::string& folder) {
             std::fclose(f);
         }
         if (decrypting) {
-            ASSERT_EQ(CryptFile(path, "pw"), 0) << ErrorText(LastErrorCode());
+            ASSERT_FALSE(CryptFile(path, "pw").Failed());
         }
         const int64_t crc = DxFileCRC32(path);
         struct stat original {};
@@ -167,7 +163,7 @@ void KilledMidwayLeavesTheOriginal(const std::string& folder) {
             EXPECT_EQ(left[0].rfind(".big.bin.vtrl-partial-", 0), 0u) << left[0];
             EXPECT_EQ(ModeOf(folder + "/" + left[0]) & 077, 0u) << "only the owner may read an unfinished result";
             // The next run clears it; a wrong password leaves the original as it was.
-            EXPECT_EQ(CryptFile(path, decrypting ? "wrong" : "pw"), decrypting ? -1 : 0);
+            EXPECT_EQ(CryptFile(path, decrypting ? "wrong" : "pw").Failed(), decrypting);
             if (decrypting) {
                 EXPECT_EQ(DxFileCRC32(path), crc);
             }
@@ -221,7 +217,7 @@ TEST(Crypt, NextRunRemovesStaleTemporariesOfThatFileOnly) {
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
 
-    ASSERT_EQ(CryptFile(dir / "f", "pw"), 0) << ErrorText(LastErrorCode());
+    ASSERT_FALSE(CryptFile(dir / "f", "pw").Failed());
     (void)!::write(stop[1], "x", 1);
     int status = 0;
     ::waitpid(holder, &status, 0);
@@ -244,8 +240,7 @@ TEST(Crypt, ReadOnlyFileIsRefusedAndKept) {
     TempDir dir;
     WriteFile(dir / "f", "plain text");
     ASSERT_EQ(::chmod((dir / "f").c_str(), 0444), 0);
-    EXPECT_EQ(CryptFile(dir / "f", "pw"), -1);
-    EXPECT_EQ(LastErrorCode(), kNotWritable);
+    EXPECT_EQ(CryptFile(dir / "f", "pw").Code, kNotWritable);
     EXPECT_EQ(ErrorText(kNotWritable), "The file is read-only or belongs to another user: it was left as it is.");
     EXPECT_EQ(ReadFile(dir / "f"), "plain text");
     EXPECT_EQ(ModeOf(dir / "f"), 0444u);
@@ -268,8 +263,7 @@ TEST(Crypt, AnotherUsersFileIsRefusedToAnOrdinaryUser) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-        const int result = CryptFile(shared + "/theirs", "pw");
-        ::_exit(result == -1 && LastErrorCode() == kNotWritable ? 0 : 1);
+        ::_exit(CryptFile(shared + "/theirs", "pw").Code == kNotWritable ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -285,7 +279,7 @@ TEST(Crypt, AnotherUsersFileIsRefusedToAnOrdinaryUser) {
 TEST(Crypt, DamagedHeaderOrFirstChunkSaysWrongPasswordOrDamagedFile) {
     TempDir dir;
     WriteFile(dir / "f", testing_support::RandomBytes(100000, 5));
-    ASSERT_EQ(CryptFile(dir / "f", "pw"), 0);
+    ASSERT_FALSE(CryptFile(dir / "f", "pw").Failed());
     const std::string sealed = ReadFile(dir / "f");
     auto flipped = [&](size_t at) {
         std::string s = sealed;
@@ -296,9 +290,9 @@ TEST(Crypt, DamagedHeaderOrFirstChunkSaysWrongPasswordOrDamagedFile) {
     for (size_t at : {size_t{8}, size_t{30}, size_t{50}, size_t{64 + 100}}) {
         const std::string spoiled = flipped(at);
         WriteFile(dir / "f", spoiled);
-        EXPECT_EQ(CryptFile(dir / "f", "pw"), -1) << at;
-        EXPECT_EQ(ErrorText(LastErrorCode()).rfind("Wrong password or damaged file", 0), 0u)
-            << at << ": " << ErrorText(LastErrorCode());
+        const Failure failure = CryptFile(dir / "f", "pw");
+        EXPECT_EQ(ErrorText(failure.Code).rfind("Wrong password or damaged file", 0), 0u)
+            << at << ": " << ErrorText(failure.Code);
         EXPECT_TRUE(ReadFile(dir / "f") == spoiled) << at;
     }
 }
@@ -306,7 +300,7 @@ TEST(Crypt, DamagedHeaderOrFirstChunkSaysWrongPasswordOrDamagedFile) {
 TEST(Crypt, TellsAnEncryptedFileByItsMark) {
     TempDir dir;
     WriteFile(dir / "sealed", "plain");
-    ASSERT_EQ(CryptFile(dir / "sealed", "pw"), 0);
+    ASSERT_FALSE(CryptFile(dir / "sealed", "pw").Failed());
     WriteFile(dir / "plain", "plain");
     WriteFile(dir / "short", "VTRLCRY");
     WriteFile(dir / "empty", "");
@@ -321,15 +315,13 @@ TEST(Crypt, TellsAnEncryptedFileByItsMark) {
 TEST(Crypt, EachDirectionRefusesTheOthersFileUntouched) {
     TempDir dir;
     WriteFile(dir / "f", "plain text");
-    EXPECT_EQ(CryptFile(dir / "f", "pw", CryptDirection::Decrypt, {}), -1);
-    EXPECT_EQ(LastErrorCode(), kNotEncrypted);
+    EXPECT_EQ(CryptFile(dir / "f", "pw", CryptDirection::Decrypt, {}).Code, kNotEncrypted);
     EXPECT_EQ(ReadFile(dir / "f"), "plain text");
-    ASSERT_EQ(CryptFile(dir / "f", "pw", CryptDirection::Encrypt, {}), 0);
+    ASSERT_FALSE(CryptFile(dir / "f", "pw", CryptDirection::Encrypt, {}).Failed());
     const std::string sealed = ReadFile(dir / "f");
-    EXPECT_EQ(CryptFile(dir / "f", "pw", CryptDirection::Encrypt, {}), -1) << "never sealed twice";
-    EXPECT_EQ(LastErrorCode(), kAlreadyEncrypted);
+    EXPECT_EQ(CryptFile(dir / "f", "pw", CryptDirection::Encrypt, {}).Code, kAlreadyEncrypted) << "never sealed twice";
     EXPECT_TRUE(ReadFile(dir / "f") == sealed);
-    ASSERT_EQ(CryptFile(dir / "f", "pw", CryptDirection::Decrypt, {}), 0);
+    ASSERT_FALSE(CryptFile(dir / "f", "pw", CryptDirection::Decrypt, {}).Failed());
     EXPECT_EQ(ReadFile(dir / "f"), "plain text");
     EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"f"});
 }
@@ -346,8 +338,8 @@ TEST(Crypt, ProgressIsHeardAndStoppingItLeavesTheFile) {
                       EXPECT_EQ(total, size);
                       heard.push_back(done);
                       return 0;
-                  }),
-                  0);
+                  }).Code,
+                  kOk);
         ASSERT_GE(heard.size(), 3u);
         EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
         EXPECT_EQ(heard.front(), 0);
@@ -356,13 +348,12 @@ TEST(Crypt, ProgressIsHeardAndStoppingItLeavesTheFile) {
     EXPECT_TRUE(ReadFile(dir / "f") == data);
     for (const CryptDirection direction : {CryptDirection::Encrypt, CryptDirection::Decrypt}) {
         if (direction == CryptDirection::Decrypt) {
-            ASSERT_EQ(CryptFile(dir / "f", "pw"), 0);
+            ASSERT_FALSE(CryptFile(dir / "f", "pw").Failed());
         }
         const std::string before = ReadFile(dir / "f");
         for (const int64_t stopAt : {int64_t{0}, int64_t{500000}}) {
-            EXPECT_EQ(CryptFile(dir / "f", "pw", direction, [&](int64_t done, int64_t) { return done >= stopAt ? 1 : 0; }),
-                      -1);
-            EXPECT_EQ(LastErrorCode(), kOperationAborted);
+            EXPECT_TRUE(CryptFile(dir / "f", "pw", direction, [&](int64_t done, int64_t) { return done >= stopAt ? 1 : 0; })
+                            .Cancelled());
             EXPECT_TRUE(ReadFile(dir / "f") == before) << stopAt;
         }
     }

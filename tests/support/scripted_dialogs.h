@@ -16,6 +16,10 @@ public:
         Asked << path;
         return ReplaceAnswer;
     }
+    void AskStopRun(const QString& question, std::function<void(const QString&)> answered) override {
+        StopQuestions << question;
+        answered(StopAnswer);
+    }
     QString AskHistoryNotes(const QString& name) override {
         NotesAsked << name;
         return Notes;
@@ -32,8 +36,8 @@ public:
         Opened << title + " " + filter + " in " + folder;
         return Chosen.isEmpty() ? QString() : Chosen.takeFirst();
     }
-    QStringList Errors, Asked, NotesAsked, Opened, Chosen, Browsed, Folders;
-    QString ReplaceAnswer = "y", Notes;
+    QStringList Errors, Asked, NotesAsked, Opened, Chosen, Browsed, Folders, StopQuestions;
+    QString ReplaceAnswer = "y", Notes, StopAnswer = "y";
 };
 
 }  // namespace testing_support

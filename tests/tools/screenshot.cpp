@@ -146,7 +146,7 @@ int main(int argc, char* argv[]) {
     ok &= Save(disk, folder, "split-diskette");
     split::frmQuickSplit quick({zip + "movie.mkv", "movie.mkv", "2,500 bytes", "Matroska video", "", "rw-r--r--", zip,
                                 "1457664", {}},
-                               window.Context(), window.Windows(), &window);
+                               window, &window);
     ok &= Save(quick, folder, "quicksplit");
     // A USB stick that holds the whole set beside a file of the user's: the Split file
     // window before the last piece, the Merge file(s) window asking for the second.

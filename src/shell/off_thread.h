@@ -1,0 +1,67 @@
+// Long work on a worker thread while the window's thread goes on serving its events.
+#pragma once
+
+#include "stamina.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+
+#include <exception>
+#include <optional>
+#include <thread>
+#include <type_traits>
+
+namespace shell {
+
+// Runs `work` on a worker thread and serves the window's events until it has ended;
+// its result. The window's thread only waits here, so the reads, writes and syncs of
+// `work` never keep it from answering. `work` touches no widget: its progress goes
+// through the thread-safe reports of the progress windows, its stop through the run's
+// stop token. The one run state keeps every other start disabled meanwhile.
+template <typename Work>
+std::invoke_result_t<Work&> OffThread(Work&& work) {
+    using Result = std::invoke_result_t<Work&>;
+    QEventLoop loop;
+    std::exception_ptr thrown;
+    constexpr bool kVoid = std::is_void_v<Result>;
+    std::optional<std::conditional_t<kVoid, bool, Result>> result;
+    std::thread worker([&] {
+        try {
+            if constexpr (kVoid) {
+                work();
+                result = true;
+            } else {
+                result.emplace(work());
+            }
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (thrown) std::rethrow_exception(thrown);
+    if constexpr (!kVoid) return std::move(*result);
+}
+
+// Runs `call`, a library call that returns nonzero when it failed, as OffThread does;
+// why it failed as a value (taken on the worker, right after the call), or no failure.
+template <typename Call>
+stamina::Failure OffThreadCall(Call&& call) {
+    return OffThread([&] {
+        if (call() == 0) return stamina::Failure{};
+        stamina::Failure failure = stamina::LastFailure();
+        if (!failure.Failed()) failure.Code = stamina::kReadFailed;
+        return failure;
+    });
+}
+
+// From a worker: runs `show` on the window's thread, after what was posted before it.
+// What a worker posts runs before the OffThread that runs the worker returns.
+template <typename Show>
+void OnWindowThread(Show&& show) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<Show>(show), Qt::QueuedConnection);
+}
+
+}  // namespace shell
