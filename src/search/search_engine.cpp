@@ -1,12 +1,14 @@
 #include "search_engine.h"
 
 #include "formats.h"
+#include "off_thread.h"
 #include "piece_header.h"
 #include "plain_set.h"
 #include "setting_keys.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -52,7 +54,7 @@ qint64 SearchEngine::Run(const QStringList& roots) {
         QCoreApplication::processEvents();
         if (Stopped()) break;
         root_ = root;
-        treeDone_ = filterDone_ = false;
+        treeDone_ = false;
         const int generation = ++generation_;
         stamina::WalkOptions options;
         options.NotifyEvery = kNotifyEvery;
@@ -65,13 +67,15 @@ qint64 SearchEngine::Run(const QStringList& roots) {
         options.KeepReadsSize = CheapTestsReadSize(criteria_);
         walk_ = stamina::DxDirTree(root.toStdString(), options);
         if (!walk_) continue;
-        while (!(treeDone_ && filterDone_)) {
+        while (!treeDone_) {
             if (Stopped()) {
                 walk_->Cancel();
                 break;
             }
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
+        // The entries are looked into (headers, archives, text) off the window's thread.
+        if (treeDone_ && !Stopped()) shell::OffThread([this] { FilterPass(); });
         walk_.reset();
     }
     Flush();
@@ -83,7 +87,7 @@ void SearchEngine::WalkNotice(int code, int generation) {
     // Late notices of a walk that was left behind are not this run's.
     if (generation != generation_ || !walk_) return;
     if (Stopped()) {
-        treeDone_ = filterDone_ = true;
+        treeDone_ = true;
         return;
     }
     if (code == 1) {
@@ -92,13 +96,12 @@ void SearchEngine::WalkNotice(int code, int generation) {
         return;
     }
     treeDone_ = true;
-    FilterPass();
-    filterDone_ = true;
 }
 
 void SearchEngine::FilterPass() {
     auto showText = [this] {
-        if (criteria_.Text && TextSearched) TextSearched(filesRead_, filesFound_);
+        if (criteria_.Text && TextSearched)
+            shell::OnWindowThread([this, read = filesRead_, found = filesFound_] { TextSearched(read, found); });
     };
     showText();
     const int count = std::abs(walk_->ExitCode());
@@ -109,7 +112,6 @@ void SearchEngine::FilterPass() {
         if (slice.elapsed() >= kEventSliceMs) {
             Flush();
             showText();
-            QCoreApplication::processEvents();
             slice.restart();
         }
         if (Stopped()) break;
@@ -169,8 +171,16 @@ void SearchEngine::Hand(QStringList&& cells) {
 void SearchEngine::Flush() {
     if (pending_.empty()) return;
     handed_ += static_cast<qint64>(pending_.size());
-    if (Found) Found(pending_);
-    pending_.clear();
+    if (!Found) {
+        pending_.clear();
+    } else if (QThread::currentThread() == thread()) {
+        Found(pending_);
+        pending_.clear();
+    } else {
+        // From the filter's worker the rows go to the window's thread, after those before.
+        shell::OnWindowThread([this, rows = std::move(pending_)]() mutable { Found(rows); });
+        pending_.clear();
+    }
 }
 
 }  // namespace search

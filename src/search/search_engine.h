@@ -1,6 +1,6 @@
 // The file search without its window: each drive is walked on a background thread,
-// its entries are filtered on the calling thread between window events, and the
-// result rows are handed over in batches.
+// its entries are then filtered on a worker thread, and the result rows are handed
+// over to the window's thread in batches.
 #pragma once
 
 #include "app_context.h"
@@ -26,7 +26,8 @@ public:
     SearchEngine(SearchCriteria criteria, int64_t pieceSize, QObject* parent = nullptr);
     ~SearchEngine() override;
 
-    // Called on the thread that runs the search, all optional.
+    // All optional. Cancelled is polled from the walk's and the filter's threads; the
+    // others are called on the thread that runs the search.
     std::function<bool()> Cancelled;                                 // polled often
     std::function<void(const QString& root, qint64 scanned)> Scanned;
     std::function<void(qint64 read, qint64 found)> TextSearched;
@@ -51,7 +52,7 @@ private:
     std::unique_ptr<stamina::DirWalk> walk_;
     QString root_;
     int generation_ = 0;
-    bool treeDone_ = false, filterDone_ = false;
+    bool treeDone_ = false;
     qint64 scanned_ = 0, filesRead_ = 0, filesFound_ = 0, results_ = 0, handed_ = 0;
     int64_t largest_ = 0;
     std::vector<stamina::FileEntry> members_;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QDateTime>
 #include <QDir>
 
@@ -255,16 +257,20 @@ TEST_F(SearchEngineTree, CancelDuringTheWalkStopsBeforeAnyRowAndTheNextRoot) {
 }
 
 TEST_F(SearchEngineTree, CancelWhileRowsComeKeepsTheRowsFound) {
-    for (int i = 0; i < 60; ++i) WriteFile(dir / ("one/many" + std::to_string(i) + ".log"), "x");
+    for (int i = 0; i < 3000; ++i) WriteFile(dir / ("one/many" + std::to_string(i) + ".log"), "x");
     SearchCriteria many;
     many.Patterns = true;
     many.ActivePatterns = {"many*.log"};
     SearchEngine engine(many, 1000);
-    int rows = 0;
+    // The rows reach the window's thread while the filter goes on: it stops soon after
+    // the cancel, and every row it found up to then is handed over.
+    std::atomic<int> rows = 0;
     engine.Cancelled = [&] { return rows >= 5; };
     engine.Found = [&](std::vector<QStringList>& found) { rows += static_cast<int>(found.size()); };
-    EXPECT_EQ(engine.Run(roots), 5);
-    EXPECT_EQ(rows, 5);
+    const qint64 found = engine.Run(roots);
+    EXPECT_GE(found, 5);
+    EXPECT_LT(found, 3000) << "stopped before the end of the folder";
+    EXPECT_EQ(rows, found);
 }
 
 // The grid takes the first rows one by one, so that they show at once, and the rest

@@ -166,7 +166,7 @@ TEST_F(SearchTabWindow, EachCriterionFindsItsFiles) {
 }
 
 TEST_F(SearchTabWindow, CancelKeepsTheRowsFoundAndASecondStartIsRefused) {
-    for (int i = 0; i < 60; ++i) WriteFile(dir / ("disk/many" + std::to_string(i) + ".log"), "x");
+    for (int i = 0; i < 3000; ++i) WriteFile(dir / ("disk/many" + std::to_string(i) + ".log"), "x");
     Check("SSOption8");
     Type("txtFindFP", "many*.log");
     auto* grid = Find<shell::FlexGrid>("MSFlexGrid1");
@@ -180,7 +180,11 @@ TEST_F(SearchTabWindow, CancelKeepsTheRowsFoundAndASecondStartIsRefused) {
                 w->findChild<QPushButton*>("cmdCancel")->click();
             }
     });
-    EXPECT_EQ(Search().size(), 5);
+    // The filter runs on beside the window for a moment after the cancel; what it found
+    // until then is kept.
+    const qsizetype found = Search().size();
+    EXPECT_GE(found, 5);
+    EXPECT_LT(found, 3000) << "stopped before the end of the folder";
     EXPECT_EQ(loads, 1) << "one progress window, one run";
 }
 
