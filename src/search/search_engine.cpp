@@ -6,9 +6,10 @@
 #include "plain_set.h"
 #include "setting_keys.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -18,8 +19,10 @@ namespace {
 constexpr int kMaxDrives = 30;
 constexpr int kMemberTable = 10000;
 constexpr int kNotifyEvery = 500;
-// Between event passes while entries are filtered: short enough for a responsive window.
+// Between batches of rows handed to the window while entries are filtered.
 constexpr int kEventSliceMs = 15;
+// How often a wait for the walk looks whether the search was cancelled.
+constexpr int kStopPollMs = 20;
 
 }  // namespace
 
@@ -51,7 +54,6 @@ qint64 SearchEngine::Run(const QStringList& roots) {
     largest_ = 0;
     members_.assign(kMemberTable, {});
     for (const QString& root : roots) {
-        QCoreApplication::processEvents();
         if (Stopped()) break;
         root_ = root;
         treeDone_ = false;
@@ -67,13 +69,19 @@ qint64 SearchEngine::Run(const QStringList& roots) {
         options.KeepReadsSize = CheapTestsReadSize(criteria_);
         walk_ = stamina::DxDirTree(root.toStdString(), options);
         if (!walk_) continue;
-        while (!treeDone_) {
-            if (Stopped()) {
-                walk_->Cancel();
-                break;
-            }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
+        // The window goes on while the walk's thread reads the tree: its notices come as
+        // events, the last one ends the wait; a cancel ends it too.
+        QEventLoop waiting;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &waiting, [this, &waiting] {
+            if (!Stopped()) return;
+            walk_->Cancel();
+            waiting.quit();
+        });
+        poll.start(kStopPollMs);
+        waitingForTree_ = &waiting;
+        if (!treeDone_) waiting.exec();
+        waitingForTree_ = nullptr;
         // The entries are looked into (headers, archives, text) off the window's thread.
         if (treeDone_ && !Stopped()) shell::OffThread([this] { FilterPass(); });
         walk_.reset();
@@ -88,14 +96,13 @@ void SearchEngine::WalkNotice(int code, int generation) {
     if (generation != generation_ || !walk_) return;
     if (Stopped()) {
         treeDone_ = true;
-        return;
-    }
-    if (code == 1) {
+    } else if (code == 1) {
         scanned_ += kNotifyEvery;
         if (Scanned) Scanned(root_, scanned_);
         return;
     }
     treeDone_ = true;
+    if (waitingForTree_) waitingForTree_->quit();
 }
 
 void SearchEngine::FilterPass() {

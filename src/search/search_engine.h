@@ -7,6 +7,7 @@
 #include "search_filter.h"
 #include "stamina.h"
 
+#include <QEventLoop>
 #include <QObject>
 #include <QStringList>
 
@@ -53,6 +54,7 @@ private:
     QString root_;
     int generation_ = 0;
     bool treeDone_ = false;
+    QEventLoop* waitingForTree_ = nullptr;   // the wait for the walk's last notice
     qint64 scanned_ = 0, filesRead_ = 0, filesFound_ = 0, results_ = 0, handed_ = 0;
     int64_t largest_ = 0;
     std::vector<stamina::FileEntry> members_;
