@@ -2,7 +2,8 @@
 // stick or a network folder): a split of a large file into it, a merge out of it, a
 // compare and an encryption of a file in it, through the real tabs on the offscreen
 // platform. For each: the longest pause of the window's event loop, and, in a second
-// run cancelled a moment after its start, the time from Cancel to the run's end.
+// run cancelled in its progress window a moment (150 ms) after its start, the time from
+// Cancel to the run's end.
 //
 //   slow_folder_bench [folder] [size in MiB] [MB/s]     (root, or fusermount3 for others)
 #include "tab_bench.h"
@@ -35,7 +36,7 @@ namespace {
 
 constexpr qint64 kPieceSize = qint64{64} << 20;
 constexpr qint64 kTargetPauseMs = 100, kTargetCancelMs = 500;
-constexpr int kCancelAfterMs = 500;
+constexpr int kCancelAfterMs = 150;
 constexpr long kFuseMagic = 0x65735546;
 
 // The slow folder, mounted for as long as it lives.
@@ -186,15 +187,19 @@ int main(int argc, char* argv[]) {
         bench::ShowTab(w, step.Tab);
         step.Before();
         QApplication::processEvents();
-        QElapsedTimer sinceCancel;
+        QElapsedTimer sinceStart, sinceCancel;
         bool cancelled = false;
-        QTimer::singleShot(kCancelAfterMs, [&] {
-            cancelled = CancelShownRun();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (cancelled || sinceStart.elapsed() < kCancelAfterMs || !CancelShownRun()) return;
+            cancelled = true;
             sinceCancel.start();
         });
+        poll.start(5);
+        sinceStart.start();
         bench::Click(w, step.Button);
+        poll.stop();
         results[step.Name].CancelMs = cancelled ? sinceCancel.elapsed() : -1;
-        QApplication::processEvents();   // a cancel timer that came after the run's end
     }
     bool allDone = true, allMet = true;
     for (const Step& step : steps) {

@@ -11,9 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace stamina {
@@ -50,6 +54,43 @@ bool DeriveKey(Key& key, const std::string& password, const unsigned char* salt,
                          ops, static_cast<size_t>(mem), crypto_pwhash_ALG_ARGON2ID13) == 0;
 }
 
+// A key derivation on a thread of its own: it cannot be interrupted and takes most of
+// a second, so a stop does not wait for it but leaves it to end unseen and wipe what
+// it held.
+struct Derivation {
+    Key Derived;
+    std::string Password;
+    unsigned char Salt[crypto_pwhash_SALTBYTES] = {};
+    uint64_t Ops = 0, Mem = 0;
+    bool Done = false;
+    ~Derivation() { sodium_memzero(Password.data(), Password.size()); }
+};
+
+// 0, kOperationAborted when `progress` asked to stop meanwhile, or -ENOMEM.
+int DeriveKeyStoppable(Key& key, const std::string& password, const unsigned char* salt, uint64_t ops,
+                       uint64_t mem, Progress& progress) {
+    auto job = std::make_shared<Derivation>();
+    job->Password = password;
+    std::memcpy(job->Salt, salt, sizeof job->Salt);
+    job->Ops = ops;
+    job->Mem = mem;
+    std::promise<void> ended;
+    std::future<void> derived = ended.get_future();
+    try {
+        std::thread([job, ended = std::move(ended)]() mutable {
+            job->Done = DeriveKey(job->Derived, job->Password, job->Salt, job->Ops, job->Mem);
+            ended.set_value();
+        }).detach();
+    } catch (const std::system_error&) {
+        return DeriveKey(key, password, salt, ops, mem) ? 0 : -ENOMEM;   // no thread to run it on
+    }
+    while (derived.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        if (!progress.Report(0)) return kOperationAborted;
+    if (!job->Done) return -ENOMEM;
+    std::memcpy(key.Bytes, job->Derived.Bytes, sizeof key.Bytes);
+    return 0;
+}
+
 // Returns 0 or an error code (negative: errno).
 int Encrypt(int in, int out, const std::string& password, Progress& progress) {
     unsigned char header[kFullHeader];
@@ -59,8 +100,10 @@ int Encrypt(int in, int out, const std::string& password, Progress& progress) {
     unsigned char* salt = header + 24;
     randombytes_buf(salt, crypto_pwhash_SALTBYTES);
     Key key;
-    if (!DeriveKey(key, password, salt, crypto_pwhash_OPSLIMIT_MODERATE, crypto_pwhash_MEMLIMIT_MODERATE))
-        return -ENOMEM;
+    if (int code = DeriveKeyStoppable(key, password, salt, crypto_pwhash_OPSLIMIT_MODERATE,
+                                      crypto_pwhash_MEMLIMIT_MODERATE, progress);
+        code != 0)
+        return code;
     crypto_secretstream_xchacha20poly1305_state state;
     crypto_secretstream_xchacha20poly1305_init_push(&state, header + kFixedHeader, key.Bytes);
     if (!WriteAt(out, header, sizeof header, 0)) return -errno;
@@ -103,7 +146,7 @@ int Decrypt(int in, int out, const std::string& password, Progress& progress) {
     if (ops < crypto_pwhash_OPSLIMIT_MIN || ops > kMaxOps || mem < crypto_pwhash_MEMLIMIT_MIN || mem > kMaxMem)
         return kEncryptedFileDamaged;
     Key key;
-    if (!DeriveKey(key, password, header + 24, ops, mem)) return -ENOMEM;
+    if (int code = DeriveKeyStoppable(key, password, header + 24, ops, mem, progress); code != 0) return code;
     crypto_secretstream_xchacha20poly1305_state state;
     if (crypto_secretstream_xchacha20poly1305_init_pull(&state, header + kFixedHeader, key.Bytes) != 0)
         return kEncryptedFileDamaged;

@@ -367,3 +367,17 @@ TEST(Crypt, WipeTextZeroesTheBytesItHeld) {
     EXPECT_TRUE(secret.empty());
     EXPECT_EQ(std::count(bytes, bytes + 200, '\0'), 200);
 }
+
+// The key derivation takes most of a second and cannot be interrupted: the progress is
+// still asked while it runs, and a stop then ends the work without waiting for it.
+TEST(Crypt, AStopDuringTheKeyDerivationIsHeard) {
+    TempDir dir;
+    WriteFile(dir / "f", "plain text");
+    int asked = 0;
+    EXPECT_TRUE(CryptFile(dir / "f", "pw", CryptDirection::Encrypt, [&](int64_t done, int64_t) {
+                    return done == 0 && ++asked == 3 ? 1 : 0;
+                }).Cancelled());
+    EXPECT_EQ(asked, 3) << "asked again while the key was derived";
+    EXPECT_EQ(ReadFile(dir / "f"), "plain text");
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"f"});
+}
