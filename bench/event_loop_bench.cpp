@@ -22,21 +22,12 @@
 #include <map>
 #include <thread>
 
-#include "crypt_file.h"
 
 namespace {
 
 constexpr int kRuns = 3;
 constexpr qint64 kPieceSize = qint64{200} << 20;
 constexpr qint64 kTargetMs = 100;
-
-struct Step {
-    const char* Name;
-    shell::frmVantrel::Tab Tab;
-    std::function<void()> Before;   // untimed: fills the tab's boxes
-    const char* Button;
-    std::function<bool()> Done;     // the run did its work
-};
 
 QString Text(shell::frmVantrel& window, const char* box) { return window.findChild<QLineEdit*>(box)->text(); }
 
@@ -82,51 +73,20 @@ int main(int argc, char* argv[]) {
     work.Set("Settings/PathM", pieces + "/");
     work.Set("Settings/OutputM", out + "/");
     QApplication app(argc, argv);
-    const QString source = pieces + "/big.bin", first = pieces + "/big.001", secret = pieces + "/secret.bin";
-    bench::WriteRandomFile(source.toStdString(), mib);
-    bench::WriteRandomFile(secret.toStdString(), std::min(mib, 400));
-    int sealed = 0;   // the encryptions and decryptions the Encrypt tab finished
+    const bench::RunFiles files{pieces + "/big.bin", pieces + "/big.001", out, pieces + "/secret.bin"};
+    bench::WriteRandomFile(files.Source.toStdString(), mib);
+    bench::WriteRandomFile(files.Secret.toStdString(), std::min(mib, 400));
     auto window = bench::OpenWindow();
     shell::frmVantrel& w = *window;
-    auto status = [&w] { return w.findChild<QLabel*>("Lab11")->text(); };
+    const QString& source = files.Source;
 
-    const std::vector<Step> steps{
-        {"split", shell::frmVantrel::Split,
-         [&] {
-             for (const QString& file : bench::FilesIn(pieces))
-                 if (file != source) QFile::remove(file);
-             w.Page(shell::frmVantrel::Split)->TakeFile(source);
-             w.findChild<QLineEdit*>("txtSegSize")->setText(QString::number(kPieceSize));
-             bench::Click(w, "cmdRefresh");
-         },
-         "cmdSplit", [&] { return status().startsWith("Split completed."); }},
-        {"CRC32 button", shell::frmVantrel::Split,
-         [&] {
-             w.Page(shell::frmVantrel::Split)->TakeFile(source);
-             w.findChild<QLineEdit*>("txtCRC32")->clear();
-         },
-         "cmdGetCRC32ValueS", [&] { return !Text(w, "txtCRC32").isEmpty(); }},
-        {"merge", shell::frmVantrel::Merge,
-         [&] {
-             QFile::remove(out + "/big.bin");
-             w.Page(shell::frmVantrel::Merge)->TakeFile(first);
-         },
-         "cmdMerge", [&] { return status() == "Merge completed."; }},
-        {"compare", shell::frmVantrel::Compare,
-         [&] {
-             w.findChild<QLineEdit*>("txtNameCompare")->setText(source);
-             w.findChild<QLineEdit*>("txtCompareMergeFiles")->setText(first);
-         },
-         "cmdCompare", [&] { return Text(w, "txtCompareResults").startsWith("CRC32 values are equal"); }},
-        {"encrypt", shell::frmVantrel::Encrypt,
-         [&] {
-             w.findChild<QLineEdit*>("txtEncryptFile")->setText(secret);
-             for (const char* box : {"txtPassword", "txtPassword2"})
-                 w.findChild<QLineEdit*>(box)->setText("bench password");
-             sealed = stamina::IsEncryptedFile(secret.toStdString());
-         },
-         "cmdEncrypt", [&] { return stamina::IsEncryptedFile(secret.toStdString()) == 1 - sealed; }},
-    };
+    std::vector<bench::TabRun> steps = bench::TabRuns(w, files, kPieceSize);
+    steps.insert(steps.begin() + 1, bench::TabRun{"CRC32 button", shell::frmVantrel::Split,
+                                                  [&] {
+                                                      w.Page(shell::frmVantrel::Split)->TakeFile(source);
+                                                      w.findChild<QLineEdit*>("txtCRC32")->clear();
+                                                  },
+                                                  "cmdGetCRC32ValueS", [&] { return !Text(w, "txtCRC32").isEmpty(); }});
 
     std::printf("file: %d MiB of random bytes, pieces of %lld MiB, cache dropped for the files before each run%s\n",
                 mib, static_cast<long long>(kPieceSize >> 20), dropAll ? " (and the whole system's)" : "");
@@ -138,7 +98,7 @@ int main(int argc, char* argv[]) {
     std::map<std::string, qint64> worst;
     bool allDone = true;
     for (int run = 1; run <= kRuns; ++run) {
-        for (const Step& step : steps) {
+        for (const bench::TabRun& step : steps) {
             bench::ShowTab(w, step.Tab);
             bench::Touch(source);
             step.Before();
@@ -158,7 +118,7 @@ int main(int argc, char* argv[]) {
     }
     std::printf("\nlongest pause of the event loop over %d runs (target under %lld ms):\n", kRuns,
                 static_cast<long long>(kTargetMs));
-    for (const Step& step : steps)
+    for (const bench::TabRun& step : steps)
         std::printf("  %-13s %5lld ms%s\n", step.Name, static_cast<long long>(worst[step.Name]),
                     worst[step.Name] < kTargetMs ? "" : "  (target MISSED)");
     window->close();

@@ -22,7 +22,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "crypt_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -77,14 +76,6 @@ private:
     pid_t pid_ = -1;
 };
 
-struct Step {
-    const char* Name;
-    shell::frmVantrel::Tab Tab;
-    std::function<void()> Before;   // untimed: fills the tab's boxes
-    const char* Button;
-    std::function<bool()> Done;     // the run did its work
-};
-
 // Clicks Cancel of the progress window on screen; false when none shows.
 bool CancelShownRun() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -113,48 +104,14 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     // Written beside the throttle: only the runs' own writes are slowed.
-    const QString source = slow + "/big.bin", first = slow + "/big.001", secret = slow + "/secret.bin";
+    const bench::RunFiles files{slow + "/big.bin", slow + "/big.001", out, slow + "/secret.bin"};
     bench::WriteRandomFile((work / "slow-backing/big.bin").toStdString(), mib);
     bench::WriteRandomFile((work / "slow-backing/secret.bin").toStdString(), std::max(1, mib / 4));
     work.Set("Settings/PathM", slow + "/");
     work.Set("Settings/OutputM", out + "/");
     auto window = bench::OpenWindow();
     shell::frmVantrel& w = *window;
-    auto status = [&w] { return w.findChild<QLabel*>("Lab11")->text(); };
-    auto text = [&w](const char* box) { return w.findChild<QLineEdit*>(box)->text(); };
-    int sealed = 0;
-
-    const std::vector<Step> steps{
-        {"split into it", shell::frmVantrel::Split,
-         [&] {
-             for (const QString& file : bench::FilesIn(slow))
-                 if (file != source && file != secret) QFile::remove(file);
-             w.Page(shell::frmVantrel::Split)->TakeFile(source);
-             w.findChild<QLineEdit*>("txtSegSize")->setText(QString::number(kPieceSize));
-             bench::Click(w, "cmdRefresh");
-         },
-         "cmdSplit", [&] { return status().startsWith("Split completed."); }},
-        {"merge out of it", shell::frmVantrel::Merge,
-         [&] {
-             QFile::remove(out + "/big.bin");
-             w.Page(shell::frmVantrel::Merge)->TakeFile(first);
-         },
-         "cmdMerge", [&] { return status() == "Merge completed."; }},
-        {"compare", shell::frmVantrel::Compare,
-         [&] {
-             w.findChild<QLineEdit*>("txtNameCompare")->setText(source);
-             w.findChild<QLineEdit*>("txtCompareMergeFiles")->setText(first);
-         },
-         "cmdCompare", [&] { return text("txtCompareResults").startsWith("CRC32 values are equal"); }},
-        {"encrypt in it", shell::frmVantrel::Encrypt,
-         [&] {
-             w.findChild<QLineEdit*>("txtEncryptFile")->setText(secret);
-             for (const char* box : {"txtPassword", "txtPassword2"})
-                 w.findChild<QLineEdit*>(box)->setText("bench password");
-             sealed = stamina::IsEncryptedFile(secret.toStdString());
-         },
-         "cmdEncrypt", [&] { return stamina::IsEncryptedFile(secret.toStdString()) == 1 - sealed; }},
-    };
+    const std::vector<bench::TabRun> steps = bench::TabRuns(w, files, kPieceSize);
 
     std::printf("slow folder: writes at %s MB/s; file: %d MiB of random bytes, pieces of %lld MiB\n", qPrintable(rate),
                 mib, static_cast<long long>(kPieceSize >> 20));
@@ -168,7 +125,7 @@ int main(int argc, char* argv[]) {
         QString Where;
     };
     std::map<std::string, Result> results;
-    for (const Step& step : steps) {
+    for (const bench::TabRun& step : steps) {
         bench::ShowTab(w, step.Tab);
         step.Before();
         QApplication::processEvents();
@@ -183,7 +140,7 @@ int main(int argc, char* argv[]) {
     // Each run again, cancelled a moment after its start; the split last, as its cancel
     // leaves the set short.
     for (size_t i = 1; i <= steps.size(); ++i) {
-        const Step& step = steps[i % steps.size()];
+        const bench::TabRun& step = steps[i % steps.size()];
         bench::ShowTab(w, step.Tab);
         step.Before();
         QApplication::processEvents();
@@ -202,7 +159,7 @@ int main(int argc, char* argv[]) {
         results[step.Name].CancelMs = cancelled ? sinceCancel.elapsed() : -1;
     }
     bool allDone = true, allMet = true;
-    for (const Step& step : steps) {
+    for (const bench::TabRun& step : steps) {
         const Result& r = results[step.Name];
         const bool met = r.PauseMs < kTargetPauseMs && r.CancelMs >= 0 && r.CancelMs < kTargetCancelMs;
         allDone = allDone && r.Done;

@@ -1,10 +1,13 @@
 #include "tab_bench.h"
 
+#include "crypt_file.h"
 #include "tab_pages.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdlib>
 
 namespace bench {
@@ -125,6 +129,45 @@ QStringList FilesIn(const QString& folder) {
     QStringList files;
     for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) files << entry.filePath();
     return files;
+}
+
+std::vector<TabRun> TabRuns(shell::frmVantrel& window, const RunFiles& files, qint64 pieceSize) {
+    shell::frmVantrel* w = &window;
+    const auto status = [w] { return w->findChild<QLabel*>("Lab11")->text(); };
+    const auto box = [w](const char* name) { return w->findChild<QLineEdit*>(name); };
+    // Whether the file was encrypted before the Encrypt tab's run.
+    const auto sealed = std::make_shared<int>(0);
+    const QString folder = QFileInfo(files.Source).path();
+    return {
+        {"split", shell::frmVantrel::Split,
+         [=] {
+             for (const QString& file : FilesIn(folder))
+                 if (file != files.Source && file != files.Secret) QFile::remove(file);
+             w->Page(shell::frmVantrel::Split)->TakeFile(files.Source);
+             box("txtSegSize")->setText(QString::number(pieceSize));
+             Click(*w, "cmdRefresh");
+         },
+         "cmdSplit", [=] { return status().startsWith("Split completed."); }},
+        {"merge", shell::frmVantrel::Merge,
+         [=] {
+             QFile::remove(files.Out + "/" + QFileInfo(files.Source).fileName());
+             w->Page(shell::frmVantrel::Merge)->TakeFile(files.First);
+         },
+         "cmdMerge", [=] { return status() == "Merge completed."; }},
+        {"compare", shell::frmVantrel::Compare,
+         [=] {
+             box("txtNameCompare")->setText(files.Source);
+             box("txtCompareMergeFiles")->setText(files.First);
+         },
+         "cmdCompare", [=] { return box("txtCompareResults")->text().startsWith("CRC32 values are equal"); }},
+        {"encrypt", shell::frmVantrel::Encrypt,
+         [=] {
+             box("txtEncryptFile")->setText(files.Secret);
+             for (const char* name : {"txtPassword", "txtPassword2"}) box(name)->setText("bench password");
+             *sealed = stamina::IsEncryptedFile(files.Secret.toStdString());
+         },
+         "cmdEncrypt", [=] { return stamina::IsEncryptedFile(files.Secret.toStdString()) == 1 - *sealed; }},
+    };
 }
 
 }  // namespace bench

@@ -76,4 +76,22 @@ void Touch(const QString& path);
 // The regular files of `folder` (hidden ones too), with their paths.
 QStringList FilesIn(const QString& folder);
 
+// One run through a tab: its boxes filled first (untimed), the button that starts it,
+// and whether it did its work.
+struct TabRun {
+    const char* Name;
+    shell::frmVantrel::Tab Tab;
+    std::function<void()> Before;
+    const char* Button;
+    std::function<bool()> Done;
+};
+// The files the runs work on: a source with its pieces beside it, the folder the merge
+// writes into, and a file the Encrypt tab encrypts and decrypts in turn.
+struct RunFiles {
+    QString Source, First, Out, Secret;
+};
+// The split of the source into pieces of `pieceSize` (the other files beside it
+// removed first), the merge of its pieces, the compare of both and the Encrypt tab.
+std::vector<TabRun> TabRuns(shell::frmVantrel& window, const RunFiles& files, qint64 pieceSize);
+
 }  // namespace bench

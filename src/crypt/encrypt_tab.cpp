@@ -112,12 +112,12 @@ void EncryptTab::ShowRepeatField() {
     txtPassword2->setVisible(encrypts);
 }
 
-void EncryptTab::ShowPeek(const QString& path) {
+void EncryptTab::ShowPeek(const QString& path, bool inRun) {
     txtPeek->setPlainText(PeekText(PeekBuffer(path)));
     txtPeek->moveCursor(QTextCursor::Start);
-    // The sum is a run: nothing else starts meanwhile (inside the encryption's own run
-    // it needs none of its own).
-    const auto run = window_.BeginRun(shell::RunCancel::AbortRequested, "A CRC32 sum");
+    // The sum is a run of its own, unless it ends the encryption's run.
+    const auto run = inRun ? nullptr : window_.BeginRun(shell::RunCancel::AbortRequested, "A CRC32 sum");
+    if (!inRun && !run) return;
     const std::optional<shell::Summed> crc = shell::Crc32WithCancel(window_.Windows(), path);
     Lab26->setText(!crc || crc->Value < 0 ? QString() : platform::CrcText(static_cast<uint32_t>(crc->Value)));
 }
@@ -198,7 +198,7 @@ void EncryptTab::EncryptOrDecrypt() {
         window_.Windows().ShowError(QString::fromStdString(stamina::ErrorText(failure.Code)));
         return;
     }
-    ShowPeek(path);
+    ShowPeek(path, true);
     context_.Settings->Write(platform::kEncryptFile, path);
 }
 

@@ -18,8 +18,9 @@ class EncryptTab : public shell::TabPage {
 public:
     explicit EncryptTab(shell::TabHost& window);
 
-    // The peek and the CRC32 label for a file.
-    void ShowPeek(const QString& path);
+    // The peek and the CRC32 label for a file: its sum as the end of the encryption's
+    // run (`inRun`), else as a run of its own.
+    void ShowPeek(const QString& path, bool inRun = false);
 
     void Activated() override { txtEncryptFile->setFocus(); }
     QWidget* MainField() override { return txtPassword; }

@@ -313,7 +313,8 @@ void MergeTab::StartMerge() {
 }
 
 bool MergeTab::PrintReport(QString& pdf) {
-    shell::FillCrc32Box(*txtCRC32Merge, txtFileMerge->text(), window_.Windows());
+    // A cancelled sum (or Exit during it) prints nothing.
+    if (!shell::FillCrc32Box(*txtCRC32Merge, txtFileMerge->text(), window_.Windows())) return false;
     const MergeSummary summary{txtFileMerge->text(),    txtTypeMerge->text(),     txtSizeMerge->text(),
                                txtDateMerge->text(),    txtAttrMerge->text(),     txtCRC32Merge->text(),
                                txtPathMerge->text(),    txtFileNameMerge->text(), pieceCount_,

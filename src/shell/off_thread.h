@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
@@ -26,7 +27,7 @@ std::invoke_result_t<Work&> OffThread(Work&& work) {
     std::exception_ptr thrown;
     constexpr bool kVoid = std::is_void_v<Result>;
     std::optional<std::conditional_t<kVoid, bool, Result>> result;
-    std::thread worker([&] {
+    const auto run = [&] {
         try {
             if constexpr (kVoid) {
                 work();
@@ -37,10 +38,20 @@ std::invoke_result_t<Work&> OffThread(Work&& work) {
         } catch (...) {
             thrown = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
+    };
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            run();
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        run();   // no thread to run it on: the window waits for it
+    }
+    if (worker.joinable()) {
+        loop.exec();
+        worker.join();
+    }
     if (thrown) std::rethrow_exception(thrown);
     if constexpr (!kVoid) return std::move(*result);
 }

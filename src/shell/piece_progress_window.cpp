@@ -84,6 +84,9 @@ void frmAVI::SetRunStep(const RunStep& step) {
         firstDone_ = step.DoneBefore;
         runClock_.start();
     }
+    // A new step starts from nothing, as the engine's first report of it would say.
+    reported_.store(0, std::memory_order_relaxed);
+    ProgressBar1->setValue(0);
     ShowRunLine(0);
 }
 
@@ -105,7 +108,7 @@ int frmAVI::Progress(int percent) {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                showPosted_.store(false, std::memory_order_release);
+                showPosted_.exchange(false, std::memory_order_acq_rel);
                 ShowProgress();
             },
             Qt::QueuedConnection);

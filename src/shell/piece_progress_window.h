@@ -31,8 +31,8 @@ public:
     frmAVI(AppContext& context, QWidget* owner);
 
     void SetLines(const QString& from, const QString& to, const QString& date);
-    // The piece about to be written or joined, for the whole-run line. Speed and time
-    // left count from the first step this window was given.
+    // The piece about to be written or joined, for the whole-run line; the bar starts
+    // it at 0. Speed and time left count from the first step this window was given.
     void SetRunStep(const RunStep& step);
     // The percentage, from any thread: shown at once on the window's thread, through a
     // queued update from a worker (one at a time, the latest value). -1 once the run

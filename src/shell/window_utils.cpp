@@ -120,8 +120,10 @@ QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder 
 
 QString DriveNotReadyText(const QString& drive) { return "Drive " + WithSlash(drive) + "  is not ready"; }
 
-void FillCrc32Box(QLineEdit& box, const QString& path, Dialogs& dialogs) {
-    if (const std::optional<QString> text = Crc32TextWithCancel(dialogs, path)) box.setText(*text);
+bool FillCrc32Box(QLineEdit& box, const QString& path, Dialogs& dialogs) {
+    const std::optional<QString> text = Crc32TextWithCancel(dialogs, path);
+    if (text) box.setText(*text);
+    return text.has_value();
 }
 
 void GetCrc32Value(TabHost& host, QLineEdit& box, const QString& path) {

@@ -52,8 +52,8 @@ QString WithSlash(const QString& folder);
 QString DriveNotReadyText(const QString& drive);
 
 // A "Get CRC32 value" button: the box shows the file's CRC32 text, computed under
-// the progress window; a Cancel there leaves the box as it was.
-void FillCrc32Box(QLineEdit& box, const QString& path, Dialogs& dialogs);
+// the progress window; a Cancel there leaves the box as it was (false).
+bool FillCrc32Box(QLineEdit& box, const QString& path, Dialogs& dialogs);
 // The button's click: FillCrc32Box as a run of its own, so that nothing else starts
 // while it sums; nothing while another run holds the window.
 void GetCrc32Value(TabHost& host, QLineEdit& box, const QString& path);

@@ -148,12 +148,14 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
     for (int piece = 1; piece <= count; ++piece) {
         if (!WritePiece(job, piece, count, disketteFlow, lines)) {
             progress_.reset();
+            DropDraft();
             status_(outcome.Status = "Split cancelled.");
             return outcome;
         }
     }
     if (SourceChanged(job.SourcePath, before)) {
         progress_.reset();
+        DropDraft();
         status_(outcome.Status = "Split failed: the file changed during the split.");
         dialogs_.ShowError("The file " + job.SourcePath +
                            " changed while it was split: its pieces do not make one file. Split it again.");
@@ -343,7 +345,7 @@ bool SplitRunner::CommitRecovery(const SplitJob& job, shell::HistoryLines& lines
     for (int number = 1; number <= job.RecoveryPieces; ++number)
         paths << RecoveryPath(job.TargetFolder, job.BaseName, number);
     if (!ReplaceAllowed(job, paths)) {
-        shell::OffThread([this] { draft_.Discard(); });
+        DropDraft();
         return false;
     }
     // The sum the data pieces carry, which the draft must have been made from.
@@ -352,7 +354,7 @@ bool SplitRunner::CommitRecovery(const SplitJob& job, shell::HistoryLines& lines
         return crc < 0 ? -1 : stamina::CommitRecoveryPieces(draft_, static_cast<uint32_t>(crc));
     });
     if (failure.Failed()) {
-        shell::OffThread([this] { draft_.Discard(); });
+        DropDraft();
         shell::ReportFailure(dialogs_, failure);
         return false;
     }
@@ -361,6 +363,11 @@ bool SplitRunner::CommitRecovery(const SplitJob& job, shell::HistoryLines& lines
         AddRecord(RecoveryPath(job.TargetFolder, job.BaseName, number), number, job.RecoveryPieces, true, false, {},
                   lines);
     return true;
+}
+
+void SplitRunner::DropDraft() {
+    // Its unfinished files are as large as the pieces: removing them may take a while.
+    if (draft_.Ready()) shell::OffThread([this] { draft_.Discard(); });
 }
 
 void SplitRunner::AddRecord(const QString& path, int number, int count, bool recovery, bool disketteFlow,

@@ -79,6 +79,8 @@ private:
     // An empty text when the disk has no room for them: the data pieces come first.
     std::optional<QString> DraftRecovery(const SplitJob& job);
     bool CommitRecovery(const SplitJob& job, shell::HistoryLines& lines, int& written);
+    // The drafted recovery pieces of a split that ends without them, removed.
+    void DropDraft();
     void AddRecord(const QString& path, int number, int count, bool recovery, bool disketteFlow,
                    const DisketteAnswer& volume, shell::HistoryLines& lines);
     // "Split completed." and what became of pieces of another set beyond `count` and

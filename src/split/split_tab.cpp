@@ -430,7 +430,8 @@ void SplitTab::OpenQuickSplit() {
 }
 
 bool SplitTab::PrintReport(QString& pdf) {
-    shell::FillCrc32Box(*txtCRC32, fullPath_, window_.Windows());
+    // A cancelled sum (or Exit during it) prints nothing.
+    if (!shell::FillCrc32Box(*txtCRC32, fullPath_, window_.Windows())) return false;
     const SplitSummary summary{fullPath_,        txtType->text(), txtSize->text(), txtDate->text(),
                                txtAttr->text(),  txtCRC32->text(), txtPath->text(), baseName_,
                                Lab0->text(),     QString::number(context_.AppliedPieceSize),

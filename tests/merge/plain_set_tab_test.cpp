@@ -248,7 +248,10 @@ TEST_F(PlainSetTab, DecliningTheReplaceQuestionKeepsTheOlderFile) {
 // Cancel while a piece is joined, and once every byte is written and the rebuilt
 // file is being read back before it takes the name.
 TEST_F(PlainSetTab, CancelKeepsTheOlderFile) {
-    SplitPlain("movie.mkv");
+    // Large enough for each moment to last until the Cancel lands.
+    data = RandomBytes(48 << 20, 5);
+    WriteFile(Zip() + "/movie.mkv", data);
+    SplitPlain("movie.mkv", "16M");
     NoReplaceQuestion();
     struct Case {
         const char* What;

@@ -83,3 +83,24 @@ TEST_F(CrcCancel, TheSplitStartsNoPiece) {
 }
 
 }  // namespace
+
+namespace {
+
+// Print sums the file first: a Cancel there prints nothing.
+TEST_F(CrcCancel, PrintPrintsNothing) {
+    QString cancelledWhile;
+    DuringRun during("frmAVI", [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmAVI" && w->isVisible()) {
+                cancelledWhile = w->findChild<QLabel*>("lblTo")->text();
+                w->findChild<QPushButton*>("cmdCancel")->click();
+            }
+    });
+    window.findChild<QPushButton*>("cmdPrint")->click();
+    ASSERT_TRUE(during.Acted());
+    EXPECT_EQ(cancelledWhile, "  CRC32");
+    EXPECT_EQ(window.findChild<QLabel*>("Lab11")->text(), "Print request starting.");
+    EXPECT_EQ(QDir(Q(dir / "start/Reports")).entryList(QDir::Files), QStringList{}) << "no report was written";
+}
+
+}  // namespace
