@@ -39,7 +39,8 @@ protected:
     }
     QString Text(const char* name) { return tab->findChild<QLineEdit*>(name)->text(); }
     // Presses `button` and Cancel in the progress window as soon as it shows.
-    void PressAndCancel(const char* button) {
+    void PressAndCancel(const char* button) { PressAndCancel(tab->findChild<QPushButton*>(button)); }
+    void PressAndCancel(QPushButton* button) {
         QString cancelledWhile;
         DuringRun during("frmAVI", [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -48,7 +49,7 @@ protected:
                     w->findChild<QPushButton*>("cmdCancel")->click();
                 }
         });
-        tab->findChild<QPushButton*>(button)->click();
+        button->click();
         EXPECT_TRUE(during.Acted()) << "no progress window showed during the sum";
         EXPECT_EQ(cancelledWhile, "  CRC32") << "Cancel came after the sum, not during it";
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -82,23 +83,9 @@ TEST_F(CrcCancel, TheSplitStartsNoPiece) {
     EXPECT_EQ(main.Dialogs->Errors, QStringList{});
 }
 
-}  // namespace
-
-namespace {
-
 // Print sums the file first: a Cancel there prints nothing.
 TEST_F(CrcCancel, PrintPrintsNothing) {
-    QString cancelledWhile;
-    DuringRun during("frmAVI", [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "frmAVI" && w->isVisible()) {
-                cancelledWhile = w->findChild<QLabel*>("lblTo")->text();
-                w->findChild<QPushButton*>("cmdCancel")->click();
-            }
-    });
-    window.findChild<QPushButton*>("cmdPrint")->click();
-    ASSERT_TRUE(during.Acted());
-    EXPECT_EQ(cancelledWhile, "  CRC32");
+    PressAndCancel(window.findChild<QPushButton*>("cmdPrint"));
     EXPECT_EQ(window.findChild<QLabel*>("Lab11")->text(), "Print request starting.");
     EXPECT_EQ(QDir(Q(dir / "start/Reports")).entryList(QDir::Files), QStringList{}) << "no report was written";
 }
