@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QThread>
 
 #include <exception>
 #include <optional>
@@ -69,10 +70,13 @@ stamina::Failure OffThreadCall(Call&& call) {
 }
 
 // From a worker: runs `show` on the window's thread, after what was posted before it.
-// What a worker posts runs before the OffThread that runs the worker returns.
+// What a worker posts runs before the OffThread that runs the worker returns. On the
+// window's thread (work run there for want of a thread) it runs at once.
 template <typename Show>
 void OnWindowThread(Show&& show) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<Show>(show), Qt::QueuedConnection);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (QThread::currentThread() == app->thread()) return show();
+    QMetaObject::invokeMethod(app, std::forward<Show>(show), Qt::QueuedConnection);
 }
 
 }  // namespace shell
