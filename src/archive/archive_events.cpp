@@ -78,8 +78,9 @@ ArchiveEvents::ArchiveEvents(CorvZip& control, shell::AppContext& context,
 void ArchiveEvents::Result(int code, const QString& controlText) {
     const QString text = ArchiveResultText(code, controlText);
     context_.ErrorMessage = text;
+    context_.ArchiveCode = code;
     if (showResult_) showResult_(context_.OperationKind, text);
-    if (text != kNormalEnd) {
+    if (code != 0) {
         DeleteZipTemporaryFiles();
         context_.OperationKind = 'c';
         if (beep_) beep_();

@@ -18,7 +18,6 @@ namespace archive {
 // cancel, UnZip's warnings and codes the control has no text for show
 // "99. Operation cancelled".
 QString ArchiveResultText(int code, const QString& controlText);
-inline const QString kNormalEnd = "0. Normal end";
 // Zip's leftover temporary files ("zi*") of the run in progress, in the control's
 // private folder of that run: never a file in the user's folders, nor another run's.
 void DeleteZipTemporaryFiles();

@@ -81,11 +81,12 @@ QString MemberActions::Extract(const QString& archive, const QString& member) {
     }
     stamina::MakePath((context_.StartupFolder + "/Temp/").toStdString());
     context_.ErrorMessage.clear();
+    context_.ArchiveCode = -1;
     RunArchiveCall(context_, tab_.Kind, [&] {
         window_.CorvZip1().ZipUncompress(archive, member, context_.StartupFolder + "/Temp/", "-o -nw");
     });
     QApplication::processEvents();
-    if (context_.ErrorMessage != kNormalEnd) {
+    if (context_.ArchiveCode != 0) {
         window_.Shell().Beep();
         return {};
     }

@@ -145,12 +145,13 @@ void UnzipTab::StartUnzip(bool literal) {
 
     // Only this extraction's result decides about its history file.
     context_.ErrorMessage.clear();
+    context_.ArchiveCode = -1;
     // A member chosen in the grid is its own name, never a pattern.
     const QString entries = literal ? pattern : UnzipEntries(pattern);
     const QString switches = UnzipSwitchText(options) + (literal ? " -nw" : "");
     RunArchiveCall(context_, 'u', [&] { control.ZipUncompress(archive, entries, target, switches); });
     progress.reset();
-    if (context_.ErrorMessage != kNormalEnd || !settings.Read(platform::kUnzipHistory)) return;
+    if (context_.ArchiveCode != 0 || !settings.Read(platform::kUnzipHistory)) return;
     QList<QStringList> rows;
     const shell::FlexGrid& grid = contents_->Grid();
     for (int r = 1; r < grid.Rows(); ++r) rows << grid.RowCells(r);

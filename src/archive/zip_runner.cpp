@@ -64,6 +64,7 @@ ZipOutcome ZipRunner::Run(const ZipJob& job) {
 
     // Only what this run reports decides about its history file.
     context_.ErrorMessage.clear();
+    context_.ArchiveCode = -1;
     QString switches = ZipSwitchText(options);
     const LeftOutFiles leftOut(control_);
     QStringList singles;
@@ -90,7 +91,7 @@ ZipOutcome ZipRunner::Run(const ZipJob& job) {
     progress_.reset();
     const QString note = leftOut.Note(context_.ErrorMessage);
     if (note != context_.ErrorMessage) status_(note);
-    if (context_.ErrorMessage != kNormalEnd) return outcome;
+    if (context_.ArchiveCode != 0) return outcome;
     if (!settings.Read(platform::kZipHistory)) return outcome;
     shell::HistoryLines lines;
     AddZipHistory(lines, job.Entries, target, job.ArchiveName, QDateTime::currentDateTime());

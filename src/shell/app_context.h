@@ -58,6 +58,8 @@ struct AppContext {
     int64_t AppliedPieceSize = 0;
     // The archive run going on: 'z' zip, 'u' unzip, 'x' update, 'c' one that failed.
     QChar OperationKind = ' ';
+    // The result code of the archive control's last call: 0 a normal end, -1 none.
+    int ArchiveCode = -1;
 };
 
 }  // namespace shell
