@@ -203,8 +203,9 @@ TEST_F(RepairingMerge, RecoveryPieceStandsInForTheLostFirstPiece) {
 }
 
 TEST_F(RepairingMerge, CancelInTheRepairingJoinKeepsTheOldTarget) {
-    // Two pieces read in four stripes: the writing reports a quarter at a time.
-    MakeSet(8 << 20, 4 << 20, 2);
+    // Two pieces read in many stripes, each long enough for the window to see it while
+    // the worker writes the rebuilt file.
+    MakeSet(64 << 20, 32 << 20, 2);
     Delete(".002");
     const std::string old = testing_support::RandomBytes(4000, 21);
     WriteFile(Target(), old);
