@@ -64,8 +64,8 @@ ArchiveEvents::ArchiveEvents(CorvZip& control, shell::AppContext& context,
                              std::function<void(QChar, const QString&)> showResult, std::function<void()> beep,
                              QObject* parent)
     : QObject(parent), context_(context), showResult_(std::move(showResult)), beep_(std::move(beep)) {
+    // The control's wait for its program serves the window's events; a step only repaints.
     connect(&control, &CorvZip::Progress, this, [](int&) {
-        QApplication::processEvents();
         for (QWidget* window : QApplication::topLevelWidgets()) window->update();
     });
     connect(&control, &CorvZip::Errorcode, this, [this](int& code, QString& text) { Result(code, text); });

@@ -7,7 +7,6 @@
 #include "stamina.h"
 #include "window_utils.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -39,7 +38,6 @@ frmBackupSet::frmBackupSet(shell::AppContext& context, platform::Shell& shell, s
         const QString set = CurrentSet();
         if (set.isEmpty()) return;
         shell_.MoveToTrash(set, this);
-        QCoreApplication::processEvents();
         if (!QFileInfo::exists(set)) DropGridRow(*MSFlexGrid1, MSFlexGrid1->currentIndex().row() + 1);
     });
     cmdSelectSet = shell::MakeButton(this, "Select", "cmdSelectSet", "Select backup set", [this] {

@@ -4,7 +4,6 @@
 #include "fileinfo.h"
 #include "stamina.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 
@@ -85,7 +84,6 @@ QString MemberActions::Extract(const QString& archive, const QString& member) {
     RunArchiveCall(context_, tab_.Kind, [&] {
         window_.CorvZip1().ZipUncompress(archive, member, context_.StartupFolder + "/Temp/", "-o -nw");
     });
-    QApplication::processEvents();
     if (context_.ArchiveCode != 0) {
         window_.Shell().Beep();
         return {};
@@ -153,7 +151,6 @@ void MemberActions::Delete() {
     tab_.Status("Delete file: " + member);
     progress->SetLines("Delete file: " + member, "", "");
     RunArchiveCall(context_, tab_.Kind, [&] { control.ZipCompress("", member, folder, name, "-d"); });
-    QApplication::processEvents();
     progress.reset();
     tab_.Relist();
 }

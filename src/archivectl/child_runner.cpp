@@ -4,7 +4,6 @@
 #include "error_codes.h"
 #include "run_state.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -254,7 +253,6 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
         }
         if (code != kStillActive) break;
         DropOldOutput(output);
-        QCoreApplication::processEvents();
         // The host is going away: stop the child as its Cancel would rather than poll on.
         if (!WaitWithEvents(200)) state.CancelRequested = true;
     }
