@@ -1,18 +1,18 @@
 #include "child_runner.h"
 
+#include "aside.h"
 #include "debug_log.h"
 #include "error_codes.h"
 #include "run_state.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -27,6 +27,7 @@ namespace corvzip {
 namespace {
 
 constexpr int kGraceMs = 1000;
+constexpr int kPollMs = 50;   // how soon a cancel or a timeout is seen
 constexpr qint64 kErrorBytes = 16384;   // of the child's standard error, kept for the log
 constexpr int kErrorLines = 3;          // of it, for the failure text
 // zip explains a failure on its standard output, after one line per file: only its
@@ -96,12 +97,11 @@ void EndChild(pid_t child) {
     ::waitpid(child, nullptr, 0);
 }
 
-// False when the program is quitting: its event loops then refuse to run, and the
-// wait would return at once.
-bool WaitWithEvents(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    return loop.exec() != -1;
+// Waits up to `ms` for the child to end: at once when it does, through its process
+// descriptor, or a short sleep where the system has none.
+void AwaitEnd(int pidfd, int ms) {
+    pollfd ended{pidfd, POLLIN, 0};
+    if (pidfd < 0 || ::poll(&ended, 1, ms) < 0) ::usleep(20000);
 }
 
 // Logs what the child wrote on its standard error (kept in `fd`) and returns its
@@ -151,15 +151,9 @@ QStringList ReadExplanations(int fd) {
     return errors + warnings;
 }
 
-}  // namespace
-
-int RunInfoZip(const QStringList& argv, const QString& input, int timeoutMs) {
-    QList<QByteArray> args;
-    for (const QString& a : argv) args.push_back(a.toLocal8Bit());
-    return RunInfoZipBytes(args, input, timeoutMs);
-}
-
-int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int timeoutMs, QStringList* errorLines) {
+// The child's whole run, on the thread that waits for it.
+int RunChild(const QList<QByteArray>& argv, const QString& input, int timeoutMs, QStringList* errorLines,
+             const QString& folder) {
     RunState& state = Shared();
     // Everything the child needs is made before the fork: only async-signal-safe
     // calls happen between fork and exec.
@@ -172,6 +166,7 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
     for (QByteArray& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     const QByteArray stdinPath = input.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(input);
+    const QByteArray workFolder = QFile::encodeName(folder);
     if (argp.size() < 2) return -1;
 
     int report[2];
@@ -192,6 +187,12 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
     }
     if (child == 0) {
         ::setsid();
+        // The child's own working folder: the host's current folder is never changed.
+        if (!workFolder.isEmpty() && ::chdir(workFolder.constData()) != 0) {
+            const int error = errno;
+            (void)!::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
         const int in = ::open(stdinPath.constData(), O_RDONLY);
         const int out = ::open("/dev/null", O_WRONLY);
         const int err = errors >= 0 ? errors : out;
@@ -230,6 +231,7 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
     }
     AddDebugLine("Calling the infozip files " + DebugTime());
 
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     int code = kStillActive;
     bool ended = false;
     QElapsedTimer running;
@@ -253,9 +255,9 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
         }
         if (code != kStillActive) break;
         DropOldOutput(output);
-        // The host is going away: stop the child as its Cancel would rather than poll on.
-        if (!WaitWithEvents(200)) state.CancelRequested = true;
+        AwaitEnd(pidfd, kPollMs);
     }
+    if (pidfd >= 0) ::close(pidfd);
     if (!ended) EndChild(child);
     state.Child = -1;
     state.Paused = false;
@@ -263,6 +265,21 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
     closeKept();
     if (errorLines) *errorLines = said;
     AddDebugLine("The work was finished and the Infozip files returned " + QString::number(code));
+    return code;
+}
+
+}  // namespace
+
+int RunInfoZip(const QStringList& argv, const QString& input, int timeoutMs) {
+    QList<QByteArray> args;
+    for (const QString& a : argv) args.push_back(a.toLocal8Bit());
+    return RunInfoZipBytes(args, input, timeoutMs);
+}
+
+int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int timeoutMs, QStringList* errorLines,
+                    const QString& folder) {
+    int code = -1;
+    WaitAside([&] { code = RunChild(argv, input, timeoutMs, errorLines, folder); });
     return code;
 }
 

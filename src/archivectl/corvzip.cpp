@@ -227,10 +227,7 @@ void CorvZipInternals::RaiseSystemErrorCode(CorvZip& control, int code, const QS
     emit control.SystemErrorCode(code, text);
 }
 
-bool CorvZipInternals::BusyCheck() {
-    QCoreApplication::processEvents();
-    return Shared().Busy;
-}
+bool CorvZipInternals::BusyCheck() { return Shared().Busy; }
 
 bool CorvZipInternals::InstallInfoZip(CorvZip& control, const QString& zip, const QString& unzip) {
     if (EnsureWorkFolder(WorkFolder()) && ProgramsSound(zip, unzip)) return true;

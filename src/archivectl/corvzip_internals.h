@@ -19,7 +19,7 @@ public:
     // `detail`, when given, follows the code's text: the child's own word on a failure.
     static void RaiseErrorcode(CorvZip& control, int code, const QString& detail = {});
     static void RaiseSystemErrorCode(CorvZip& control, int code, const QString& description);
-    // Lets the host's events run once, then tells whether a run is in progress.
+    // Whether a run is in progress.
     static bool BusyCheck();
     // The work folder and both programs: Errorcode 30 (and the damaged-program log
     // line) when either program is missing or not executable.

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QStorageInfo>
 
+#include <mutex>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +22,12 @@ namespace corvzip {
 namespace {
 
 constexpr qint64 kLogLimit = 65000;
+
+// A run's worker and the host's thread both add lines.
+std::mutex& LogLock() {
+    static std::mutex lock;
+    return lock;
+}
 
 // The user's own folder for the marker and the log: the library's folder is not
 // writable once installed.
@@ -33,11 +41,12 @@ QString StateFolder() {
 }  // namespace
 
 RunState& Shared() {
-    static RunState state = [] {
-        RunState s;
-        s.DebugFolder = LibraryFolder();
-        return s;
+    static RunState state;
+    static const bool placed = [] {
+        state.DebugFolder = LibraryFolder();
+        return true;
     }();
+    (void)placed;
     return state;
 }
 
@@ -61,11 +70,13 @@ bool DetectDebugMode() {
 
 void AddDebugLine(const QString& line) {
     RunState& state = Shared();
+    const std::lock_guard hold(LogLock());
     if (state.DebugMode) state.DebugBuffer += line + "\r\n";
 }
 
 void WriteDebugLog() {
     RunState& state = Shared();
+    const std::lock_guard hold(LogLock());
     const QByteArray path = QFile::encodeName(state.DebugFolder + "/Corvlnfdebug.log");
     struct stat old {};
     if (::lstat(path.constData(), &old) == 0 && S_ISREG(old.st_mode) && old.st_size > kLogLimit)

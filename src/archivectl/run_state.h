@@ -4,21 +4,24 @@
 
 #include <QString>
 
+#include <atomic>
 #include <sys/types.h>
 
 namespace corvzip {
 
 class PrivateRunFolder;
 
+// A run's child waits on a worker thread while the host pauses, resumes, cancels and
+// reads the status on its own: what both threads touch is atomic.
 struct RunState {
-    bool Busy = false;
-    bool Paused = false;
-    bool CancelRequested = false;
-    pid_t Child = -1;            // the running child, for pause, resume and cancel
-    const PrivateRunFolder* Run = nullptr;   // the private folder of the run in progress
-    int ProcessorUsage = 2;      // 1..4, copied from the CPUBoost set or loaded last
+    bool Busy = false;           // the host's thread only
+    std::atomic<bool> Paused = false;
+    std::atomic<bool> CancelRequested = false;
+    std::atomic<pid_t> Child = -1;   // the running child, for pause, resume and cancel
+    std::atomic<const PrivateRunFolder*> Run = nullptr;   // the private folder of the run in progress
+    std::atomic<int> ProcessorUsage = 2;   // 1..4, copied from the CPUBoost set or loaded last
     bool DebugMode = false;
-    QString DebugBuffer;         // lines ending in CR LF, not yet written
+    QString DebugBuffer;         // lines ending in CR LF, not yet written; under the log's lock
     QString DebugFolder;         // where the log is written: the library's folder, or the marker's
 };
 

@@ -129,10 +129,14 @@ bool MatchesPattern(const QString& pattern, const QString& name) {
 
 namespace {
 
-// Adds what matches in one folder ("" for the current one, else ending in "/"), then
+// A path below `base` (ending in "/") as the system takes it; an absolute one stays.
+QByteArray Under(const QByteArray& base, const QByteArray& path) { return path.startsWith('/') ? path : base + path; }
+
+// Adds what matches in one folder ("" for `base` itself, else ending in "/"), then
 // in the folders below it when recursing. Links to folders are not followed.
-void Collect(const QByteArray& folder, const QString& namePattern, bool recurse, bool system, Expansion& found) {
-    DIR* listing = ::opendir(folder.isEmpty() ? "." : folder.constData());
+void Collect(const QByteArray& base, const QByteArray& folder, const QString& namePattern, bool recurse, bool system,
+             Expansion& found) {
+    DIR* listing = ::opendir(Under(base, folder).constData());
     if (!listing) {
         if (!folder.isEmpty()) found.LeftOut << QFile::decodeName(folder);
         return;
@@ -143,9 +147,10 @@ void Collect(const QByteArray& folder, const QString& namePattern, bool recurse,
         if (name == "." || name == "..") continue;
         if (!system && name.startsWith('.')) continue;
         const QByteArray path = folder + name;
+        const QByteArray full = Under(base, path);
         struct stat link {}, target {};
-        if (::lstat(path.constData(), &link) != 0) continue;   // gone meanwhile
-        const bool resolves = ::stat(path.constData(), &target) == 0;
+        if (::lstat(full.constData(), &link) != 0) continue;   // gone meanwhile
+        const bool resolves = ::stat(full.constData(), &target) == 0;
         if (S_ISDIR(link.st_mode)) {
             if (recurse) below << path + '/';
             continue;
@@ -156,22 +161,23 @@ void Collect(const QByteArray& folder, const QString& namePattern, bool recurse,
         else found.LeftOut << QFile::decodeName(path);
     }
     ::closedir(listing);
-    for (const QByteArray& sub : below) Collect(sub, namePattern, recurse, system, found);
+    for (const QByteArray& sub : below) Collect(base, sub, namePattern, recurse, system, found);
 }
 
 }  // namespace
 
-Expansion ExpandPattern(const QString& pattern, bool recurse, bool system) {
+Expansion ExpandPattern(const QString& folder, const QString& pattern, bool recurse, bool system) {
     Expansion found;
+    const QByteArray base = QFile::encodeName(folder.endsWith('/') ? folder : folder + '/');
     const bool wild = pattern.contains('*') || pattern.contains('?');
     const QByteArray plain = QFile::encodeName(pattern);
     struct stat st {};
-    if (!wild && !recurse && ::stat(plain.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (!wild && !recurse && ::stat(Under(base, plain).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
         found.Names << plain;
         return found;
     }
     const qsizetype slash = pattern.lastIndexOf('/');
-    Collect(QFile::encodeName(pattern.left(slash + 1)), pattern.mid(slash + 1), recurse, system, found);
+    Collect(base, QFile::encodeName(pattern.left(slash + 1)), pattern.mid(slash + 1), recurse, system, found);
     std::sort(found.Names.begin(), found.Names.end());
     found.LeftOut.sort();
     return found;

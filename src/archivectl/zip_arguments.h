@@ -70,14 +70,14 @@ ChildCommand UnzipArgv(const UnzipRun& run);
 // Whether a name matches a pattern of "*" and "?", ignoring case; "*.*" (and any
 // trailing ".*") also takes names without a dot.
 bool MatchesPattern(const QString& pattern, const QString& name);
-// What a pattern (or plain name) names below the current folder: in its own folder,
+// What a pattern (or plain name) names below `folder`: in its own folder,
 // or in every folder below when recursing; dot files and dot folders only with
 // `system`. A plain name of a file is taken as it is.
 struct Expansion {
-    QList<QByteArray> Names;   // the files, as relative paths spelled as on disk
+    QList<QByteArray> Names;   // the files, relative to the folder, spelled as on disk
     QStringList LeftOut;       // what zip cannot read as a file: sockets, FIFOs, devices,
                                // broken links, and folders that cannot be read
 };
-Expansion ExpandPattern(const QString& pattern, bool recurse, bool system);
+Expansion ExpandPattern(const QString& folder, const QString& pattern, bool recurse, bool system);
 
 }  // namespace corvzip

@@ -1,4 +1,5 @@
 // ZipCompress, ZipUncompress and GetZipInfo.
+#include "aside.h"
 #include "child_runner.h"
 #include "corvzip.h"
 #include "corvzip_internals.h"
@@ -45,9 +46,28 @@ void Log(const QString& line) { AddDebugLine(line); }
 
 void RaiseProgress(CorvZip& control, int position) { emit control.Progress(position); }
 
-void EnterFolder(const QString& folder) {
-    if (!QDir::setCurrent(folder)) throw Interrupted{76, "Path not found: " + folder};
+// The folder a child runs in, ending in "/"; the host's current folder never changes.
+QString ChildFolder(const QString& folder) {
+    if (!QFileInfo(folder).isDir()) throw Interrupted{76, "Path not found: " + folder};
+    return WithSlash(folder);
 }
+
+// The private folder of a call's run: made and removed away from the host's thread,
+// and kept until the call has told its end (the host cleans zip's files in it then).
+class AsideRunFolder {
+public:
+    AsideRunFolder() = default;
+    AsideRunFolder(const AsideRunFolder&) = delete;
+    AsideRunFolder& operator=(const AsideRunFolder&) = delete;
+    ~AsideRunFolder() {
+        if (run_) WaitAside([this] { run_.reset(); });
+    }
+    // On the worker.
+    PrivateRunFolder& Make(const QString& parent, const QString& archive) { return run_.emplace(parent, archive); }
+
+private:
+    std::optional<PrivateRunFolder> run_;
+};
 
 // `blanks` after "UNC path": the compression's destination line has one, the others two.
 QString SpaceLine(const char* which, const QString& path, bool network, int blanks = 2) {
@@ -80,19 +100,22 @@ bool HoldsMembers(const QString& archive) {
 // What a child that failed said on its standard error, for the failure text.
 using ChildWord = QStringList;
 
-// Runs a child with its input lines in a file of `folder`, or /dev/null when it has none.
-int RunCommand(const ChildCommand& command, const QString& folder, ChildWord& said, int timeoutMs = 0) {
+// Runs a child in `workFolder` with its input lines in a file of `runFolder`, or
+// /dev/null when it has none.
+int RunCommand(const ChildCommand& command, const QString& runFolder, const QString& workFolder, ChildWord& said,
+               int timeoutMs = 0) {
     std::optional<NamesFile> input;
-    if (!command.Input.isEmpty()) input.emplace(command.Input, folder);
-    const int code = RunInfoZipBytes(command.Argv, input ? input->Path() : QString(), timeoutMs, &said);
+    if (!command.Input.isEmpty()) input.emplace(command.Input, runFolder);
+    const int code =
+        RunInfoZipBytes(command.Argv, input ? input->Path() : QString(), timeoutMs, &said, workFolder);
     if (code == 0) said.clear();   // warnings of a clean run explain no later failure
     return code;
 }
 
 // The mended archive replaces the old one only after a clean run that kept something,
 // unless the old one held nothing either.
-int FixArchive(const ZipRun& arguments, PrivateRunFolder& run, ChildWord& said) {
-    int code = RunCommand(FixArgv(arguments), run.Path(), said, kFixTimeoutMs);
+int FixArchive(const ZipRun& arguments, PrivateRunFolder& run, const QString& folder, ChildWord& said) {
+    int code = RunCommand(FixArgv(arguments), run.Path(), folder, said, kFixTimeoutMs);
     if (code == 0 && !HoldsMembers(run.Result()) && HoldsMembers(arguments.Archive)) {
         Log("Nothing could be recovered , the archive is left as it was");
         code = 3;
@@ -100,31 +123,54 @@ int FixArchive(const ZipRun& arguments, PrivateRunFolder& run, ChildWord& said) 
     return run.Commit(code);
 }
 
-// One run of zip for one file argument; only a clean run's result is put in place.
-// What the pattern met but zip cannot read as a file is added to `leftOut`.
-int RunZip(const QString& options, const QString& archive, const QString& files, PrivateRunFolder& run,
-           QStringList& leftOut, ChildWord& said) {
+// One run of zip in `folder` for one file argument; only a clean run's result is put
+// in place. What the pattern met but zip cannot read as a file is added to `leftOut`.
+int RunZip(const QString& options, const QString& archive, const QString& folder, const QString& files,
+           PrivateRunFolder& run, QStringList& leftOut, ChildWord& said) {
     const ZipSwitches switches = ParseZipSwitches(options);
     ZipRun arguments{options, archive, QFileInfo::exists(archive), run.Path(), run.Result(), files, {}};
-    if (switches.Fix || switches.FixHarder) return FixArchive(arguments, run, said);
+    if (switches.Fix || switches.FixHarder) return FixArchive(arguments, run, folder, said);
     if (!switches.Delete) {
-        const Expansion found = ExpandPattern(files, switches.Recurse, switches.System);
+        const Expansion found = ExpandPattern(folder, files, switches.Recurse, switches.System);
         // Named in full: a run may go through several folders.
-        for (const QString& name : found.LeftOut) leftOut << QDir::current().absoluteFilePath(name);
+        for (const QString& name : found.LeftOut) leftOut << QDir(folder).absoluteFilePath(name);
         arguments.Names = found.Names;
     }
-    return run.Commit(RunCommand(ZipArgv(arguments), run.Path(), said));
+    return run.Commit(RunCommand(ZipArgv(arguments), run.Path(), folder, said));
+}
+
+// The runs of zip of one call, on the worker: one for the file argument, or one per
+// line of the list file, each line's folder taken from the one before.
+int RunZipCall(const QString& options, const QString& archive, const QString& source, const QString& files,
+               const QString& listFile, PrivateRunFolder& run, QStringList& leftOut, ChildWord& said) {
+    QString folder = ChildFolder(source);
+    if (listFile.isEmpty()) return RunZip(options, archive, folder, files, run, leftOut, said);
+    QFile list(listFile);
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) throw Interrupted{53, "File not found: " + listFile};
+    QTextStream lines(&list);
+    int code = 0;
+    while (!lines.atEnd()) {
+        QString line = lines.readLine().trimmed();
+        if (line.isEmpty()) continue;
+        const qsizetype slash = line.lastIndexOf('/');
+        if (slash >= 0) {
+            const QString to = line.left(slash + 1);
+            folder = ChildFolder(QDir::isAbsolutePath(to) ? to : folder + to);
+            line = line.mid(slash + 1);
+        }
+        code = RunZip(options, archive, folder, line, run, leftOut, said);
+    }
+    return code;
 }
 
 // The end of a call whose program ran: its exit code (with what the program said when
-// it failed), 100, Finished, the folder back. A code without a text of its own reads
+// it failed), 100, Finished. A code without a text of its own reads
 // as a cancel to the host, and stays so.
-bool Complete(CorvZip& control, int code, const QString& initial, const QStringList& lines, const ChildWord& said) {
+bool Complete(CorvZip& control, int code, const QStringList& lines, const ChildWord& said) {
     const bool failed = code != 0 && HasErrorcodeText(code);
     CorvZipInternals::RaiseErrorcode(control, code, failed ? said.join(" ") : QString());
     CorvZipInternals::StopProgress(control, 100);
     emit control.Finished();
-    QDir::setCurrent(initial);
     for (const QString& line : lines) Log(line);
     WriteDebugLog();
     CorvZipInternals::RaiseSystemErrorCode(control, 0, kVerdictNormal);
@@ -137,7 +183,6 @@ bool Refuse(CorvZip& control, const QString& initial, const QString& restoredLin
             const QString& failureLine) {
     Shared().Busy = false;
     CorvZipInternals::StopProgress(control, 0);
-    QDir::setCurrent(initial);
     if (!restoredLine.isEmpty()) {
         Log(restoredLine + initial);
         WriteDebugLog();
@@ -218,34 +263,20 @@ bool CorvZip::ZipCompress(const QString& PathOfTheFilesToCompress, const QString
         const QString archive = QFileInfo(destination.chopped(1) + "/" + DestinationFile).absoluteFilePath();
         Log("Directory used in the compression : " + source);
         WriteDebugLog();
-        // A network destination is handled like a local one: the run folder is beside
-        // the archive there too.
-        PrivateRunFolder run(QFileInfo(archive).absolutePath(), archive);
-        if (run.Path().isEmpty()) throw Interrupted{75, "Path/File access error: " + destination};
-        EnterFolder(source);
         int code = 0;
         QStringList leftOut;
         ChildWord said;
-        if (listFile.isEmpty()) {
-            code = RunZip(Options, archive, FilesToCompress, run, leftOut, said);
-        } else {
-            QFile list(listFile);
-            if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) throw Interrupted{53, "File not found: " + listFile};
-            QTextStream lines(&list);
-            while (!lines.atEnd()) {
-                QString line = lines.readLine().trimmed();
-                if (line.isEmpty()) continue;
-                const qsizetype slash = line.lastIndexOf('/');
-                if (slash >= 0) {
-                    EnterFolder(line.left(slash + 1));
-                    line = line.mid(slash + 1);
-                }
-                code = RunZip(Options, archive, line, run, leftOut, said);
-            }
-        }
+        AsideRunFolder aside;
+        WaitAside([&] {
+            // A network destination is handled like a local one: the run folder is beside
+            // the archive there too.
+            PrivateRunFolder& run = aside.Make(QFileInfo(archive).absolutePath(), archive);
+            if (run.Path().isEmpty()) throw Interrupted{75, "Path/File access error: " + destination};
+            code = RunZipCall(Options, archive, source, FilesToCompress, listFile, run, leftOut, said);
+        });
         if (!leftOut.isEmpty()) emit FilesLeftOut(leftOut);
         if (code == -1) return refuse(22);
-        return Complete(*this, code, initial,
+        return Complete(*this, code,
                         {"Initial Dir restored : " + initial, "Finish of the compression routine " + DebugTime(), ""},
                         said);
     } catch (const Interrupted& failure) {
@@ -302,20 +333,23 @@ bool CorvZip::ZipUncompress(const QString& ZipFileToUncompress, const QString& Z
             emit CreatingDir();
         }
         if (!CorvZipInternals::InstallInfoZip(*this, CORVZIP_ZIP_PROGRAM, CORVZIP_UNZIP_PROGRAM)) return refuse(0);
-        EnterFolder(destination);
-        QString archive = ZipFileToUncompress;
-        // From one network folder to another, unzip reads a private copy in the work folder.
-        std::optional<PrivateRunFolder> staging;
-        if (sourceNetwork && destinationNetwork) {
-            staging.emplace(WorkFolder(), QString());
-            archive = staging->Path() + "/staged.zip";
-            if (staging->Path().isEmpty() || !QFile::copy(ZipFileToUncompress, archive))
-                throw Interrupted{75, "Path/File access error: " + archive};
-        }
+        int code = -1;
         ChildWord said;
-        const int code = RunCommand(UnzipArgv({Options, archive, ZipEntriesToUncompress}), {}, said);
+        AsideRunFolder staging;
+        WaitAside([&] {
+            const QString folder = ChildFolder(destination);
+            QString archive = QFileInfo(ZipFileToUncompress).absoluteFilePath();
+            // From one network folder to another, unzip reads a private copy in the work folder.
+            if (sourceNetwork && destinationNetwork) {
+                const PrivateRunFolder& copy = staging.Make(WorkFolder(), QString());
+                archive = copy.Path() + "/staged.zip";
+                if (copy.Path().isEmpty() || !QFile::copy(ZipFileToUncompress, archive))
+                    throw Interrupted{75, "Path/File access error: " + archive};
+            }
+            code = RunCommand(UnzipArgv({Options, archive, ZipEntriesToUncompress}), {}, folder, said);
+        });
         if (code == -1) return refuse(25);
-        return Complete(*this, code, initial, {"The decompression routine is finished " + DebugTime()}, said);
+        return Complete(*this, code, {"The decompression routine is finished " + DebugTime()}, said);
     } catch (const Interrupted& failure) {
         return Refuse(*this, initial, {}, &failure, "Error in the Decompression routine : ");
     }
@@ -326,10 +360,14 @@ bool CorvZip::GetZipInfo(const QString& ZipFile) {
     Shared().Busy = true;
     Log("Getting information on Zip file  ");
     WriteDebugLog();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    // The archive is read away from the host's thread; its members are raised after.
     ZipWalk walk;
-    const bool walked = QFileInfo(ZipFile).isFile() && WalkZip(ZipFile, [this](const ZipMember& m) {
+    QList<ZipMember> members;
+    bool walked = false;
+    WaitAside([&] {
+        walked = QFileInfo(ZipFile).isFile() && WalkZip(ZipFile, [&members](const ZipMember& m) { members << m; }, walk);
+    });
+    for (const ZipMember& m : members) {
         auto clamp = [](int64_t v) { return static_cast<int>(std::min<int64_t>(v, INT32_MAX)); };
         QString name = m.Name, crc = CrcHex(m.Crc);
         int day = m.Day, month = m.Month, year = m.Year, hour = m.Hour, minute = m.Minute, second = m.Second;
@@ -338,7 +376,7 @@ bool CorvZip::GetZipInfo(const QString& ZipFile) {
         int ratio = m.Ratio, type = m.CompressionType;
         emit ZipFileInformation(name, day, month, year, hour, minute, second, crc, signature, version, compressed,
                                 uncompressed, ratio, type);
-    }, walk);
+    }
     if (!walked) {
         Log("The Zip file dont exist");
         WriteDebugLog();

@@ -6,7 +6,6 @@
 #include "stamina.h"
 #include "window_utils.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,7 +27,6 @@ LogsTab::LogsTab(shell::TabHost& window) : window_(window), context_(window.Cont
         const QString file = CurrentFile();
         if (file.isEmpty()) return;
         window_.Shell().MoveToTrash(file, window_.Widget());
-        QCoreApplication::processEvents();
         if (!QFileInfo::exists(file)) DropGridRow(*MSFlexGrid2, MSFlexGrid2->currentIndex().row() + 1);
     });
     cmdLoadHistory = shell::MakeButton(this, "Refresh", "cmdLoadHistory", "Refresh the history file(s)", [this] { Refresh(); });

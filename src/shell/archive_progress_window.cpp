@@ -4,7 +4,6 @@
 #include "piece_progress_window.h"
 #include "window_utils.h"
 
-#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace shell {
@@ -26,8 +25,6 @@ frmAVI2::frmAVI2(const QString& startupFolder, std::function<void()> cancel, QWi
     lblLine3 = value("lblLine3");
     cmdCancel = MakeButton(this, " &Cancel", "cmdCancel", "Cancel Operation", [this] {
         if (cancel_) cancel_();
-        QCoreApplication::processEvents();
-        repaint();
     });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(picAnimation);

@@ -23,7 +23,7 @@ protected:
         oldTemp_ = qgetenv("TMPDIR");
         QDir().mkpath(Temp());
         qputenv("TMPDIR", Temp().toLocal8Bit());
-        corvzip::Shared() = corvzip::RunState{};
+        ResetShared();
         corvzip::Shared().DebugFolder = QString::fromStdString(dir.Path());
         control = std::make_unique<CorvZip>();
         QObject::connect(control.get(), &CorvZip::Errorcode,
@@ -33,9 +33,23 @@ protected:
         // No closing message box: the test that wants it ends the control itself.
         corvzip::Shared().DebugMode = false;
         control.reset();
-        corvzip::Shared() = corvzip::RunState{};
+        ResetShared();
         if (hadTemp_) qputenv("TMPDIR", oldTemp_);
         else qunsetenv("TMPDIR");
+    }
+    // Every test starts from the state of a process that never ran anything.
+    static void ResetShared() {
+        corvzip::RunState& state = corvzip::Shared();
+        const corvzip::RunState fresh;
+        state.Busy = fresh.Busy;
+        state.Paused = fresh.Paused.load();
+        state.CancelRequested = fresh.CancelRequested.load();
+        state.Child = fresh.Child.load();
+        state.Run = fresh.Run.load();
+        state.ProcessorUsage = fresh.ProcessorUsage.load();
+        state.DebugMode = fresh.DebugMode;
+        state.DebugBuffer = fresh.DebugBuffer;
+        state.DebugFolder = fresh.DebugFolder;
     }
     QString Temp() const { return QString::fromStdString(dir / "tmp"); }
 

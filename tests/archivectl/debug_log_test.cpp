@@ -136,7 +136,7 @@ TEST_F(DebugLogInStateFolder, MarkerAndLogInTheUsersStateFolder) {
                           Case{"", home / ".local/state/vantrel"},
                           Case{"ABS", home / "elsewhere/vantrel"}}) {
         SCOPED_TRACE(c.StateHome ? c.StateHome : "(unset)");
-        corvzip::Shared() = corvzip::RunState{};
+        ResetShared();
         corvzip::Shared().DebugFolder = QString::fromStdString(dir.Path());   // the library's folder
         if (!c.StateHome) qunsetenv("XDG_STATE_HOME");
         else qputenv("XDG_STATE_HOME", std::string(c.StateHome) == "ABS" ? QByteArray::fromStdString(home / "elsewhere")

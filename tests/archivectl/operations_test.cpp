@@ -162,6 +162,33 @@ TEST_F(Operations, ListFileLinesRunInTheirFolders) {
     EXPECT_EQ(QDir::currentPath(), startFolder);
 }
 
+// Other code of the host runs while zip and unzip run, and resolves relative paths:
+// the children get their own working folder, the process's stays where it was.
+TEST_F(Operations, TheProcesssCurrentFolderNeverMoves) {
+    testing_support::WriteFile(dir / "src/list.txt", "sub/c.txt\n../a.txt\n");
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (Shared().Child > 0) seen << QDir::currentPath();
+    });
+    watch.start(1);
+    QDir().mkpath(Q(dir / "out"));
+    ASSERT_TRUE(Compress("?list.txt", "-6"));
+    // A relative line runs where the line before it left off.
+    EXPECT_EQ(Listed(dir / "out/t.zip"), (QStringList{"a.txt", "c.txt"}));
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.Path())));
+    // A relative archive is the one the host named, not one below the destination.
+    Events.clear();
+    EXPECT_TRUE(control->ZipUncompress("out/t.zip", "", Q(dir / "x"), ""));
+    EXPECT_TRUE(Events.contains("Errorcode 0")) << Events.join("|").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Q(dir / "x/c.txt")));
+    ASSERT_TRUE(QDir::setCurrent(startFolder));
+    EXPECT_FALSE(seen.isEmpty()) << "the host's timer ran while the children ran";
+    seen.removeAll(startFolder);
+    seen.removeAll(QString::fromStdString(dir.Path()));
+    EXPECT_EQ(seen, QStringList{});
+}
+
 TEST_F(Operations, DeleteAMember) {
     ASSERT_TRUE(Compress("*.txt", "-6"));
     Events.clear();
