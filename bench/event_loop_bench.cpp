@@ -73,7 +73,8 @@ int main(int argc, char* argv[]) {
     work.Set("Settings/PathM", pieces + "/");
     work.Set("Settings/OutputM", out + "/");
     QApplication app(argc, argv);
-    const bench::RunFiles files{pieces + "/big.bin", pieces + "/big.001", out, pieces + "/secret.bin"};
+    const bench::RunFiles files{pieces + "/big.bin", pieces + "/big.001", out, pieces + "/secret.bin",
+                                out + "/big.zip"};
     bench::WriteRandomFile(files.Source.toStdString(), mib);
     bench::WriteRandomFile(files.Secret.toStdString(), std::min(mib, 400));
     auto window = bench::OpenWindow();
@@ -94,6 +95,7 @@ int main(int argc, char* argv[]) {
                 bench::LoopWatch::kTickMs);
     std::printf("%d busy loops run beside the window\n", hogs);
     const ProcessorHogs hogging(hogs);
+    const bench::ModalAnswers answers;
     bench::LoopWatch watch(w);
     std::map<std::string, qint64> worst;
     bool allDone = true;

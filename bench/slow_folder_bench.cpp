@@ -1,7 +1,7 @@
 // The window on a slow folder (a throttled FUSE mount of our own, standing in for a USB
 // stick or a network folder): a split of a large file into it, a merge out of it, a
-// compare and an encryption of a file in it, through the real tabs on the offscreen
-// platform. For each: the longest pause of the window's event loop, and, in a second
+// compare, an encryption of a file in it and a zip into it, through the real tabs on
+// the offscreen platform. For each: the longest pause of the window's event loop, and, in a second
 // run cancelled in its progress window a moment (150 ms) after its start, the time from
 // Cancel to the run's end.
 //
@@ -76,10 +76,11 @@ private:
     pid_t pid_ = -1;
 };
 
-// Clicks Cancel of the progress window on screen; false when none shows.
+// Clicks Cancel of the progress window on screen (a piece run's or an archive run's);
+// false when none shows.
 bool CancelShownRun() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "frmAVI" && w->isVisible()) {
+        if ((w->objectName() == "frmAVI" || w->objectName() == "frmAVI2") && w->isVisible()) {
             w->findChild<QPushButton*>("cmdCancel")->click();
             return true;
         }
@@ -104,7 +105,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     // Written beside the throttle: only the runs' own writes are slowed.
-    const bench::RunFiles files{slow + "/big.bin", slow + "/big.001", out, slow + "/secret.bin"};
+    const bench::RunFiles files{slow + "/big.bin", slow + "/big.001", out, slow + "/secret.bin", slow + "/big.zip"};
     bench::WriteRandomFile((work / "slow-backing/big.bin").toStdString(), mib);
     bench::WriteRandomFile((work / "slow-backing/secret.bin").toStdString(), std::max(1, mib / 4));
     work.Set("Settings/PathM", slow + "/");
@@ -118,6 +119,7 @@ int main(int argc, char* argv[]) {
     std::printf("event loop watched by a %d ms timer; a cancelled run is cancelled %d ms after its start\n\n",
                 bench::LoopWatch::kTickMs, kCancelAfterMs);
     bench::LoopWatch watch(w);
+    const bench::ModalAnswers answers;
     struct Result {
         double Seconds = 0;
         bool Done = false;

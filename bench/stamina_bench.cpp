@@ -33,7 +33,14 @@ std::pair<double, double> Race(const bench::Contest& c) { return bench::Race(c, 
 
 void Check(bool ok, const char* what) {
     if (!ok) {
-        std::fprintf(stderr, "bench: %s failed: %s\n", what, stamina::ErrorText(stamina::LastErrorCode()).c_str());
+        std::fprintf(stderr, "bench: %s failed\n", what);
+        std::exit(1);
+    }
+}
+
+void Check(const stamina::Failure& failed, const char* what) {
+    if (failed.Failed()) {
+        std::fprintf(stderr, "bench: %s failed: %s\n", what, stamina::FailureText(failed).c_str());
         std::exit(1);
     }
 }
@@ -87,15 +94,15 @@ int main(int argc, char* argv[]) {
         fs::remove_all(p);
         fs::create_directories(p);
     };
-    const auto crcTimes = Race({.Ours = [&] { Check(stamina::DxFileCRC32(file) >= 0, "crc"); },
+    const auto crcTimes = Race({.Ours = [&] { Check(stamina::DxFileCRC32(file).Why, "crc"); },
                                 .Theirs = [&] { Check(Run({"cat", file}, "/dev/null") == 0, "cat"); },
                                 .BeforeOurs = [&] { Touch(file); }});
     Report("CRC-32 of the file", crcTimes, "cat file > /dev/null", 1.3);
 
-    const int n = stamina::CountSplitPieces(kPieceSize, file);
+    const int n = stamina::CountSplitPieces(kPieceSize, file).Value;
     auto splitOurs = [&] {
         for (int i = 1; i <= n; ++i)
-            Check(stamina::WriteSplitPiece(nullptr, kPieceSize, i, file, (ourPieces / "original").string()) == 0,
+            Check(stamina::WriteSplitPiece(nullptr, kPieceSize, i, file, (ourPieces / "original").string()),
                   "split");
     };
     auto splitTheirs = [&] {
@@ -105,7 +112,7 @@ int main(int argc, char* argv[]) {
     // header shows it); the second line also counts that pass.
     Report("split, file CRC known",
            Race({.Ours = splitOurs, .Theirs = splitTheirs,
-                 .BeforeOurs = [&] { fresh(ourPieces); TouchAndSettle(file); Check(stamina::DxFileCRC32(file) >= 0, "crc"); },
+                 .BeforeOurs = [&] { fresh(ourPieces); TouchAndSettle(file); Check(stamina::DxFileCRC32(file).Why, "crc"); },
                  .BeforeTheirs = [&] { fresh(theirPieces); }}),
            "split -b 64M", 1.15);
     const auto computed = Race({.Ours = splitOurs, .Theirs = splitTheirs,
@@ -120,7 +127,7 @@ int main(int argc, char* argv[]) {
     const std::string joined = (work / "joined").string();
     auto joinOurs = [&] {
         for (int i = 1; i <= n; ++i)
-            Check(stamina::MergePiece(nullptr, false, i, joined, (ourPieces / "original").string()) == 0, "join");
+            Check(stamina::MergePiece(nullptr, false, i, joined, (ourPieces / "original").string()), "join");
     };
     auto joinTheirs = [&] { Check(Run(catArgs, joined) == 0, "cat pieces"); };
     auto noTarget = [&] { fs::remove(joined); };
@@ -139,23 +146,23 @@ int main(int argc, char* argv[]) {
 
     const std::string needle = "vantrel benchmark needle";   // never in the random text
     Report("find text (absent)",
-           Race({.Ours = [&] { Check(stamina::FindTextInFile(file, needle, 1, false) == 0, "find"); },
+           Race({.Ours = [&] { Check(stamina::FindTextInFile(file, needle, 1, false).Value == 0, "find"); },
                  .Theirs = [&] { Run({"grep", "-c", "-F", needle, file}, "/dev/null"); }}),
            "grep -c -F", 1.5);
     Report("find text ignoring case",
-           Race({.Ours = [&] { Check(stamina::FindTextInFile(file, needle, 1, true) == 0, "find"); },
+           Race({.Ours = [&] { Check(stamina::FindTextInFile(file, needle, 1, true).Value == 0, "find"); },
                  .Theirs = [&] { Run({"grep", "-c", "-F", "-i", needle, file}, "/dev/null"); }}),
            "grep -c -F -i", 0);
     // Letters outside ASCII take the folding decoder instead of the byte search.
     const std::string wide = "gr\u00fcsse aus vantrel";
     Report("  text with umlauts",
-           Race({.Ours = [&] { Check(stamina::FindTextInFile(file, wide, 1, true) == 0, "find"); },
+           Race({.Ours = [&] { Check(stamina::FindTextInFile(file, wide, 1, true).Value == 0, "find"); },
                  .Theirs = [&] { Run({"env", "LC_ALL=C.UTF-8", "grep", "-c", "-F", "-i", wide, file}, "/dev/null"); }}),
            "grep -c -F -i (UTF-8)", 0);
 
     const std::string copy = (work / "crypt.txt").string(), sealed = (work / "sealed").string();
     Report("encrypt in place",
-           Race({.Ours = [&] { Check(!stamina::CryptFile(copy, "password").Failed(), "encrypt"); },
+           Race({.Ours = [&] { Check(stamina::CryptFile(copy, "password"), "encrypt"); },
                  .Theirs = [&] {
                      Check(Run({"openssl", "enc", "-chacha20", "-pbkdf2", "-pass", "pass:password", "-in", file,
                                   "-out", sealed},

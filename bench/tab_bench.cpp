@@ -2,12 +2,14 @@
 
 #include "crypt_file.h"
 #include "tab_pages.h"
+#include "zip_plan.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -131,6 +133,18 @@ QStringList FilesIn(const QString& folder) {
     return files;
 }
 
+ModalAnswers::ModalAnswers() {
+    QObject::connect(&poll_, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        const char* answer = modal->objectName() == "frmOverlay" ? "cmdContinue"
+                             : modal->objectName() == "frmHistory" ? "cmdOK"
+                                                                   : nullptr;
+        if (auto* button = answer ? modal->findChild<QPushButton*>(answer) : nullptr) button->click();
+    });
+    poll_.start(5);
+}
+
 std::vector<TabRun> TabRuns(shell::frmVantrel& window, const RunFiles& files, qint64 pieceSize) {
     shell::frmVantrel* w = &window;
     const auto status = [w] { return w->findChild<QLabel*>("Lab11")->text(); };
@@ -164,9 +178,20 @@ std::vector<TabRun> TabRuns(shell::frmVantrel& window, const RunFiles& files, qi
          [=] {
              box("txtEncryptFile")->setText(files.Secret);
              for (const char* name : {"txtPassword", "txtPassword2"}) box(name)->setText("bench password");
-             *sealed = stamina::IsEncryptedFile(files.Secret.toStdString());
+             *sealed = stamina::IsEncryptedFile(files.Secret.toStdString()).Value;
          },
-         "cmdEncrypt", [=] { return stamina::IsEncryptedFile(files.Secret.toStdString()) == 1 - *sealed; }},
+         "cmdEncrypt", [=] { return stamina::IsEncryptedFile(files.Secret.toStdString()).Value == 1 - *sealed; }},
+        {"zip", shell::frmVantrel::Zip,
+         [=] {
+             QFile::remove(files.Archive);
+             box("txtZipPath")->setText(QFileInfo(files.Archive).path());
+             box("txtZipName")->setText(QFileInfo(files.Archive).fileName());
+             box("txtZipFilePattern")->setText(QFileInfo(files.Source).fileName());
+             auto* entries = w->findChild<QListWidget*>("lstFilesZipFolder");
+             entries->clear();
+             entries->addItem(archive::FolderEntry(folder, false));
+         },
+         "cmdStartZip", [=] { return w->findChild<QLabel*>("SSPanel2")->text() == "0. Normal end"; }},
     };
 }
 

@@ -86,12 +86,24 @@ struct TabRun {
     std::function<bool()> Done;
 };
 // The files the runs work on: a source with its pieces beside it, the folder the merge
-// writes into, and a file the Encrypt tab encrypts and decrypts in turn.
+// writes into, a file the Encrypt tab encrypts and decrypts in turn, and the archive
+// the Zip tab makes of the source.
 struct RunFiles {
-    QString Source, First, Out, Secret;
+    QString Source, First, Out, Secret, Archive;
 };
 // The split of the source into pieces of `pieceSize` (the other files beside it
-// removed first), the merge of its pieces, the compare of both and the Encrypt tab.
+// removed first), the merge of its pieces, the compare of both, the Encrypt tab and
+// the Zip tab.
 std::vector<TabRun> TabRuns(shell::frmVantrel& window, const RunFiles& files, qint64 pieceSize);
+
+// Answers the windows a run opens and waits on, for as long as it lives: the summary
+// goes on, the history notes are left empty.
+class ModalAnswers {
+public:
+    ModalAnswers();
+
+private:
+    QTimer poll_;
+};
 
 }  // namespace bench

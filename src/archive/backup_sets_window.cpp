@@ -76,7 +76,7 @@ void frmBackupSet::ListSets() {
     if (names.size() > kMaxSets) names = names.mid(0, kMaxSets);
     for (const QString& name : names) {
         stamina::FileEntry entry;
-        if (stamina::DxFileInfo((folder_ + name).toStdString(), entry) != 0) continue;
+        if (stamina::DxFileInfo((folder_ + name).toStdString(), entry).Failed()) continue;
         const QStringList lines = ReadBackupSet(folder_ + name);
         const QString notes = BackupSetNotes(lines.value(0));
         MSFlexGrid1->AddItem(QString::fromStdString(entry.Name) + "\t" +

@@ -15,7 +15,7 @@ bool ResolveArchive(const QString& archive, shell::Dialogs& dialogs, QString& fo
     name = info.DisplayName();
     if (stamina::FileExists((folder + name).toStdString())) return true;
     stamina::FileEntry entry;
-    if (stamina::DxFileInfo(archive.toStdString(), entry) == 0) {
+    if (!stamina::DxFileInfo(archive.toStdString(), entry).Failed()) {
         name = QString::fromStdString(entry.Name);
         if (stamina::FileExists((folder + name).toStdString())) return true;
     }

@@ -129,7 +129,7 @@ void UnzipTab::StartUnzip(bool literal) {
     if (window_.Windows().AskSummary(summary) != "y") return;
 
     stamina::FileEntry entry;
-    const QString name = stamina::DxFileInfo(archive.toStdString(), entry) == 0 ? QString::fromStdString(entry.Name)
+    const QString name = !stamina::DxFileInfo(archive.toStdString(), entry).Failed() ? QString::fromStdString(entry.Name)
                                                                                  : QString();
     ShowArchiveResult("Uncompressing: " + name);
     CorvZip& control = window_.CorvZip1();

@@ -80,12 +80,7 @@ int StatSourceFile(const std::string& file, struct stat& st) {
     return kDone;
 }
 
-std::string EngineReason() {
-    const int code = stamina::LastErrorCode();
-    std::string reason = stamina::ErrorText(code);
-    const std::string file = stamina::LastErrorFile();
-    return file.empty() ? reason : file + ": " + reason;
-}
+int Fail(const stamina::Failure& failure) { return Fail(stamina::FailureText(failure)); }
 
 int Run(int argc, char** argv) {
     CLI::App app{"Vantrel: cut large files into numbered pieces, join them and prove the result with CRC-32.",

@@ -2,6 +2,8 @@
 // all commands, and how a command adds itself to the parser.
 #pragma once
 
+#include "stamina.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,8 +53,8 @@ int Fail(const std::string& reason);
 // Looks up the file a command cuts into pieces: kDone with its status in `st`, else
 // the failure (missing, a folder, not a regular file) reported as Fail does.
 int StatSourceFile(const std::string& file, struct stat& st);
-// The engine's last error as a reason: its text, and the file it concerns when it
-// names one ("movie.003: the piece is damaged").
-std::string EngineReason();
+// Fails with the engine's failure as the reason: its text, and the file it concerns
+// when it names one ("movie.003: the piece is damaged").
+int Fail(const stamina::Failure& failure);
 
 }  // namespace cli

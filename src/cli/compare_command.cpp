@@ -79,18 +79,17 @@ int Tell(const CompareOptions& options, uint32_t original, uint32_t rebuilt) {
     return equal ? kDone : kFailed;
 }
 
-// The CRC-32 of `path`, its bytes counted on the progress line from `before`; -1 when
-// it could not be read.
-int64_t Sum(const std::string& path, ProgressLine& progress, int64_t before) {
+// The CRC-32 of `path`, its bytes counted on the progress line from `before`.
+stamina::Result<int64_t> Sum(const std::string& path, ProgressLine& progress, int64_t before) {
     return stamina::DxFileCRC32(
         path, [&progress, before](int64_t done, int64_t) { return progress.Update(before + done) ? 0 : 1; });
 }
 
 // FILE's CRC-32: kDone, or the failure.
 int SumOriginal(const CompareOptions& options, ProgressLine& progress, int64_t before, uint32_t& crc) {
-    const int64_t sum = Sum(options.File, progress, before);
-    if (sum < 0) return Fail(options.File + ": " + stamina::ErrorText(stamina::LastErrorCode()));
-    crc = static_cast<uint32_t>(sum);
+    const stamina::Result<int64_t> sum = Sum(options.File, progress, before);
+    if (sum.Failed()) return Fail(options.File + ": " + stamina::ErrorText(sum.Why.Code));
+    crc = static_cast<uint32_t>(sum.Value);
     return kDone;
 }
 
@@ -103,7 +102,9 @@ int ComparePlain(const CompareOptions& options, const Common& common) {
         return Fail(options.File + ": " + stamina::ErrorText(stamina::kFileNotFound));
     ProgressLine progress("compare", set.Size + SizeOf(options.File), common.Quiet);
     stamina::PlainCheck check;
-    if (stamina::CheckPlainSet(BytesProgress(progress, 0, set.Size), set, {}, check) != 0) return Fail(EngineReason());
+    if (stamina::Failure failed = stamina::CheckPlainSet(BytesProgress(progress, 0, set.Size), set, {}, check);
+        failed.Failed())
+        return Fail(failed);
     uint32_t original = 0;
     if (int failed = SumOriginal(options, progress, set.Size, original); failed != kDone) return failed;
     progress.Finish();
@@ -113,7 +114,7 @@ int ComparePlain(const CompareOptions& options, const Common& common) {
 int RunCompare(const CompareOptions& options, const Common& common) {
     if (IsPlainSetPiece(options.Piece)) return ComparePlain(options, common);
     PieceSet set;
-    if (ReadPieceSet(options.Piece, set) != 0) return Fail(EngineReason());
+    if (stamina::Failure failed = ReadPieceSet(options.Piece, set); failed.Failed()) return Fail(failed);
     if (!stamina::FileExists(options.File))
         return Fail(options.File + ": " + stamina::ErrorText(stamina::kFileNotFound));
     ScratchFolder scratch;
@@ -122,13 +123,14 @@ int RunCompare(const CompareOptions& options, const Common& common) {
 
     const int64_t joinWork = JoinWork(set), originalSize = SizeOf(options.File);
     ProgressLine progress("compare", joinWork + originalSize + joinWork / 2, common.Quiet);
-    if (JoinPieces(set, scratch.File(), false, progress, 0) != 0) return Fail(EngineReason());
+    if (stamina::Failure failed = JoinPieces(set, scratch.File(), false, progress, 0); failed.Failed())
+        return Fail(failed);
     uint32_t original = 0;
     if (int failed = SumOriginal(options, progress, joinWork, original); failed != kDone) return failed;
-    const int64_t rebuilt = Sum(scratch.File(), progress, joinWork + originalSize);
-    if (rebuilt < 0) return Fail(EngineReason());
+    const stamina::Result<int64_t> rebuilt = Sum(scratch.File(), progress, joinWork + originalSize);
+    if (rebuilt.Failed()) return Fail(rebuilt.Why);
     progress.Finish();
-    return Tell(options, original, static_cast<uint32_t>(rebuilt));
+    return Tell(options, original, static_cast<uint32_t>(rebuilt.Value));
 }
 
 }  // namespace

@@ -45,19 +45,20 @@ int RunCrc(const CrcOptions& options, const Common& common) {
     int result = kDone;
     JsonArray files;
     for (const std::string& file : options.Files) {
-        const int64_t crc = stamina::DxFileCRC32(file, [&](int64_t done, int64_t) {
+        const stamina::Result<int64_t> crc = stamina::DxFileCRC32(file, [&](int64_t done, int64_t) {
             return progress.Update(before + done) ? 0 : 1;
         });
-        if (crc < 0) {
-            result = Fail(file + ": " + stamina::ErrorText(stamina::LastErrorCode()));
+        if (crc.Failed()) {
+            const std::string reason = stamina::ErrorText(crc.Why.Code);
+            result = Fail(file + ": " + reason);
             if (result == kCancelled) return result;
-            if (options.Json) files.Add(JsonObject().Field("name", file).Field("error", stamina::ErrorText(stamina::LastErrorCode())).Text());
+            if (options.Json) files.Add(JsonObject().Field("name", file).Field("error", reason).Text());
             continue;
         }
         struct stat st {};
         const int64_t size = ::stat(file.c_str(), &st) == 0 ? st.st_size : 0;
         before += size;
-        const auto value = static_cast<uint32_t>(crc);
+        const auto value = static_cast<uint32_t>(crc.Value);
         if (options.Json)
             files.Add(JsonObject().Field("name", file).Field("size", size).Field("crc32", CrcText(value, true)).Text());
         else

@@ -65,8 +65,9 @@ int GetPassword(const CryptOptions& options, bool encrypting, Password& password
 int RunCrypt(const CryptOptions& options, const Common& common, stamina::CryptDirection direction) {
     const bool encrypting = direction == stamina::CryptDirection::Encrypt;
     // Refused before a password is asked for in vain.
-    const int encrypted = stamina::IsEncryptedFile(options.File);
-    if (encrypted < 0) return Fail(Reason(options.File, stamina::LastErrorCode()));
+    const stamina::Result<int> marked = stamina::IsEncryptedFile(options.File);
+    if (marked.Failed()) return Fail(Reason(options.File, marked.Why.Code));
+    const int encrypted = marked.Value;
     if (encrypting && encrypted == 1) return Fail(Reason(options.File, stamina::kAlreadyEncrypted));
     if (!encrypting && encrypted == 0) return Fail(Reason(options.File, stamina::kNotEncrypted));
 

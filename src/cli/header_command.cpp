@@ -55,8 +55,8 @@ void PrintText(const stamina::PieceInfo& info) {
 
 int RunHeader(const HeaderOptions& options) {
     stamina::PieceInfo info;
-    if (stamina::ReadPieceInfo(options.Piece, info) != 0)
-        return Fail("not a piece: " + options.Piece + ": " + stamina::ErrorText(stamina::LastErrorCode()));
+    if (stamina::Failure failed = stamina::ReadPieceInfo(options.Piece, info); failed.Failed())
+        return Fail("not a piece: " + options.Piece + ": " + stamina::ErrorText(failed.Code));
     if (options.Json) PrintJson(info);
     else PrintText(info);
     std::cout.flush();

@@ -73,9 +73,9 @@ int JoinWithRecovery(const JoinOptions& options, const Common& common) {
     if (!plan.Repairable()) return RefuseNotRepairable(plan);
     ProgressLine progress("join", plan.Set.OriginalSize, common.Quiet);
     std::vector<int> rebuilt;
-    if (stamina::JoinWithRepair(BytesProgress(progress, 0, plan.Set.OriginalSize), options.KeepDate, plan, target,
-                                rebuilt) != 0)
-        return stamina::LastErrorCode() == stamina::kNotRepairable ? RefuseNotRepairable(plan) : Fail(EngineReason());
+    const stamina::Failure failed = stamina::JoinWithRepair(BytesProgress(progress, 0, plan.Set.OriginalSize),
+                                                            options.KeepDate, plan, target, rebuilt);
+    if (failed.Failed()) return failed == stamina::kNotRepairable ? RefuseNotRepairable(plan) : Fail(failed);
     progress.Finish();
     if (!rebuilt.empty())
         std::fprintf(stderr, "vantrel: rebuilt from the recovery pieces: %s\n", PieceNames(plan, rebuilt).c_str());
@@ -97,8 +97,9 @@ int JoinPlain(const JoinOptions& options, const Common& common) {
     const int64_t work = 2 * set.Size;
     ProgressLine progress("join", work, common.Quiet);
     stamina::PlainCheck check;
-    if (stamina::JoinPlainSet(BytesProgress(progress, 0, work), set, sides, target, check) != 0)
-        return FailPlain(sides, check);
+    if (stamina::Failure failed = stamina::JoinPlainSet(BytesProgress(progress, 0, work), set, sides, target, check);
+        failed.Failed())
+        return FailPlain(failed, sides, check);
     progress.Finish();
     TellVerdict(sides, check);
     PrintJoined(target, set.Count(), check.Crc);
@@ -109,11 +110,12 @@ int RunJoin(const JoinOptions& options, const Common& common) {
     if (UsesRecoveryPieces(options.Piece)) return JoinWithRecovery(options, common);
     if (IsPlainSetPiece(options.Piece)) return JoinPlain(options, common);
     PieceSet set;
-    if (ReadPieceSet(options.Piece, set) != 0) return Fail(EngineReason());
+    if (stamina::Failure failed = ReadPieceSet(options.Piece, set); failed.Failed()) return Fail(failed);
     std::string target;
     if (int refused = ChooseTarget(options, stamina::TargetNameOf(set.Header), target); refused != kDone) return refused;
     ProgressLine progress("join", JoinWork(set), common.Quiet);
-    if (JoinPieces(set, target, options.KeepDate, progress, 0) != 0) return Fail(EngineReason());
+    if (stamina::Failure failed = JoinPieces(set, target, options.KeepDate, progress, 0); failed.Failed())
+        return Fail(failed);
     progress.Finish();
     PrintJoined(target, set.Count, static_cast<uint32_t>(set.Crc));
     return kDone;

@@ -18,15 +18,16 @@ std::string PiecePath(const PieceSet& set, int piece) { return set.Base + stamin
 
 }  // namespace
 
-int ReadPieceSet(const std::string& piece, PieceSet& set) {
-    if (stamina::DxSplitHeader(piece, set.Header) != 0) return -1;
+stamina::Failure ReadPieceSet(const std::string& piece, PieceSet& set) {
+    if (stamina::Failure failed = stamina::DxSplitHeader(piece, set.Header); failed.Failed()) return failed;
     // Only a dot in the name itself starts the extension.
     const size_t slash = piece.rfind('/');
     const size_t dot = piece.rfind('.');
     set.Base = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? piece : piece.substr(0, dot);
     set.Count = set.Header.PieceCount;
-    set.Crc = stamina::SetCrc32(piece);
-    return set.Crc < 0 ? -1 : 0;
+    const stamina::Result<int64_t> crc = stamina::SetCrc32(piece);
+    set.Crc = crc.Value;
+    return crc.Why;
 }
 
 int64_t JoinWork(const PieceSet& set) {
@@ -36,20 +37,22 @@ int64_t JoinWork(const PieceSet& set) {
     return 2 * total;
 }
 
-int JoinPieces(const PieceSet& set, const std::string& target, bool keepDate, ProgressLine& progress,
-               int64_t before) {
+stamina::Failure JoinPieces(const PieceSet& set, const std::string& target, bool keepDate, ProgressLine& progress,
+                            int64_t before) {
     int64_t original = 0;
     for (int piece = 1; piece <= set.Count; ++piece) original += PieceData(PiecePath(set, piece));
     for (int piece = 1; piece <= set.Count; ++piece) {
         const int64_t data = PieceData(PiecePath(set, piece));
         const int64_t step = data + (piece == set.Count ? original : 0);
-        if (stamina::MergePiece(StepProgress(progress, before, step), keepDate, piece, target, set.Base) != 0) {
+        const stamina::Failure failed =
+            stamina::MergePiece(StepProgress(progress, before, step), keepDate, piece, target, set.Base);
+        if (failed.Failed()) {
             stamina::AbandonMerge(target);
-            return -1;
+            return failed;
         }
         before += step;
     }
-    return 0;
+    return {};
 }
 
 std::string PieceLine(const std::string& path) {

@@ -16,16 +16,15 @@ struct PieceSet {
     stamina::SplitHeader Header{};
     int64_t Crc = 0;         // of the whole original
 };
-// 0, or -1 with the engine's error when `piece` is no valid piece.
-int ReadPieceSet(const std::string& piece, PieceSet& set);
+// Why `piece` is no valid piece, if it is not.
+stamina::Failure ReadPieceSet(const std::string& piece, PieceSet& set);
 
 // The bytes the join of a set counts on its progress line.
 int64_t JoinWork(const PieceSet& set);
 // Pieces 1 to Count joined into `target` one after the other, progress counted on
-// from `before`. 0; or -1 with the engine's error, the join abandoned and the target
-// as it was.
-int JoinPieces(const PieceSet& set, const std::string& target, bool keepDate, ProgressLine& progress,
-               int64_t before);
+// from `before`. On failure the join is abandoned and the target stays as it was.
+stamina::Failure JoinPieces(const PieceSet& set, const std::string& target, bool keepDate, ProgressLine& progress,
+                            int64_t before);
 
 // "dir/movie.001  1048576 bytes": a line for a file a command wrote.
 std::string PieceLine(const std::string& path);

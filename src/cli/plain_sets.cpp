@@ -11,12 +11,13 @@ bool IsPlainSetPiece(const std::string& piece) {
     // A lone file named like a piece, or a set of ours whose first header is damaged,
     // is no plain set; the commands say so as they always did.
     stamina::PlainSet set;
-    return stamina::FindPlainSet(piece, set) == 0 || stamina::LastErrorCode() != stamina::kNotAPieceSet;
+    return stamina::FindPlainSet(piece, set) != stamina::kNotAPieceSet;
 }
 
 int OpenPlainSet(const std::string& piece, stamina::PlainSet& set, std::vector<stamina::SideFile>* sides) {
-    if (stamina::FindPlainSet(piece, set) != 0) return Fail(EngineReason());
-    if (sides && stamina::FindSideFiles(set, *sides) != 0) return Fail(EngineReason());
+    if (stamina::Failure failed = stamina::FindPlainSet(piece, set); failed.Failed()) return Fail(failed);
+    if (!sides) return kDone;
+    if (stamina::Failure failed = stamina::FindSideFiles(set, *sides); failed.Failed()) return Fail(failed);
     return kDone;
 }
 
@@ -29,9 +30,10 @@ std::string MismatchText(const std::vector<stamina::SideFile>& sides, const stam
     return check.Checked() && !check.AllMatch() ? stamina::SideFileVerdict(sides, check) : std::string();
 }
 
-int FailPlain(const std::vector<stamina::SideFile>& sides, const stamina::PlainCheck& check) {
+int FailPlain(const stamina::Failure& failure, const std::vector<stamina::SideFile>& sides,
+              const stamina::PlainCheck& check) {
     const std::string mismatch = MismatchText(sides, check);
-    return Fail(stamina::LastErrorCode() == stamina::kChecksumMismatch && !mismatch.empty() ? mismatch : EngineReason());
+    return Fail(failure == stamina::kChecksumMismatch && !mismatch.empty() ? mismatch : stamina::FailureText(failure));
 }
 
 }  // namespace cli

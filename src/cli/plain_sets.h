@@ -30,6 +30,7 @@ std::string MismatchText(const std::vector<stamina::SideFile>& sides, const stam
 // A failed read or join of the set reported as Fail does: a line that does not match
 // in the verdict's words, naming the piece and the checksum file; else the engine's
 // reason.
-int FailPlain(const std::vector<stamina::SideFile>& sides, const stamina::PlainCheck& check);
+int FailPlain(const stamina::Failure& failure, const std::vector<stamina::SideFile>& sides,
+              const stamina::PlainCheck& check);
 
 }  // namespace cli

@@ -53,7 +53,8 @@ int RunQuickSplit(const QuickOptions& options, const Common& common) {
                     " pieces at this size: Max file splits is 999");
     std::string folder = options.Folder.empty() ? FolderOf(options.File) : options.Folder;
     if (folder.back() != '/') folder += '/';
-    if (stamina::MakePath(folder) != 0) return Fail(folder + ": " + stamina::ErrorText(stamina::LastErrorCode()));
+    if (stamina::Failure failed = stamina::MakePath(folder); failed.Failed())
+        return Fail(folder + ": " + stamina::ErrorText(failed.Code));
 
     const stamina::QuickOutputs outputs = stamina::PlanQuickOutputs(options.File, folder, options.PieceSize);
     if (outputs.SourceAmongPieces)
@@ -66,9 +67,11 @@ int RunQuickSplit(const QuickOptions& options, const Common& common) {
     ProgressLine progress("quicksplit", st.st_size, common.Quiet);
     int count = 0;
     const auto grouped = [](int64_t value) { return stamina::GroupDigits(value, ","); };
-    if (stamina::QuickSplitFile(options.File, outputs, options.PieceSize, grouped, count,
-                                [&](int64_t done, int64_t) { return progress.Update(done) ? 0 : 1; }) != 0)
-        return Fail(EngineReason());
+    if (stamina::Failure failed =
+            stamina::QuickSplitFile(options.File, outputs, options.PieceSize, grouped, count,
+                                    [&](int64_t done, int64_t) { return progress.Update(done) ? 0 : 1; });
+        failed.Failed())
+        return Fail(failed);
     progress.Finish();
     std::string written;
     for (int piece = 0; piece < count; ++piece) written += PieceLine(outputs.Pieces[static_cast<size_t>(piece)]);

@@ -51,8 +51,9 @@ int CheckRecovery(const std::string& piece, bool readData, const Common& common,
     const std::string base = SetBaseOf(piece);
     const int64_t total = readData ? SetBytes(base) : 0;
     ProgressLine progress("check", total, common.Quiet || !readData);
-    if (stamina::CheckRecoverySet(BytesProgress(progress, 0, total), base, readData, plan) != 0)
-        return Fail(piece + ": " + stamina::ErrorText(stamina::LastErrorCode()));
+    if (stamina::Failure failed = stamina::CheckRecoverySet(BytesProgress(progress, 0, total), base, readData, plan);
+        failed.Failed())
+        return Fail(piece + ": " + stamina::ErrorText(failed.Code));
     if (readData) progress.Finish();
     return kDone;
 }

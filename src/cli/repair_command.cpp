@@ -54,12 +54,11 @@ int RunRepair(const RepairOptions& options, const Common& common) {
     // Each damaged piece is read from the usable ones and written once.
     const int64_t total = static_cast<int64_t>(plan.Data.size()) * (plan.Set.PieceSize - stamina::kPieceHeaderSize);
     ProgressLine progress("repair", total, common.Quiet);
-    if (stamina::RepairPieces(BytesProgress(progress, 0, total), plan, rewritten) != 0) {
-        const int code = stamina::LastErrorCode();
-        const std::string reason = EngineReason();
+    if (stamina::Failure failed = stamina::RepairPieces(BytesProgress(progress, 0, total), plan, rewritten);
+        failed.Failed()) {
         for (const std::string& path : rewritten) std::cout << "Rewritten: " << LineText(path) << '\n';
         std::cout.flush();
-        return code == stamina::kNotRepairable ? RefuseNotRepairable(plan) : Fail(reason);
+        return failed == stamina::kNotRepairable ? RefuseNotRepairable(plan) : Fail(failed);
     }
     progress.Finish();
     // The verdict of the set as it now is: the rewritten pieces' headers read again.

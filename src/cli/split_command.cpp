@@ -92,13 +92,13 @@ int CheckTargets(const SplitOptions& options, const struct stat& source, const s
 
 // The recovery pieces' end: kDone, listing them, or the failure with the data pieces
 // named as whole.
-int RecoveryEnd(const SplitOptions& options, int result, const std::string& base, int count, std::string& written) {
-    if (result != 0) {
-        const std::string reason = EngineReason();
+int RecoveryEnd(const SplitOptions& options, const stamina::Failure& result, const std::string& base, int count,
+                std::string& written) {
+    if (result.Failed()) {
         std::cout << written << std::flush;
         std::fprintf(stderr, "vantrel: complete pieces: %s; the recovery pieces are not\n",
                      PieceRange(base, 1, count).c_str());
-        return Fail(reason);
+        return Fail(result);
     }
     for (int number = 1; number <= options.Recovery; ++number)
         written += PieceLine(base + stamina::RecoveryExtension(number));
@@ -160,12 +160,12 @@ int RunSplit(const SplitOptions& options, const Common& common) {
     if (options.Recovery > 0) {
         // Without room for them the data pieces still come first; the recovery pieces
         // are tried again after them.
-        if (stamina::DraftRecoveryPieces(BytesProgress(progress, 0, size), pieceSize, options.Recovery, 1,
-                                         options.Recovery, options.File, base, draft) != 0 &&
-            stamina::LastErrorCode() != stamina::kDiskFull) {
-            const std::string reason = EngineReason();
+        const stamina::Failure drafted =
+            stamina::DraftRecoveryPieces(BytesProgress(progress, 0, size), pieceSize, options.Recovery, 1,
+                                         options.Recovery, options.File, base, draft);
+        if (drafted.Failed() && drafted != stamina::kDiskFull) {
             std::fputs("vantrel: no piece was completed\n", stderr);
-            return Fail(reason);
+            return Fail(drafted);
         }
         before = size;
     }
@@ -174,32 +174,31 @@ int RunSplit(const SplitOptions& options, const Common& common) {
         const int64_t data = std::min(size - (piece - 1) * perPiece, perPiece);
         const int64_t step = piece == 1 && options.Recovery == 0 ? size : data;
         const stamina::ProgressCallback stepProgress = StepProgress(progress, before, step);
-        int result = stamina::WriteSplitPiece(stepProgress, pieceSize, piece, options.File, base);
-        if (result != 0 && draft.Ready() && stamina::LastErrorCode() == stamina::kDiskFull) {
+        stamina::Failure result = stamina::WriteSplitPiece(stepProgress, pieceSize, piece, options.File, base);
+        if (result == stamina::kDiskFull && draft.Ready()) {
             // The drafted recovery pieces give their room back to the data pieces.
             draft.Discard();
             result = stamina::WriteSplitPiece(stepProgress, pieceSize, piece, options.File, base);
         }
-        if (result != 0) {
-            const std::string reason = EngineReason();
+        if (result.Failed()) {
             std::cout << written << std::flush;
             if (piece > 1)
                 std::fprintf(stderr, "vantrel: complete pieces: %s; the set is not whole\n",
                              PieceRange(base, 1, piece - 1).c_str());
             else
                 std::fputs("vantrel: no piece was completed\n", stderr);
-            return Fail(reason);
+            return Fail(result);
         }
         before += step;
         written += PieceLine(base + stamina::PieceExtension(piece));
     }
-    const int64_t crc = stamina::SetCrc32(base + stamina::PieceExtension(1));
+    const stamina::Result<int64_t> crc = stamina::SetCrc32(base + stamina::PieceExtension(1));
     if (options.Recovery > 0) {
-        if (crc < 0) return Fail(EngineReason());
-        const int failed =
-            draft.Ready() ? CommitRecovery(options, draft, base, count, static_cast<uint32_t>(crc), written)
-                          : WriteRecovery(options, pieceSize, base, count, static_cast<uint32_t>(crc),
-                                          BytesProgress(progress, 0, size), written);
+        if (crc.Failed()) return Fail(crc.Why);
+        const auto whole = static_cast<uint32_t>(crc.Value);
+        const int failed = draft.Ready() ? CommitRecovery(options, draft, base, count, whole, written)
+                                         : WriteRecovery(options, pieceSize, base, count, whole,
+                                                         BytesProgress(progress, 0, size), written);
         if (failed != kDone) return failed;
     }
     progress.Finish();
@@ -207,7 +206,7 @@ int RunSplit(const SplitOptions& options, const Common& common) {
     std::cout << "Split completed: " << count << (count == 1 ? " piece" : " pieces");
     if (options.Recovery > 0)
         std::cout << ", " << options.Recovery << (options.Recovery == 1 ? " recovery piece" : " recovery pieces");
-    std::cout << ", CRC32 " << (crc < 0 ? std::string("?") : CrcText(static_cast<uint32_t>(crc))) << '\n';
+    std::cout << ", CRC32 " << (crc.Failed() ? std::string("?") : CrcText(static_cast<uint32_t>(crc.Value))) << '\n';
     std::cout.flush();
     return kDone;
 }

@@ -45,16 +45,16 @@ bool CheckData(stamina::SetCheck& check, const stamina::PieceInfo& first, const 
         stamina::SetCheckRow& row = check.Rows[i];
         if (!WantsDataCheck(row)) continue;
         int64_t read = 0;
-        const int result = stamina::CheckPieceData(
+        const stamina::Failure result = stamina::CheckPieceData(
             [&](int64_t done, int64_t) {
                 read = done;
                 return progress.Update(before + done) ? 0 : 1;
             },
             row.Path, first, static_cast<int>(i + 1));
         before += read;
-        if (result == 0) continue;
-        if (stamina::LastErrorCode() == stamina::kOperationAborted || StopRequested()) return false;
-        row.Message = Finding(stamina::LastErrorCode());
+        if (!result.Failed()) continue;
+        if (result.Cancelled() || StopRequested()) return false;
+        row.Message = Finding(result.Code);
         ++row.Errors;
         ++check.Errors;
     }
@@ -208,8 +208,9 @@ int VerifyPlain(const VerifyOptions& options, const Common& common) {
     if (int failed = OpenPlainSet(options.Piece, set, &sides); failed != kDone) return failed;
     ProgressLine progress("verify", set.Size, common.Quiet);
     stamina::PlainCheck check;
-    if (stamina::CheckPlainSet(BytesProgress(progress, 0, set.Size), set, sides, check) != 0)
-        return FailPlain(sides, check);
+    if (stamina::Failure failed = stamina::CheckPlainSet(BytesProgress(progress, 0, set.Size), set, sides, check);
+        failed.Failed())
+        return FailPlain(failed, sides, check);
     progress.Finish();
     if (options.Json) {
         std::cout << PlainJson(set, sides, check) << '\n';
@@ -235,8 +236,8 @@ int RunVerify(const VerifyOptions& options, const Common& common) {
     if (IsPlainSetPiece(options.Piece)) return VerifyPlain(options, common);
     const std::string& path = options.Piece;
     stamina::PieceInfo first;
-    if (stamina::ReadPieceInfo(path, first) != 0)
-        return Fail("not a piece: " + path + ": " + stamina::ErrorText(stamina::LastErrorCode()));
+    if (stamina::Failure failed = stamina::ReadPieceInfo(path, first); failed.Failed())
+        return Fail("not a piece: " + path + ": " + stamina::ErrorText(failed.Code));
     stamina::SetCheck check =
         stamina::CheckPieceSet(path, path, stamina::ReachOf(stamina::DriveKindOf(path)));
     if (!check.FirstIsPiece) return Fail(path + ": not the first piece of its set (name.001)");

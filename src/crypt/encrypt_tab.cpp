@@ -107,7 +107,7 @@ EncryptTab::EncryptTab(shell::TabHost& window) : window_(window), context_(windo
 void EncryptTab::ShowRepeatField() {
     // Only regular files are opened to look: a path typed half-way may name a device.
     const QString path = txtEncryptFile->text();
-    const bool encrypts = QFileInfo(path).isFile() && stamina::IsEncryptedFile(path.toStdString()) == 0;
+    const bool encrypts = QFileInfo(path).isFile() && stamina::IsEncryptedFile(path.toStdString()).Value == 0;
     lblPassword2->setVisible(encrypts);
     txtPassword2->setVisible(encrypts);
 }
@@ -119,7 +119,7 @@ void EncryptTab::ShowPeek(const QString& path, bool inRun) {
     const auto run = inRun ? nullptr : window_.BeginRun(shell::RunCancel::AbortRequested, "A CRC32 sum");
     if (!inRun && !run) return;
     const std::optional<shell::Summed> crc = shell::Crc32WithCancel(window_.Windows(), path);
-    Lab26->setText(!crc || crc->Value < 0 ? QString() : platform::CrcText(static_cast<uint32_t>(crc->Value)));
+    Lab26->setText(!crc || crc->Failed() ? QString() : platform::CrcText(static_cast<uint32_t>(crc->Value)));
 }
 
 void EncryptTab::ClearPeek() {
@@ -168,11 +168,12 @@ void EncryptTab::EncryptOrDecrypt() {
     }
     // The direction is fixed here, so that a file changed meanwhile is refused
     // rather than encrypted with a password typed once.
-    const int encrypted = stamina::IsEncryptedFile(path.toStdString());
-    if (encrypted == -1) {
-        window_.Windows().ShowError(QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
+    const stamina::Result<int> marked = stamina::IsEncryptedFile(path.toStdString());
+    if (marked.Failed()) {
+        window_.Windows().ShowError(QString::fromStdString(stamina::ErrorText(marked.Why.Code)));
         return;
     }
+    const int encrypted = marked.Value;
     ShowRepeatField();
     const QString repeated = txtPassword2->text();
     txtPassword2->clear();
@@ -189,7 +190,7 @@ void EncryptTab::EncryptOrDecrypt() {
     const auto direction = encrypted ? stamina::CryptDirection::Decrypt : stamina::CryptDirection::Encrypt;
     shell::SumWithCancel(window_.Windows(), path, path, [&](const stamina::CrcProgress& progress) {
         failure = stamina::CryptFile(path.toStdString(), secret, direction, progress);
-        return int64_t{0};
+        return shell::Summed{0, {}};
     });
     stamina::WipeText(secret);
     ShowRepeatField();

@@ -21,10 +21,11 @@ void RemoveServingEvents(const QString& path) {
 
 }  // namespace
 
-ComparedSet SetOfPiece(const QString& piece, stamina::PlainSet& plain) {
+ComparedSet SetOfPiece(const QString& piece, stamina::PlainSet& plain, stamina::Failure& why) {
     if (IsSplitPiece(piece)) return ComparedSet::Ours;
-    if (stamina::FindPlainSet(piece.toStdString(), plain) == 0) return ComparedSet::Plain;
-    return stamina::LastErrorCode() == stamina::kNotAPieceSet ? ComparedSet::Invalid : ComparedSet::Broken;
+    why = stamina::FindPlainSet(piece.toStdString(), plain);
+    if (!why.Failed()) return ComparedSet::Plain;
+    return why == stamina::kNotAPieceSet ? ComparedSet::Invalid : ComparedSet::Broken;
 }
 
 CompareRunner::CompareRunner(shell::AppContext& context, shell::Dialogs& dialogs,
@@ -48,10 +49,11 @@ CompareOutcome CompareRunner::Run(const QString& original, const QString& piece)
         return outcome;
     }
     stamina::PlainSet plain;
-    switch (SetOfPiece(piece, plain)) {
+    stamina::Failure why;
+    switch (SetOfPiece(piece, plain, why)) {
     case ComparedSet::Ours: break;
     case ComparedSet::Plain: return ComparePlain(original, plain);
-    case ComparedSet::Broken: shell::ReportStaminaFailure(dialogs_); return outcome;
+    case ComparedSet::Broken: shell::ReportFailure(dialogs_, why); return outcome;
     case ComparedSet::Invalid:
         status_("Invalid Vantrel merge file");
         dialogs_.ShowError(shell::NamingFile(piece, "Invalid Vantrel merge file"));
@@ -98,7 +100,7 @@ CompareOutcome CompareRunner::ComparePlain(const QString& original, const stamin
     // the rebuilt file's, with nothing written.
     stamina::PlainCheck check;
     PlainSetReading reading(dialogs_, "Vantrel - Compare");
-    if (const stamina::Failure failure = shell::OffThreadCall([&] { return reading.Read(set, {}, check); });
+    if (const stamina::Failure failure = shell::OffThread([&] { return reading.Read(set, {}, check); });
         failure.Failed()) {
         shell::ReportFailure(dialogs_, failure);
         return outcome;

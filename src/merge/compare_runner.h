@@ -22,9 +22,9 @@ struct CompareOutcome {
 
 // What the piece chosen for a compare belongs to: one of our sets, another tool's
 // plain set (then filled in), neither, or a plain set the engine refused (a gap, a
-// piece of the wrong size: LastErrorCode and LastErrorFile tell which).
+// piece of the wrong size: `why` tells which).
 enum class ComparedSet { Ours, Plain, Invalid, Broken };
-ComparedSet SetOfPiece(const QString& piece, stamina::PlainSet& plain);
+ComparedSet SetOfPiece(const QString& piece, stamina::PlainSet& plain, stamina::Failure& why);
 
 class CompareRunner {
 public:

@@ -45,11 +45,12 @@ CompareTab::CompareTab(shell::TabHost& window) : window_(window), context_(windo
             if (chosen.isEmpty()) return;
             txtCompareMergeFiles->setText(chosen);
             stamina::PlainSet plain;
-            const ComparedSet set = SetOfPiece(chosen, plain);
+            stamina::Failure why;
+            const ComparedSet set = SetOfPiece(chosen, plain, why);
             if (set == ComparedSet::Invalid)
                 window_.Windows().ShowError(shell::NamingFile(chosen, "Invalid Vantrel merge file"));
             else if (set == ComparedSet::Broken)
-                shell::ReportStaminaFailure(window_.Windows());
+                shell::ReportFailure(window_.Windows(), why);
         });
     txtCompareResults = shell::MakeField(this, "txtCompareResults", {}, true);
     cmdCompare = shell::MakeButton(this, " &Compare", "cmdCompare", "Start the file compare operation",
@@ -100,7 +101,7 @@ void CompareTab::ShowOriginal() {
     txtTypeCompare->setText(info.TypeName());
     Pic90->setPixmap(info.hIcon().pixmap(32, 32));
     stamina::FileEntry entry;
-    txtAttrCompare->setText(stamina::DxFileInfo(path.toStdString(), entry) == 0
+    txtAttrCompare->setText(!stamina::DxFileInfo(path.toStdString(), entry).Failed()
                                 ? QString::fromStdString(stamina::AttributeText(entry.Mode))
                                 : QString("---------"));
     txtCRC32Compare->clear();

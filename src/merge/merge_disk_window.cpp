@@ -91,10 +91,10 @@ void frmMerge::Refresh() {
     context_.ErrorMessage.clear();
     lstFiles->clear();
     std::vector<stamina::FileEntry> entries;
-    const int count = stamina::DxReadDirectory(request_.Pattern.toStdString(), entries, -1);
-    if (count == -1) {
+    const stamina::Result<int> count = stamina::DxReadDirectory(request_.Pattern.toStdString(), entries, -1);
+    if (count.Failed()) {
         context_.ErrorMessage = kNotReady;
-        lstFiles->addItem("Error: " + QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
+        lstFiles->addItem("Error: " + QString::fromStdString(stamina::ErrorText(count.Why.Code)));
         return;
     }
     // A real diskette holds one piece, so its first entry must be the one asked for. A
@@ -157,7 +157,7 @@ void frmMerge::Start() {
         return refuse(shell::NamingFile(request_.Root + piece->text(),
                                         "Sequence number mismatch should be " + request_.ExpectedSequence));
     stamina::DriveRecord drive;
-    if (stamina::DxDriveInfo(request_.Root.toStdString(), drive) != 0) return refuse(kNotReady);
+    if (stamina::DxDriveInfo(request_.Root.toStdString(), drive).Failed()) return refuse(kNotReady);
     answer_.Serial = platform::SerialNumberEx(drive.SerialNumber);
     answer_.VolumeName = QString::fromStdString(drive.VolumeName);
     answer_.Position = lblPosition->text();

@@ -18,7 +18,6 @@ namespace merge {
 // The header texts the merge windows share with the piece header window.
 using shell::HeaderDateGeneral;
 using shell::HeaderDateLong;
-using shell::HeaderUnreadable;
 using shell::IsSplitPiece;
 using shell::OriginalName;
 using shell::PiecePosition;

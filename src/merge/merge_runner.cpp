@@ -15,11 +15,13 @@ using platform::Std;
 FirstPiece ReadPieceCount(const QString& base, bool disketteFlow, int& count) {
     stamina::SplitHeader header{};
     count = 0;
-    if (ReadSplitHeader(PieceOf(base, 1), header)) {
+    const stamina::Failure failed = stamina::DxSplitHeader(Std(PieceOf(base, 1)), header);
+    if (!failed.Failed()) {
         count = header.PieceCount;
         return FirstPiece::Read;
     }
-    return disketteFlow && HeaderUnreadable() ? FirstPiece::DisketteNotReady : FirstPiece::Invalid;
+    // A disk that cannot be read at all is not in the drive yet.
+    return disketteFlow && failed != stamina::kNotAPiece ? FirstPiece::DisketteNotReady : FirstPiece::Invalid;
 }
 
 MergeRunner::MergeRunner(shell::AppContext& context, shell::Dialogs& dialogs, std::function<void(const QString&)> status,
@@ -34,7 +36,7 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     FoundPlainSet plain;
     const bool headed = ReadSplitHeader(job.PiecePath, header);
     // A recovery piece stands in for a lost first piece.
-    const bool recovered = !headed && stamina::ReadRecoveryInfo(Std(job.PiecePath), recovery) == 0;
+    const bool recovered = !headed && !stamina::ReadRecoveryInfo(Std(job.PiecePath), recovery).Failed();
     const bool isPlain = !headed && !recovered && FindPlainSetOf(job.PiecePath, plain);
     if (recovered) header.PieceCount = static_cast<int16_t>(recovery.DataPieces);
     if (isPlain && !plain.Problem().isEmpty()) {
@@ -97,7 +99,7 @@ MergeOutcome MergeRunner::Run(const MergeJob& job) {
     // before it took the name (cancelled there like any piece), so reading it once
     // more would only hold the window up. A rebuilt set's last piece may be gone: its
     // recovery pieces hold the CRC-32 too.
-    const int64_t crc = route == RepairRoute::Plain ? stamina::SetCrc32(Std(PieceOf(set.Base, set.Count)))
+    const int64_t crc = route == RepairRoute::Plain ? stamina::SetCrc32(Std(PieceOf(set.Base, set.Count))).Value
                                                     : static_cast<int64_t>(plan.Set.WholeCrc);
     QString completed = "Merge completed.";
     if (!rebuiltPieces.empty()) {
@@ -178,7 +180,7 @@ bool MergeRunner::OpenLog(const MergeJob& job, const QString& folder, shell::His
         status_("Merge cancelled.");
         return false;
     }
-    AddReplacedBlock(lines, target, existing.Size, stamp, static_cast<uint32_t>(crc->Value < 0 ? 0 : crc->Value));
+    AddReplacedBlock(lines, target, existing.Size, stamp, static_cast<uint32_t>(crc->Failed() ? 0 : crc->Value));
     // The join replaces the old file only once the rebuilt one is complete and checked.
     return true;
 }

@@ -170,7 +170,7 @@ void MergeTab::PieceSelected(const QString& name) {
     txtTypeMerge->setText(info.TypeName());
     txtPathMerge->setText(SSCheck1Merge->isChecked() ? info.FilePath() : targetFolder_);
     stamina::FileEntry entry;
-    if (stamina::DxFileInfo(path.toStdString(), entry) != 0) {
+    if (stamina::DxFileInfo(path.toStdString(), entry).Failed()) {
         txtAttrMerge->setText("---------");
     } else {
         txtAttrMerge->setText(QString::fromStdString(stamina::AttributeText(entry.Mode)));
@@ -186,7 +186,7 @@ void MergeTab::ShowHeader() {
     stamina::SplitHeader header{};
     stamina::RecoveryInfo recovery;
     const bool headed = ReadSplitHeader(txtFileMerge->text(), header);
-    if (!headed && stamina::ReadRecoveryInfo(txtFileMerge->text().toStdString(), recovery) == 0) {
+    if (!headed && !stamina::ReadRecoveryInfo(txtFileMerge->text().toStdString(), recovery).Failed()) {
         // The first piece is lost: the recovery piece tells the set.
         ShowCount(recovery.DataPieces);
         txtFileNameMerge->setText(RecoveryTargetName(recovery, txtFileMerge->text()));
@@ -231,7 +231,7 @@ void MergeTab::SelectForMerge(const QString& path) {
     panel_->SetFolder(info.FilePath());
     if (SelectPieceInList(info.DisplayName())) return;
     stamina::FileEntry entry;
-    if (stamina::DxFileInfo(path.toStdString(), entry) == 0) SelectPieceInList(QString::fromStdString(entry.Name));
+    if (!stamina::DxFileInfo(path.toStdString(), entry).Failed()) SelectPieceInList(QString::fromStdString(entry.Name));
 }
 
 void MergeTab::ClearMergeFields() {

@@ -82,11 +82,11 @@ JoinEnd PieceLoops::JoinPiece(const SetJoin& set, int piece) {
     progress_->setWindowTitle(set.Title);
     // The piece's header says where its data lies in the whole file.
     stamina::PieceInfo info;
-    if (stamina::ReadPieceInfo(PieceOf(set.Base, piece).toStdString(), info) == 0)
+    if (!stamina::ReadPieceInfo(PieceOf(set.Base, piece).toStdString(), info).Failed())
         progress_->SetRunStep({piece, set.Count, info.DataOffset, info.DataLength, info.OriginalSize});
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const stamina::ProgressCallback progress = progress_->Callback();
-    const stamina::Failure failure = shell::OffThreadCall([&] {
+    const stamina::Failure failure = shell::OffThread([&] {
         return stamina::MergePiece(progress, set.RestoreDate, piece, set.Target.toStdString(), set.Base.toStdString());
     });
     QApplication::restoreOverrideCursor();

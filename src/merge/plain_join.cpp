@@ -11,13 +11,13 @@ namespace merge {
 
 bool FindPlainSetOf(const QString& piece, FoundPlainSet& found) {
     found = {};
-    if (stamina::FindPlainSet(piece.toStdString(), found.Set) != 0) {
-        if (stamina::LastErrorCode() == stamina::kNotAPieceSet) return false;
-        found.SetProblem = shell::StaminaFailureText();
+    if (const stamina::Failure failed = stamina::FindPlainSet(piece.toStdString(), found.Set); failed.Failed()) {
+        if (failed == stamina::kNotAPieceSet) return false;
+        found.SetProblem = shell::FailureMessage(failed);
         return true;
     }
-    if (stamina::FindSideFiles(found.Set, found.Sides) != 0) {
-        found.SideProblem = shell::StaminaFailureText();
+    if (const stamina::Failure failed = stamina::FindSideFiles(found.Set, found.Sides); failed.Failed()) {
+        found.SideProblem = shell::FailureMessage(failed);
         found.Sides.clear();
     }
     return true;
@@ -43,7 +43,7 @@ stamina::Failure PlainJoin::Run(const FoundPlainSet& found, const QString& targe
     checkShown_ = false;
     ShowPiecesUpTo(1);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const stamina::Failure failure = shell::OffThreadCall([&] {
+    const stamina::Failure failure = shell::OffThread([&] {
         return stamina::JoinPlainSet([this](int64_t done, int64_t) { return Progress(done); }, found.Set, found.Sides,
                                      target.toStdString(), check);
     });

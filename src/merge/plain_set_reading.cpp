@@ -10,8 +10,8 @@ PlainSetReading::PlainSetReading(shell::Dialogs& dialogs, const QString& title)
     progress_->setWindowTitle(title);
 }
 
-int PlainSetReading::Read(const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
-                          stamina::PlainCheck& check) {
+stamina::Failure PlainSetReading::Read(const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
+                                       stamina::PlainCheck& check) {
     shell::frmAVI* progress = progress_.get();
     const auto showPiece = [&set, progress](size_t piece) {
         shell::OnWindowThread([progress, from = "  " + QString::fromStdString(set.Pieces[piece])] {

@@ -18,8 +18,9 @@ namespace merge {
 class PlainSetReading {
 public:
     PlainSetReading(shell::Dialogs& dialogs, const QString& title);
-    // 0, or -1 with the library's error (kOperationAborted after Cancel) for the thread.
-    int Read(const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides, stamina::PlainCheck& check);
+    // Why the reading failed (kOperationAborted after Cancel), if it did.
+    stamina::Failure Read(const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
+                          stamina::PlainCheck& check);
 
 private:
     std::unique_ptr<shell::frmAVI> progress_;

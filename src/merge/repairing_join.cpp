@@ -19,7 +19,8 @@ namespace merge {
 RepairRoute ChooseRepairRoute(const QString& base, PieceReach reach, stamina::RepairPlan& plan) {
     const std::string set = base.toStdString();
     if (reach == PieceReach::Diskette || !stamina::HasRecoveryPieces(set)) return RepairRoute::Plain;
-    if (stamina::CheckRecoverySet([](int64_t, int64_t) { return 0; }, set, false, plan) != 0) return RepairRoute::Plain;
+    if (stamina::CheckRecoverySet([](int64_t, int64_t) { return 0; }, set, false, plan).Failed())
+        return RepairRoute::Plain;
     if (!plan.Repairable()) return reach == PieceReach::Direct ? RepairRoute::Refuse : RepairRoute::Plain;
     return plan.Damaged().empty() ? RepairRoute::Watched : RepairRoute::Repair;
 }
@@ -95,7 +96,7 @@ JoinEnd RepairingJoin::ReadPieces(const SetJoin& set, stamina::RepairPlan& plan)
     shell::ShowPieceProgressFor(progress_, dialogs_, "  " + set.Base + ".*", "  CRC32", "");
     progress_->setWindowTitle(set.Title);
     shell::frmAVI* progress = progress_.get();
-    return Ended(shell::OffThreadCall([&] {
+    return Ended(shell::OffThread([&] {
         return stamina::CheckRecoverySet(
             [progress](int64_t done, int64_t total) { return progress->Progress(done, total) != 0 ? 1 : 0; },
             set.Base.toStdString(), true, plan);
@@ -114,7 +115,7 @@ JoinEnd RepairingJoin::Join(const SetJoin& set, stamina::RepairPlan& plan, std::
     progress_->SetRunStep({0, count, 0, size, size});
     QApplication::setOverrideCursor(Qt::WaitCursor);
     shell::frmAVI* progress = progress_.get();
-    const stamina::Failure failure = shell::OffThreadCall([&] {
+    const stamina::Failure failure = shell::OffThread([&] {
         return stamina::JoinWithRepair(
             [progress](int64_t done, int64_t total) { return progress->Progress(done, total) != 0 ? 1 : 0; },
             set.RestoreDate, plan, set.Target.toStdString(), rebuilt);

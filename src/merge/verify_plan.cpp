@@ -51,18 +51,12 @@ QString PlainPieceRow(const QString& shownBase, int piece, int count, bool marke
                 target.isEmpty() ? " " : target, size, message});
 }
 
-// The engine's text, naming the file it is about.
-QString FailureText() {
-    const QString text = Q(stamina::ErrorText(stamina::LastErrorCode())), file = Q(stamina::LastErrorFile());
-    return file.isEmpty() ? text : shell::NamingFile(file, text);
-}
-
-// A set the engine refused (a gap, a piece of the wrong size): the pieces that are
-// there up to the last one, the one it names with its text, any other missing one
+// A set the engine refused (`why`: a gap, a piece of the wrong size): the pieces that
+// are there up to the last one, the one it names with its text, any other missing one
 // as not found.
-QStringList BrokenPlainRows(const QString& path, const QString& shownBase) {
-    const QString text = Q(stamina::ErrorText(stamina::LastErrorCode())), named = Q(stamina::LastErrorFile());
-    const QString failure = FailureText(), base = MergeBasePath(path);
+QStringList BrokenPlainRows(const QString& path, const QString& shownBase, const stamina::Failure& why) {
+    const QString text = Q(stamina::ErrorText(why.Code)), named = Q(why.File);
+    const QString failure = shell::FailureMessage(why), base = MergeBasePath(path);
     int count = 0;
     for (int i = 1; i <= stamina::kMaxPlainPieces; ++i)
         if (stamina::FileExists(PieceOf(base, i).toStdString())) count = i;
@@ -72,7 +66,7 @@ QStringList BrokenPlainRows(const QString& path, const QString& shownBase) {
     for (int i = 1; i <= count; ++i) {
         const QString piece = PieceOf(base, i);
         stamina::FileEntry entry;
-        const bool present = stamina::DxFileInfo(piece.toStdString(), entry) == 0;
+        const bool present = !stamina::DxFileInfo(piece.toStdString(), entry).Failed();
         QString message;
         if (piece == named) {
             message = text;
@@ -122,8 +116,9 @@ std::optional<QStringList> RecoveryVerifyRows(const QString& path, const QString
                                               const stamina::CrcProgress& progress) {
     const QString base = MergeBasePath(path), shownBase = MergeBasePath(name);
     stamina::RepairPlan plan;
-    if (stamina::CheckRecoverySet(progress, base.toStdString(), true, plan) != 0) {
-        if (stamina::LastErrorCode() == stamina::kOperationAborted) return std::nullopt;
+    if (const stamina::Failure failed = stamina::CheckRecoverySet(progress, base.toStdString(), true, plan);
+        failed.Failed()) {
+        if (failed.Cancelled()) return std::nullopt;
         return VerifyRows(path, name, reach);
     }
     const stamina::SetCheck check =
@@ -139,7 +134,7 @@ std::optional<QStringList> RecoveryVerifyRows(const QString& path, const QString
             // The first piece is lost: each piece shows its own header.
             row.Name = PieceOf(shownBase, piece.Number).toStdString();
             stamina::PieceInfo info;
-            row.HasHeader = stamina::ReadPieceInfo(piece.Path, info) == 0;
+            row.HasHeader = !stamina::ReadPieceInfo(piece.Path, info).Failed();
             row.Number = info.Record.PieceNumber;
             row.Count = info.Record.PieceCount;
             row.OriginalName = row.HasHeader ? stamina::StoredName(info.Record) : std::string();
@@ -155,7 +150,7 @@ std::optional<QStringList> RecoveryVerifyRows(const QString& path, const QString
     }
     for (const stamina::RepairPiece& piece : plan.Recovery) {
         stamina::RecoveryInfo info;
-        const bool read = stamina::ReadRecoveryInfo(piece.Path, info) == 0;
+        const bool read = !stamina::ReadRecoveryInfo(piece.Path, info).Failed();
         const int marks = piece.Usable() ? 0 : 1;
         errors += marks;
         rows << Row({Q(shownBase.toStdString() + stamina::RecoveryExtension(piece.Number)) + QString(" *").repeated(marks),
@@ -170,7 +165,7 @@ std::optional<QStringList> RecoveryVerifyRows(const QString& path, const QString
 bool VerifiesPlainSet(const QString& path) {
     if (!stamina::IsPlainPiece(path.toStdString())) return false;
     stamina::PlainSet set;
-    return stamina::FindPlainSet(path.toStdString(), set) == 0 || stamina::LastErrorCode() != stamina::kNotAPieceSet;
+    return stamina::FindPlainSet(path.toStdString(), set) != stamina::kNotAPieceSet;
 }
 
 QString PlainVerifyFormatString() {
@@ -181,17 +176,20 @@ QString PlainVerifyFormatString() {
 std::optional<QStringList> PlainVerifyRows(const QString& path, const QString& name, const PlainSetReader& read) {
     const QString shownBase = MergeBasePath(name);
     stamina::PlainSet set;
-    if (stamina::FindPlainSet(path.toStdString(), set) != 0) return BrokenPlainRows(path, shownBase);
+    if (const stamina::Failure failed = stamina::FindPlainSet(path.toStdString(), set); failed.Failed())
+        return BrokenPlainRows(path, shownBase, failed);
     std::vector<stamina::SideFile> sides;
     stamina::PlainCheck check;
     QString failure;   // a side file that cannot be used, or pieces that cannot be read
-    if (stamina::FindSideFiles(set, sides) != 0) {
-        failure = FailureText();
+    if (const stamina::Failure failed = stamina::FindSideFiles(set, sides); failed.Failed()) {
+        failure = shell::FailureMessage(failed);
         sides.clear();
-    } else if (!sides.empty() && read(set, sides, check) != 0) {
-        if (stamina::LastErrorCode() == stamina::kOperationAborted) return std::nullopt;
-        failure = FailureText();
-        check = {};
+    } else if (!sides.empty()) {
+        if (const stamina::Failure failed = read(set, sides, check); failed.Failed()) {
+            if (failed.Cancelled()) return std::nullopt;
+            failure = shell::FailureMessage(failed);
+            check = {};
+        }
     }
     QStringList rows;
     int errors = 0;

@@ -37,8 +37,8 @@ bool VerifiesPlainSet(const QString& path);
 // The grid's format string for such a set: the pieces carry sizes, no dates.
 QString PlainVerifyFormatString();
 // Reads a plain set's data against its side files (stamina::CheckPlainSet's result).
-using PlainSetReader = std::function<int(const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
-                                         stamina::PlainCheck& check)>;
+using PlainSetReader = std::function<stamina::Failure(
+    const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides, stamina::PlainCheck& check)>;
 // The rows of a plain set: each piece with its position, its size and what the side
 // files say of it (the first row also with the name it rebuilds), the error count and
 // the verdict of the whole. `read` is called only when the set has side files. A gap

@@ -11,8 +11,8 @@ QString GetCrc32Text(const QString& path) { return GetCrc32Text(path, stamina::C
 QString GetCrc32Text(const QString& path, const stamina::CrcProgress& progress) {
     const std::string file = path.toStdString();
     if (stamina::DisketteCapacity(file) >= 101) return "Diskette";
-    const int64_t crc = stamina::DxFileCRC32(file, progress);
-    return crc < 0 ? QString() : CrcText(static_cast<uint32_t>(crc));
+    const stamina::Result<int64_t> crc = stamina::DxFileCRC32(file, progress);
+    return crc.Failed() ? QString() : CrcText(static_cast<uint32_t>(crc.Value));
 }
 
 }  // namespace platform

@@ -70,7 +70,7 @@ void CDriveInfo::Refresh() {
     driveType_ = DriveTypeOf(drive_);
     if (!ReadSpace()) return;
     stamina::DriveRecord record;
-    if (stamina::DxDriveInfo(drive_.toStdString(), record) != 0) return;
+    if (stamina::DxDriveInfo(drive_.toStdString(), record).Failed()) return;
     label_ = QString::fromStdString(record.VolumeName).trimmed();
     fileSystem_ = QString::fromStdString(record.FileSystemName);
     serial_ = record.SerialNumber;

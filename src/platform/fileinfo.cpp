@@ -45,7 +45,7 @@ void CFileInfo::SetFullPathName(const QString& path) {
 void CFileInfo::Refresh() {
     stamina::FileEntry entry;
     const std::string real = stamina::TrueCasePath(fullPathName_.toStdString());
-    if (stamina::DxFileInfo(real, entry) != 0) {
+    if (stamina::DxFileInfo(real, entry).Failed()) {
         fileExists_ = false;
         return;
     }

@@ -32,7 +32,7 @@ frmProperties::frmProperties(const QString& path, QWidget* owner) : QDialog(owne
     AddRow("Owner:", "lblOwner", info.owner() + ":" + info.group());
     stamina::FileEntry entry;
     AddRow("Permissions:", "lblPermissions",
-           stamina::DxFileInfo(path.toStdString(), entry) == 0 ? QString::fromStdString(stamina::AttributeText(entry.Mode))
+           !stamina::DxFileInfo(path.toStdString(), entry).Failed() ? QString::fromStdString(stamina::AttributeText(entry.Mode))
                                                                 : QString("---------"));
     cmdOK = new QPushButton("&OK", this);
     cmdOK->setObjectName("cmdOK");

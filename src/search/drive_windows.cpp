@@ -72,8 +72,7 @@ frmDrive::frmDrive(const QString& root, shell::Dialogs& dialogs, QWidget* owner)
 
 void frmDrive::Fill() {
     stamina::DriveRecord r;
-    const int result = stamina::DxDriveInfo(root_.toStdString(), r);
-    if (result != 0) {
+    if (stamina::DxDriveInfo(root_.toStdString(), r).Failed()) {
         dialogs_.ShowError("Diskette not ready");
         return;
     }
@@ -90,7 +89,7 @@ void frmDrive::Fill() {
                             QString::number(r.ClusterSize),
                             PerMille(r.UsedPerMille),
                             PerMille(r.FreePerMille),
-                            QString::number(result)};
+                            QString::number(stamina::kOk)};
     for (size_t i = 0; i < values_.size(); ++i) values_[i]->setText(texts[static_cast<qsizetype>(i)]);
     lstFlags->clear();
     lstFlags->addItems(DriveFlagLines(r.FileSystemFlags));

@@ -138,9 +138,10 @@ bool SearchEngine::KeepEntry(const stamina::FileEntry& entry, size_t index, QStr
     }
     if (criteria_.ZipMembers) {
         if (!stamina::IsZipArchive(path)) return false;
-        int read = stamina::DxReadZipDir(path, members_, kMemberTable);
-        if (read == -1) {
-            if (stamina::LastErrorCode() != stamina::kTableFull) return false;
+        const stamina::Result<int> listed = stamina::DxReadZipDir(path, members_, kMemberTable);
+        int read = listed.Value;
+        if (listed.Failed()) {
+            if (listed.Why != stamina::kTableFull) return false;
             read = kMemberTable;
         }
         bool any = false;
@@ -148,7 +149,8 @@ bool SearchEngine::KeepEntry(const stamina::FileEntry& entry, size_t index, QStr
             any = MatchesSearchPattern(criteria_.MemberPattern, QString::fromStdString(members_[static_cast<size_t>(m)].Name));
         if (!any) return false;
     } else if (criteria_.Text) {
-        if (stamina::FindTextInFile(path, criteria_.FindText.toStdString(), 1, !criteria_.MatchCase) <= 0) return false;
+        if (stamina::FindTextInFile(path, criteria_.FindText.toStdString(), 1, !criteria_.MatchCase).Value <= 0)
+            return false;
         ++filesFound_;
     }
     QString pieces;
@@ -159,7 +161,7 @@ bool SearchEngine::KeepEntry(const stamina::FileEntry& entry, size_t index, QStr
     } else {
         // The walk's record has the size of a plain file: no second look-up.
         const int n = entry.Attributes & stamina::kAttrFile ? stamina::SplitPiecesForSize(pieceSize_, entry.Size)
-                                                             : stamina::CountSplitPieces(pieceSize_, path);
+                                                             : stamina::CountSplitPieces(pieceSize_, path).Value;
         pieces = QString::number(n == -1 ? 0 : n);
     }
     cells = SearchCells(qpath, entry, pieces);

@@ -117,8 +117,10 @@ SearchTab::SearchTab(shell::TabHost& window) : window_(window), context_(window.
         if (!stamina::FileExists(path.toStdString())) RemoveEntry(path);
     });
     mnuResults->addAction("Clean slack bytes", this, [this] {
-        if (stamina::CleanSlack(CurrentPath().toStdString()) == -1)
-            window_.Windows().ShowError(QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
+        const stamina::Failure failed = shell::CleanSlackRun(window_, CurrentPath());
+        if (failed.Cancelled()) return;
+        if (failed.Failed())
+            window_.Windows().ShowError(QString::fromStdString(stamina::ErrorText(failed.Code)));
         else
             window_.SetStatus("Clean slack completed.");
     });
@@ -226,7 +228,7 @@ void SearchTab::DrivesKnown() {
     List1->clear();
     for (const std::string& root : roots) {
         stamina::DriveRecord drive;
-        const QString label = stamina::DxDriveInfo(root, drive) == 0 ? QString::fromStdString(drive.VolumeName) : QString();
+        const QString label = !stamina::DxDriveInfo(root, drive).Failed() ? QString::fromStdString(drive.VolumeName) : QString();
         auto* item = new QListWidgetItem(QString::fromStdString(root) + "    (" + label + ")", List1);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         bool on = selected == platform::kAllDrives;

@@ -121,7 +121,7 @@ frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, 
 }
 
 std::optional<Summed> SumWithCancel(Dialogs& dialogs, const QString& path, const QString& to,
-                                    const std::function<int64_t(const stamina::CrcProgress&)>& sum) {
+                                    const std::function<Summed(const stamina::CrcProgress&)>& sum) {
     constexpr int kQuietMs = 50;
     const std::unique_ptr<frmAVI> window = dialogs.PieceProgress("  " + path, "  " + to, "");
     QTimer opening;
@@ -131,13 +131,10 @@ std::optional<Summed> SumWithCancel(Dialogs& dialogs, const QString& path, const
     frmAVI* progress = window.get();
     bool cancelled = false;
     const Summed summed = OffThread([&] {
-        Summed result;
-        result.Value = sum([&](int64_t done, int64_t total) {
+        return sum([&](int64_t done, int64_t total) {
             cancelled = progress->Progress(done, total) != 0;
             return cancelled ? 1 : 0;
         });
-        if (result.Value < 0) result.Why = stamina::LastFailure();
-        return result;
     });
     if (cancelled || summed.Why.Cancelled()) return std::nullopt;
     return summed;
@@ -147,7 +144,7 @@ std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path
     QString text;
     const auto done = SumWithCancel(dialogs, path, "CRC32", [&](const stamina::CrcProgress& progress) {
         text = platform::GetCrc32Text(path, progress);
-        return int64_t{0};
+        return Summed{0, {}};
     });
     if (!done) return std::nullopt;
     return text;
@@ -170,9 +167,5 @@ bool ReportFailure(Dialogs& dialogs, const stamina::Failure& failure) {
     dialogs.ShowError(FailureMessage(failure));
     return false;
 }
-
-QString StaminaFailureText() { return FailureMessage(stamina::LastFailure()); }
-
-bool ReportStaminaFailure(Dialogs& dialogs) { return ReportFailure(dialogs, stamina::LastFailure()); }
 
 }  // namespace shell

@@ -85,21 +85,18 @@ QString WriteHistoryFile(AppContext& context, Dialogs& dialogs, HistoryLines& li
 frmAVI& ShowPieceProgressFor(std::unique_ptr<frmAVI>& window, Dialogs& dialogs, const QString& from, const QString& to,
                              const QString& date);
 
-// What a pass over a file gave: its value (negative on failure) and why it failed.
-struct Summed {
-    int64_t Value = -1;
-    stamina::Failure Why;
-};
+// What a pass over a file gave: its value, or why it failed.
+using Summed = stamina::Result<int64_t>;
 // Runs `sum`, a pass over the file at `path`, on a worker thread with a progress
 // callback; the piece progress window (`to` on its target line) opens once the pass
 // outlasts a moment (a short one would only flash it). nullopt after Cancel or Exit.
 std::optional<Summed> SumWithCancel(Dialogs& dialogs, const QString& path, const QString& to,
-                                    const std::function<int64_t(const stamina::CrcProgress&)>& sum);
+                                    const std::function<Summed(const stamina::CrcProgress&)>& sum);
 // The file's CRC-32 text as GetCrc32Text gives it. A sum that runs longer than a
 // moment shows the piece progress window with Cancel, which it then closes; nullopt
 // when Cancel was pressed.
 std::optional<QString> Crc32TextWithCancel(Dialogs& dialogs, const QString& path);
-// The same for the number: the file's CRC-32, -1 (and why) when it cannot be read.
+// The same for the number: the file's CRC-32, or why it cannot be read.
 std::optional<Summed> Crc32WithCancel(Dialogs& dialogs, const QString& path);
 
 // A refusal that says which file it is about: "path: text".
@@ -109,8 +106,5 @@ QString FailureMessage(const stamina::Failure& failure);
 // After a failed piece write or join: shows the failure's text, naming the file it
 // concerns, except for a cancel by the user. True when it was such a cancel.
 bool ReportFailure(Dialogs& dialogs, const stamina::Failure& failure);
-// The same for the last failure of a library call on the window's own thread.
-QString StaminaFailureText();
-bool ReportStaminaFailure(Dialogs& dialogs);
 
 }  // namespace shell

@@ -1,19 +1,28 @@
 #include "file_commands.h"
 
-#include "stamina.h"
+#include "off_thread.h"
+#include "tab_host.h"
 
 namespace shell {
 
+stamina::Failure CleanSlackRun(TabHost& host, const QString& path) {
+    const auto run = host.BeginRun(RunCancel::AbortRequested, "A clean-up of slack bytes");
+    if (!run) return {stamina::kOperationAborted};
+    return OffThread([file = path.toStdString()] { return stamina::CleanSlack(file); });
+}
+
 FileCommands::FileCommands(std::function<platform::Shell&()> shell, std::function<Dialogs&()> dialogs,
                            std::function<void(const QString&)> status, std::function<void(const QString&)> open,
-                           QWidget* owner)
+                           std::function<stamina::Failure(const QString&)> cleanSlack, QWidget* owner)
     : QObject(owner), shell_(std::move(shell)), dialogs_(std::move(dialogs)), status_(std::move(status)),
-      openChosen_(std::move(open)), owner_(owner) {
+      openChosen_(std::move(open)), cleanSlack_(std::move(cleanSlack)), owner_(owner) {
     menu_ = new QMenu(owner);
     menu_->setObjectName("mnuFileCommands");
     fileEntries_ << menu_->addAction("Clean Slack", this, [this] {
-        if (stamina::CleanSlack(path_.toStdString()) != 0)
-            dialogs_().ShowError(QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
+        const stamina::Failure failed = cleanSlack_(path_);
+        if (failed.Cancelled()) return;
+        if (failed.Failed())
+            dialogs_().ShowError(QString::fromStdString(stamina::ErrorText(failed.Code)));
         else
             status_("Clean slack completed.");
     });

@@ -27,7 +27,7 @@ FileRoute RouteFor(const QString& path) {
     // Reading a pipe or a device to look for the mark would wait for ever.
     if (!S_ISREG(st.st_mode)) return {{}, Refused(path, stamina::kNotARegularFile)};
     // The content decides first: an encrypted piece or archive is no longer one.
-    if (stamina::IsEncryptedFile(native.toStdString()) == 1) return {TabHost::Encrypt, {}};
+    if (stamina::IsEncryptedFile(native.toStdString()).Value == 1) return {TabHost::Encrypt, {}};
     if (path.endsWith(".001", Qt::CaseInsensitive)) return {TabHost::Merge, {}};
     if (path.endsWith(".zip", Qt::CaseInsensitive)) return {TabHost::Unzip, {}};
     return {TabHost::Split, {}};

@@ -57,18 +57,6 @@ std::invoke_result_t<Work&> OffThread(Work&& work) {
     if constexpr (!kVoid) return std::move(*result);
 }
 
-// Runs `call`, a library call that returns nonzero when it failed, as OffThread does;
-// why it failed as a value (taken on the worker, right after the call), or no failure.
-template <typename Call>
-stamina::Failure OffThreadCall(Call&& call) {
-    return OffThread([&] {
-        if (call() == 0) return stamina::Failure{};
-        stamina::Failure failure = stamina::LastFailure();
-        if (!failure.Failed()) failure.Code = stamina::kReadFailed;
-        return failure;
-    });
-}
-
 // From a worker: runs `show` on the window's thread, after what was posted before it.
 // What a worker posts runs before the OffThread that runs the worker returns. On the
 // window's thread (work run there for want of a thread) it runs at once.

@@ -7,10 +7,8 @@
 namespace shell {
 
 bool ReadSplitHeader(const QString& path, stamina::SplitHeader& header) {
-    return stamina::DxSplitHeader(path.toStdString(), header) == 0;
+    return !stamina::DxSplitHeader(path.toStdString(), header).Failed();
 }
-
-bool HeaderUnreadable() { return stamina::LastErrorCode() != stamina::kNotAPiece; }
 
 bool IsSplitPiece(const QString& path) {
     stamina::SplitHeader header{};

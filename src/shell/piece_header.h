@@ -10,9 +10,6 @@ namespace shell {
 
 // Reads a piece's header; false for anything that is not a valid piece.
 bool ReadSplitHeader(const QString& path, stamina::SplitHeader& header);
-// After ReadSplitHeader failed: true when the file could not be read at all, rather
-// than being read and holding no header.
-bool HeaderUnreadable();
 // True when the file carries a valid piece header.
 bool IsSplitPiece(const QString& path);
 // The header's date counts from 1980 up to 2108 (see CheckDateValid).

@@ -16,7 +16,7 @@ using platform::Std;
 
 void MakeOwnTemp(const QString& temp) {
     if (QDir(temp).exists()) return;
-    if (stamina::MakePath(Std(temp)) != 0) return;
+    if (stamina::MakePath(Std(temp)).Failed()) return;
     QFile marker(temp + "/" + kTempMarker);
     if (marker.open(QIODevice::WriteOnly)) marker.write("Vantrel scratch folder: emptied at start and exit.\n");
 }

@@ -136,7 +136,8 @@ frmVantrel::frmVantrel()
     fileMenu_ = new FileCommands([this]() -> platform::Shell& { return *shell_; },
                                  [this]() -> Dialogs& { return *dialogs_; },
                                  [this](const QString& text) { SetStatus(text); },
-                                 [this](const QString& path) { OpenOnItsTab(*this, path); }, this);
+                                 [this](const QString& path) { OpenOnItsTab(*this, path); },
+                                 [this](const QString& path) { return CleanSlackRun(*this, path); }, this);
     setAcceptDrops(true);
 
     StartupHooks hooks;

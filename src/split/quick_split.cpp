@@ -59,7 +59,7 @@ int QuickSplitFile(const QString& path, const QuickOutputs& outputs, int64_t pie
     sinceProgress.start();
     // The progress bar and the window's events, a few times a second.
     bool stopped = false;
-    const int result = stamina::QuickSplitFile(Bytes(path), planned, pieceSize, LocaleGrouped, count,
+    const stamina::Failure result = stamina::QuickSplitFile(Bytes(path), planned, pieceSize, LocaleGrouped, count,
                                                [&](int64_t done, int64_t length) {
                                                    if (progress && sinceProgress.elapsed() >= 15) {
                                                        stopped = !progress(static_cast<int>(done * 100 / length));
@@ -67,7 +67,7 @@ int QuickSplitFile(const QString& path, const QuickOutputs& outputs, int64_t pie
                                                    }
                                                    return stopped ? 1 : 0;
                                                });
-    if (result != 0) return stopped ? 5 : 4;
+    if (result.Failed()) return stopped ? 5 : 4;
     if (progress) progress(100);
     return 0;
 }

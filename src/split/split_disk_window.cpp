@@ -128,18 +128,19 @@ void frmSplitFile::View() {
     viewMessage_.clear();
     lstFiles->clear();
     std::vector<stamina::FileEntry> entries;
-    const int n = stamina::DxReadDirectory((request_.DiskettePath + "*.*").toStdString(), entries, 100);
-    if (n == -1) {
+    const stamina::Result<int> n =
+        stamina::DxReadDirectory((request_.DiskettePath + "*.*").toStdString(), entries, 100);
+    if (n.Failed()) {
         viewMessage_ = kNotReady;
-        lstFiles->addItem("Error: " + QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
+        lstFiles->addItem("Error: " + QString::fromStdString(stamina::ErrorText(n.Why.Code)));
         return;
     }
-    for (int i = 0; i < n; ++i) lstFiles->addItem(QString::fromStdString(entries[static_cast<size_t>(i)].Name));
+    for (int i = 0; i < n.Value; ++i) lstFiles->addItem(QString::fromStdString(entries[static_cast<size_t>(i)].Name));
     stamina::DriveRecord drive;
-    if (stamina::DxDriveInfo(request_.DiskettePath.toStdString(), drive) != 0) return;
+    if (stamina::DxDriveInfo(request_.DiskettePath.toStdString(), drive).Failed()) return;
     free_ = drive.FreeBytes;
     lblSpace->setText(free_ == 0 ? QString("0") : platform::GroupedNumber(free_));
-    lblFiles->setText("# files on diskette: " + QString("  ") + QString::number(n));
+    lblFiles->setText("# files on diskette: " + QString("  ") + QString::number(n.Value));
     // The full piece size, also for the shorter last piece.
     const int64_t size = context_.Settings->Read(platform::kPieceSize);
     lblFit->setText(FitsOnDisk(free_, size) ? "File will fit on target drive." : "File will not fit on target drive.");
@@ -149,7 +150,7 @@ void frmSplitFile::Start() {
     View();
     if (viewMessage_ == kNotReady) return dialogs_.ShowError(kNotReady);
     stamina::DriveRecord drive;
-    if (stamina::DxDriveInfo(request_.DiskettePath.toStdString(), drive) != 0) return dialogs_.ShowError(kNotReady);
+    if (stamina::DxDriveInfo(request_.DiskettePath.toStdString(), drive).Failed()) return dialogs_.ShowError(kNotReady);
     if (lblFit->text() == "File will not fit on target drive.")
         return dialogs_.ShowError("File will not fit on target drive free space available is " +
                                   QString::number(drive.FreeBytes) + " bytes");

@@ -32,11 +32,11 @@ struct PieceKind {
 };
 const PieceKind kDataPieces{".", PiecePath, PieceListText, [](const std::string& path) {
                                 stamina::SplitHeader header{};
-                                return stamina::DxSplitHeader(path, header) == 0;
+                                return !stamina::DxSplitHeader(path, header).Failed();
                             }};
 const PieceKind kRecoveryPieces{".r", RecoveryPath, RecoveryListText, [](const std::string& path) {
                                     stamina::RecoveryInfo info;
-                                    return stamina::ReadRecoveryInfo(path, info) == 0;
+                                    return !stamina::ReadRecoveryInfo(path, info).Failed();
                                 }};
 
 // The numbers of the pieces of `kind` in `folder` beyond `count` whose headers are
@@ -74,7 +74,7 @@ struct Leftovers {
 // Size or modification time differ from the record taken before the first piece.
 bool SourceChanged(const QString& path, const stamina::FileEntry& before) {
     stamina::FileEntry now;
-    return stamina::DxFileInfo(Std(path), now) != 0 || now.Size != before.Size || now.Modified != before.Modified;
+    return stamina::DxFileInfo(Std(path), now).Failed() || now.Size != before.Size || now.Modified != before.Modified;
 }
 
 // What a cancel or a failure after the complete pieces leaves.
@@ -97,7 +97,8 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
         dialogs_.ShowError("File not found");
         return outcome;
     }
-    const int count = stamina::CountSplitPieces(job.AppliedPieceSize, Std(job.SourcePath));
+    const stamina::Result<int> counted = stamina::CountSplitPieces(job.AppliedPieceSize, Std(job.SourcePath));
+    const int count = counted.Value;
     if (count >= 100) {
         dialogs_.ShowError("Number of file splits cannot exceed 99");
         return outcome;
@@ -105,8 +106,8 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
     status_("");
     const char kind = TargetKind(job.TargetFolder);
     const bool disketteFlow = stamina::TakesRemovableFlow(kind);
-    if (count == -1) {
-        dialogs_.ShowError(QString::fromStdString(stamina::ErrorText(stamina::LastErrorCode())));
+    if (counted.Failed()) {
+        dialogs_.ShowError(QString::fromStdString(stamina::ErrorText(counted.Why.Code)));
         return outcome;
     }
     const int recovery = job.RecoveryPieces;
@@ -233,7 +234,7 @@ bool SplitRunner::WriteWithQuestions(const SplitJob& job, const Write& write, bo
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // The piece is read, written and synced on a worker thread.
         shell::frmAVI& progress = *progress_;
-        const stamina::Failure failure = shell::OffThreadCall([&] { return write.Run(progress); });
+        const stamina::Failure failure = shell::OffThread([&] { return write.Run(progress); });
         QApplication::restoreOverrideCursor();
         const bool userCancelled = context_.RunStop.stop_requested();
         // The diskette flow opens the window anew for each piece.
@@ -260,9 +261,8 @@ bool SplitRunner::WritePiece(const SplitJob& job, int piece, int count, bool dis
                               return stamina::WriteSplitPiece(progress.Callback(), job.AppliedPieceSize, piece,
                                                               Std(job.SourcePath), Std(job.TargetFolder + job.BaseName));
                           };
-                          const int result = cut();
-                          if (result == 0 || !draft_.Ready() || stamina::LastFailure().Code != stamina::kDiskFull)
-                              return result;
+                          const stamina::Failure result = cut();
+                          if (result != stamina::kDiskFull || !draft_.Ready()) return result;
                           // The drafted recovery pieces give their room back to the data pieces.
                           draft_.Discard();
                           return cut();
@@ -280,7 +280,7 @@ bool SplitRunner::WriteRecovery(const SplitJob& job, const QString& crcText, boo
     uint32_t wholeCrc = crcText.toUInt(&hex, 16);
     if (!hex) {
         const std::optional<shell::Summed> sum = shell::Crc32WithCancel(dialogs_, job.SourcePath);
-        if (!sum || sum->Value < 0) {
+        if (!sum || sum->Failed()) {
             if (sum) shell::ReportFailure(dialogs_, sum->Why);
             return false;
         }
@@ -329,13 +329,14 @@ std::optional<QString> SplitRunner::DraftRecovery(const SplitJob& job) {
     status_("Building " + what);
     const auto result = shell::SumWithCancel(dialogs_, job.SourcePath, "CRC32, " + what,
                                              [&](const stamina::CrcProgress& progress) {
-                                                 return int64_t{stamina::DraftRecoveryPieces(
+                                                 const stamina::Failure drafted = stamina::DraftRecoveryPieces(
                                                      progress, job.AppliedPieceSize, total, 1, total,
-                                                     Std(job.SourcePath), Std(job.TargetFolder + job.BaseName), draft_)};
+                                                     Std(job.SourcePath), Std(job.TargetFolder + job.BaseName), draft_);
+                                                 return shell::Summed{drafted.Failed() ? -1 : 0, drafted};
                                              });
     if (!result) return std::nullopt;
-    if (result->Value == 0) return platform::CrcText(draft_.WholeCrc());
-    if (result->Why.Code == stamina::kDiskFull) return QString();
+    if (!result->Failed()) return platform::CrcText(draft_.WholeCrc());
+    if (result->Why == stamina::kDiskFull) return QString();
     shell::ReportFailure(dialogs_, result->Why);
     return std::nullopt;
 }
@@ -349,9 +350,9 @@ bool SplitRunner::CommitRecovery(const SplitJob& job, shell::HistoryLines& lines
         return false;
     }
     // The sum the data pieces carry, which the draft must have been made from.
-    const stamina::Failure failure = shell::OffThreadCall([&] {
-        const int64_t crc = stamina::SetCrc32(Std(PiecePath(job.TargetFolder, job.BaseName, 1)));
-        return crc < 0 ? -1 : stamina::CommitRecoveryPieces(draft_, static_cast<uint32_t>(crc));
+    const stamina::Failure failure = shell::OffThread([&] {
+        const stamina::Result<int64_t> crc = stamina::SetCrc32(Std(PiecePath(job.TargetFolder, job.BaseName, 1)));
+        return crc.Failed() ? crc.Why : stamina::CommitRecoveryPieces(draft_, static_cast<uint32_t>(crc.Value));
     });
     if (failure.Failed()) {
         DropDraft();
@@ -376,7 +377,7 @@ void SplitRunner::AddRecord(const QString& path, int number, int count, bool rec
     if (clean) shell::OffThread([&path] { stamina::CleanSlack(Std(path)); });
     PieceRecord record{.Piece = number, .Count = count, .Recovery = recovery, .Path = path};
     stamina::FileEntry entry;
-    if (stamina::DxFileInfo(Std(path), entry) == 0) {
+    if (!stamina::DxFileInfo(Std(path), entry).Failed()) {
         record.InfoRead = true;
         record.Size = entry.Size;
         record.Date = entry.Modified;

@@ -60,7 +60,7 @@ private:
         QStringList Paths;        // the files it writes, the first one named in the prompt
         QString Prompt, To;       // the diskette prompt, the progress window's target line
         shell::RunStep Step;
-        std::function<int(shell::frmAVI& progress)> Run;
+        std::function<stamina::Failure(shell::frmAVI& progress)> Run;
     };
     // Asks for the disk (again after a failed write on it) or about replacing, then
     // writes with the progress window. False when cancelled or failed.

@@ -277,7 +277,7 @@ void SplitTab::ShowTypedSize() {
     ShowTransferTime();
     const int64_t bytes = TypedBytes();
     if (bytes < 0 || fullPath_.isEmpty()) return;
-    ShowPieceCount(stamina::CountSplitPieces(bytes, fullPath_.toStdString()));
+    ShowPieceCount(stamina::CountSplitPieces(bytes, fullPath_.toStdString()).Value);
 }
 
 void SplitTab::ShowTransferTime() {
@@ -340,7 +340,7 @@ void SplitTab::FileSelected(const QString& name) {
     txtPath->setText(SSCheck1->isChecked() ? info.FilePath() : context_.Settings->Read(platform::kSplitOutput, context_.StartupFolder));
     txtType->setText(info.TypeName());
     stamina::FileEntry entry;
-    if (stamina::DxFileInfo(fullPath_.toStdString(), entry) != 0) {
+    if (stamina::DxFileInfo(fullPath_.toStdString(), entry).Failed()) {
         txtAttr->setText("---------");
     } else {
         txtAttr->setText(QString::fromStdString(stamina::AttributeText(entry.Mode)));
@@ -350,7 +350,7 @@ void SplitTab::FileSelected(const QString& name) {
     txtSegSize->setText(size);
     context_.AppliedPieceSize = size.toLongLong();
     shell::AddTheEntry(size, (*context_.Recent)["FileK"]);
-    ShowPieceCount(stamina::CountSplitPieces(context_.AppliedPieceSize, fullPath_.toStdString()));
+    ShowPieceCount(stamina::CountSplitPieces(context_.AppliedPieceSize, fullPath_.toStdString()).Value);
     baseName_ = SplitBaseName(txtName->text());
     cmdSplit->setEnabled(true);
     cmdbuildQSplit->setEnabled(true);
@@ -370,7 +370,7 @@ bool SplitTab::SelectFileForSplit(const QString& path) {
     panel_->SetFolder(info.FilePath());
     if (!SelectFileInList(info.DisplayName())) {
         stamina::FileEntry entry;
-        if (stamina::DxFileInfo(path.toStdString(), entry) == 0) SelectFileInList(QString::fromStdString(entry.Name));
+        if (!stamina::DxFileInfo(path.toStdString(), entry).Failed()) SelectFileInList(QString::fromStdString(entry.Name));
     }
     return true;
 }

@@ -139,11 +139,10 @@ int RangeCrc(int fd, int64_t from, int64_t to, Progress& progress, int64_t& done
 
 }  // namespace detail
 
-int64_t DxFileCRC32(const std::string& path) { return DxFileCRC32(path, CrcProgress{}); }
+namespace {
 
-int64_t DxFileCRC32(const std::string& path, const CrcProgress& callback) {
+int64_t FileCrcSteps(const std::string& path, const CrcProgress& callback) {
     using namespace detail;
-    ClearError();
     struct stat st {};
     Fd fd = OpenForRead(path, st);
     if (!fd) return -1;
@@ -160,6 +159,14 @@ int64_t DxFileCRC32(const std::string& path, const CrcProgress& callback) {
     if (::fstat(fd.Get(), &after) != 0 || !(IdentityOf(after) == id)) return Fail(kFileChanged);
     StoreCrc(id, crc);
     return crc;
+}
+
+}  // namespace
+
+Result<int64_t> DxFileCRC32(const std::string& path) { return DxFileCRC32(path, CrcProgress{}); }
+
+Result<int64_t> DxFileCRC32(const std::string& path, const CrcProgress& callback) {
+    return detail::Valued([&] { return FileCrcSteps(path, callback); });
 }
 
 }  // namespace stamina

@@ -202,7 +202,9 @@ bool ReadMark(int fd, bool& encrypted) {
 
 }  // namespace
 
-int IsEncryptedFile(const std::string& path) {
+namespace {
+
+int IsEncryptedFileSteps(const std::string& path) {
     ClearError();
     struct stat st {};
     Fd in = OpenForRead(path, st);
@@ -210,6 +212,12 @@ int IsEncryptedFile(const std::string& path) {
     bool encrypted = false;
     if (!ReadMark(in.Get(), encrypted)) return FailErrno(errno);
     return encrypted ? 1 : 0;
+}
+
+}  // namespace
+
+Result<int> IsEncryptedFile(const std::string& path) {
+    return detail::Valued([&] { return IsEncryptedFileSteps(path); });
 }
 
 void WipeText(std::string& text) {

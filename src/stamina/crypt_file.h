@@ -9,8 +9,8 @@
 namespace stamina {
 
 // Whether the file is one CryptFile encrypted (it starts with the mark): 1 yes, 0 no,
-// -1 when it cannot be read.
-int IsEncryptedFile(const std::string& path);
+// and why when it cannot be read.
+Result<int> IsEncryptedFile(const std::string& path);
 
 enum class CryptDirection { Toggle, Encrypt, Decrypt };
 

@@ -86,17 +86,11 @@ int CodeForErrno(int err) {
 
 }  // namespace
 
-int LastErrorCode() { return lastError; }
-
-std::string LastErrorFile() { return lastErrorFile; }
-
 std::string ErrorText(int code) {
     if (const char* text = KnownText(code)) return text;
     if (code > kSystemErrorBase) return std::string("System error: ") + std::strerror(code - kSystemErrorBase) + ".";
     return "Unknown error " + std::to_string(code) + ".";
 }
-
-Failure LastFailure() { return {lastError, lastErrorFile}; }
 
 std::string FailureText(const Failure& failure) {
     const std::string text = ErrorText(failure.Code);
@@ -110,6 +104,14 @@ int Fail(int code) {
     return -1;
 }
 
+int Fail(const Failure& failure) {
+    lastError = failure.Code;
+    lastErrorFile = failure.File;
+    return -1;
+}
+
+int RecordedCode() { return lastError; }
+
 int FailErrno(int err) { return Fail(err == 0 ? kReadFailed : CodeForErrno(err)); }
 
 int CodeFor(int code) { return code < 0 ? CodeForErrno(-code) : code; }
@@ -117,6 +119,10 @@ int CodeFor(int code) { return code < 0 ? CodeForErrno(-code) : code; }
 int FailWith(int code) { return Fail(CodeFor(code)); }
 
 void SetErrorFile(const std::string& path) { lastErrorFile = path; }
+
+Failure TakeFailure() {
+    return {lastError == kOk ? kReadFailed : lastError, lastErrorFile};
+}
 
 void ClearError() {
     lastError = kOk;

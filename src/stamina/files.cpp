@@ -146,7 +146,9 @@ bool FileExists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-int DxFileInfo(const std::string& path, FileEntry& out) {
+namespace {
+
+int DxFileInfoSteps(const std::string& path, FileEntry& out) {
     ClearError();
     std::string resolved = TrueCasePath(path);
     struct statx st {};
@@ -157,7 +159,15 @@ int DxFileInfo(const std::string& path, FileEntry& out) {
     return 0;
 }
 
-int DxReadDirectory(const std::string& pattern, std::vector<FileEntry>& out, int max) {
+}  // namespace
+
+Failure DxFileInfo(const std::string& path, FileEntry& out) {
+    return detail::Outcome([&] { return DxFileInfoSteps(path, out); });
+}
+
+namespace {
+
+int DxReadDirectorySteps(const std::string& pattern, std::vector<FileEntry>& out, int max) {
     ClearError();
     out.clear();
     if (ListMatching(pattern, out) != 0) return -1;
@@ -165,7 +175,15 @@ int DxReadDirectory(const std::string& pattern, std::vector<FileEntry>& out, int
     return static_cast<int>(out.size());
 }
 
-int DxKillFiles(const std::string& pattern, int flag) {
+}  // namespace
+
+Result<int> DxReadDirectory(const std::string& pattern, std::vector<FileEntry>& out, int max) {
+    return detail::Valued([&] { return DxReadDirectorySteps(pattern, out, max); });
+}
+
+namespace {
+
+int DxKillFilesSteps(const std::string& pattern, int flag) {
     ClearError();
     std::vector<FileEntry> matches;
     if (ListMatching(pattern, matches) != 0) return -1;
@@ -180,7 +198,15 @@ int DxKillFiles(const std::string& pattern, int flag) {
     return failure ? FailErrno(failure) : deleted;
 }
 
-int DxKillDirectory(const std::string& folder) {
+}  // namespace
+
+Result<int> DxKillFiles(const std::string& pattern, int flag) {
+    return detail::Valued([&] { return DxKillFilesSteps(pattern, flag); });
+}
+
+namespace {
+
+int DxKillDirectorySteps(const std::string& folder) {
     ClearError();
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -195,7 +221,15 @@ int DxKillDirectory(const std::string& folder) {
     return ::rmdir(path.c_str()) == 0 ? 0 : FailErrno(errno);
 }
 
-int MakePath(const std::string& folder) {
+}  // namespace
+
+Failure DxKillDirectory(const std::string& folder) {
+    return detail::Outcome([&] { return DxKillDirectorySteps(folder); });
+}
+
+namespace {
+
+int MakePathSteps(const std::string& folder) {
     ClearError();
     if (folder.empty()) return Fail(kInvalidArgument);
     for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
@@ -208,7 +242,15 @@ int MakePath(const std::string& folder) {
     return S_ISDIR(st.st_mode) ? 0 : Fail(kNotAFolder);
 }
 
-int CopyFileTo(const std::string& from, const std::string& to) {
+}  // namespace
+
+Failure MakePath(const std::string& folder) {
+    return detail::Outcome([&] { return MakePathSteps(folder); });
+}
+
+namespace {
+
+int CopyFileToSteps(const std::string& from, const std::string& to) {
     ClearError();
     struct stat st {};
     Fd in = OpenForRead(from, st);
@@ -221,19 +263,35 @@ int CopyFileTo(const std::string& from, const std::string& to) {
     return CopyOpenFile(in.Get(), st, to);
 }
 
-int TransferFile(const std::string& from, const std::string& to, int flag) {
+}  // namespace
+
+Failure CopyFileTo(const std::string& from, const std::string& to) {
+    return detail::Outcome([&] { return CopyFileToSteps(from, to); });
+}
+
+namespace {
+
+int TransferFileSteps(const std::string& from, const std::string& to, int flag) {
     ClearError();
-    if (flag != 0) return CopyFileTo(from, to);
+    if (flag != 0) return CopyFileToSteps(from, to);
     struct stat st {};
     if (::stat(from.c_str(), &st) != 0) return FailErrno(errno);
     if (S_ISDIR(st.st_mode)) return Fail(kIsAFolder);
     if (::rename(from.c_str(), to.c_str()) == 0) return 0;
     if (errno != EXDEV) return FailErrno(errno);
-    if (CopyFileTo(from, to) != 0) return -1;
+    if (CopyFileToSteps(from, to) != 0) return -1;
     return ::unlink(from.c_str()) == 0 ? 0 : FailErrno(errno);
 }
 
-int CleanSlack(const std::string& path) {
+}  // namespace
+
+Failure TransferFile(const std::string& from, const std::string& to, int flag) {
+    return detail::Outcome([&] { return TransferFileSteps(from, to, flag); });
+}
+
+namespace {
+
+int CleanSlackSteps(const std::string& path) {
     ClearError();
     Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return FailErrno(errno);
@@ -258,6 +316,12 @@ int CleanSlack(const std::string& path) {
     if (ok && ::fsync(fd.Get()) != 0) { ok = false; err = errno; }
     ::futimens(fd.Get(), times);
     return ok ? 0 : FailErrno(err);
+}
+
+}  // namespace
+
+Failure CleanSlack(const std::string& path) {
+    return detail::Outcome([&] { return CleanSlackSteps(path); });
 }
 
 }  // namespace stamina

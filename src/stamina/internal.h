@@ -15,17 +15,42 @@
 
 namespace stamina::detail {
 
-// Record a failure for LastErrorCode and return -1.
+// Record a failure for the public call that runs these steps and return -1.
 int Fail(int code);
+// Record a failure a public call returned, with its file, and return -1.
+int Fail(const Failure& failure);
+// The code the steps so far recorded.
+int RecordedCode();
 // Record the failure that errno describes and return -1.
 int FailErrno(int err);
 // Fail for a code that is negative for an errno value.
 int FailWith(int code);
 // The error code such a code stands for.
 int CodeFor(int code);
-// Record the file the last failure concerns, for LastErrorFile.
+// Record the file the failure concerns.
 void SetErrorFile(const std::string& path);
 void ClearError();
+// The failure the steps of the call now ending recorded (kept: steps that call a
+// public call and fail with it fail with its failure); one none recorded reads as
+// kReadFailed.
+Failure TakeFailure();
+
+// A public call: its steps return a negative number when they failed, and the call
+// returns why as a value, taken on the thread that ran them, before anything else can
+// record another failure.
+template <typename Steps>
+Failure Outcome(Steps&& steps) {
+    ClearError();
+    return steps() < 0 ? TakeFailure() : Failure{};
+}
+template <typename Steps>
+auto Valued(Steps&& steps) {
+    ClearError();
+    Result<decltype(steps())> result;
+    result.Value = steps();
+    if (result.Value < 0) result.Why = TakeFailure();
+    return result;
+}
 
 // An owned file descriptor.
 class Fd {

@@ -193,7 +193,9 @@ int ReplaceThroughPartial(const std::string& target, const struct stat& like, In
 
 namespace stamina {
 
-int WriteNewFile(const std::string& path, uint32_t mode, const std::function<bool(const AppendBytes&)>& fill) {
+namespace {
+
+int WriteNewFileSteps(const std::string& path, uint32_t mode, const std::function<bool(const AppendBytes&)>& fill) {
     using namespace detail;
     ClearError();
     PartialFile out;
@@ -211,6 +213,12 @@ int WriteNewFile(const std::string& path, uint32_t mode, const std::function<boo
     if (!fill(append)) return writeError != 0 ? FailErrno(writeError) : Fail(kOperationAborted);
     const int code = out.Commit();
     return code == 0 ? 0 : FailWith(code);
+}
+
+}  // namespace
+
+Failure WriteNewFile(const std::string& path, uint32_t mode, const std::function<bool(const AppendBytes&)>& fill) {
+    return detail::Outcome([&] { return WriteNewFileSteps(path, mode, fill); });
 }
 
 }  // namespace stamina

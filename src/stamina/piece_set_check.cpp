@@ -73,7 +73,7 @@ SetCheck CheckPieceSet(const std::string& path, const std::string& name, PieceRe
     SetCheck check;
     const size_t dot = path.rfind('.');
     SplitHeader first{};
-    if (dot == std::string::npos || path.substr(dot + 1) != "001" || DxSplitHeader(path, first) != 0) return check;
+    if (dot == std::string::npos || path.substr(dot + 1) != "001" || DxSplitHeader(path, first).Failed()) return check;
     check.FirstIsPiece = true;
     check.Rows.push_back(Headed(name, path, first));
     const std::string base = UpToDot(path), shownBase = UpToDot(name), refName = StoredName(first);
@@ -93,7 +93,7 @@ SetCheck CheckPieceSet(const std::string& path, const std::string& name, PieceRe
             check.Rows.push_back(Headless(std::move(shown), std::move(piece), "File is on diskette", 0));
         else if (!FileExists(piece))
             check.Rows.push_back(Headless(std::move(shown), std::move(piece), "File not found", 1));
-        else if (DxSplitHeader(piece, header) != 0)
+        else if (DxSplitHeader(piece, header).Failed())
             check.Rows.push_back(Headless(std::move(shown), std::move(piece), "Not a Vantrels file header", 1));
         else {
             SetCheckRow row = Headed(std::move(shown), std::move(piece), header);

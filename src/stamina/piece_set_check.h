@@ -16,16 +16,15 @@ struct PieceInfo {
     int64_t OriginalSize = 0, DataOffset = 0, DataLength = 0, PieceSize = 0;
     uint32_t DataCrc = 0, WholeCrc = 0;
 };
-int ReadPieceInfo(const std::string& path, PieceInfo& out);   // 0 = a valid piece
-
+Failure ReadPieceInfo(const std::string& path, PieceInfo& out);   // none for a valid piece
 
 // "YYYY-MM-DD HH:MM:SS" of a header date; empty outside the years records carry.
 std::string IsoDate(double days);
 
 // Reads a piece whole: that it is piece `number` of the same set as `first`, holds all
-// of its data and its data passes its CRC-32. 0, or -1 with kPieceOutOfOrder,
+// of its data and its data passes its CRC-32; else kPieceOutOfOrder,
 // kPieceFromAnotherSet, kPieceTruncated, kPieceDamaged or why it could not be read.
-int CheckPieceData(const CrcProgress& progress, const std::string& path, const PieceInfo& first, int number);
+Failure CheckPieceData(const CrcProgress& progress, const std::string& path, const PieceInfo& first, int number);
 
 // How the pieces of a set are reached, by the kind of the drive their folder is on.
 enum class PieceReach {

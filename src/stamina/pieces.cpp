@@ -158,7 +158,9 @@ std::string PieceExtension(int piece) {
     return "." + digits;
 }
 
-int CountSplitPieces(int64_t pieceSize, const std::string& path) {
+namespace {
+
+int CountSplitPiecesSteps(int64_t pieceSize, const std::string& path) {
     ClearError();
     if (pieceSize <= kPieceHeaderSize) return Fail(kInvalidPieceSize);
     struct stat st {};
@@ -166,6 +168,12 @@ int CountSplitPieces(int64_t pieceSize, const std::string& path) {
     if (S_ISDIR(st.st_mode)) return Fail(kIsAFolder);
     if (!S_ISREG(st.st_mode)) return Fail(kNotARegularFile);
     return SplitPiecesForSize(pieceSize, st.st_size);
+}
+
+}  // namespace
+
+Result<int> CountSplitPieces(int64_t pieceSize, const std::string& path) {
+    return detail::Valued([&] { return CountSplitPiecesSteps(pieceSize, path); });
 }
 
 int SplitPiecesForSize(int64_t pieceSize, int64_t size) {
@@ -189,21 +197,29 @@ int ReadPieceHeader(const std::string& path, PieceHeader& h) {
 
 }  // namespace
 
-int DxSplitHeader(const std::string& path, SplitHeader& out) {
-    PieceHeader h;
-    if (ReadPieceHeader(path, h) != 0) return -1;
-    out = h.Record;
-    return 0;
+Failure DxSplitHeader(const std::string& path, SplitHeader& out) {
+    return detail::Outcome([&] {
+        PieceHeader h;
+        if (ReadPieceHeader(path, h) != 0) return -1;
+        out = h.Record;
+        return 0;
+    });
 }
 
-int64_t SetCrc32(const std::string& path) {
-    PieceHeader h;
-    return ReadPieceHeader(path, h) == 0 ? int64_t{h.WholeCrc} : -1;
+Result<int64_t> SetCrc32(const std::string& path) {
+    return detail::Valued([&] {
+        PieceHeader h;
+        return ReadPieceHeader(path, h) == 0 ? int64_t{h.WholeCrc} : -1;
+    });
 }
 
-int ReadPieceInfo(const std::string& path, PieceInfo& out) { return ReadPieceHeader(path, out); }
+Failure ReadPieceInfo(const std::string& path, PieceInfo& out) {
+    return detail::Outcome([&] { return ReadPieceHeader(path, out); });
+}
 
-int CheckPieceData(const CrcProgress& progress, const std::string& path, const PieceInfo& first, int number) {
+namespace {
+
+int CheckPieceDataSteps(const CrcProgress& progress, const std::string& path, const PieceInfo& first, int number) {
     ClearError();
     struct stat st {};
     Fd in = OpenForRead(path, st);
@@ -223,8 +239,16 @@ int CheckPieceData(const CrcProgress& progress, const std::string& path, const P
     return data == h.DataCrc ? 0 : Fail(kPieceDamaged);
 }
 
-int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int piece,
-                    const std::string& source, const std::string& targetBase) {
+}  // namespace
+
+Failure CheckPieceData(const CrcProgress& progress, const std::string& path, const PieceInfo& first, int number) {
+    return detail::Outcome([&] { return CheckPieceDataSteps(progress, path, first, number); });
+}
+
+namespace {
+
+int WriteSplitPieceSteps(const ProgressCallback& callback, int64_t pieceSize, int piece,
+                         const std::string& source, const std::string& targetBase) {
     ClearError();
     if (pieceSize <= kPieceHeaderSize) return Fail(kInvalidPieceSize);
     struct stat st {};
@@ -289,6 +313,13 @@ int WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int pie
     // by the join, so only pieces that are carried away are flushed first.
     code = out.Commit(NeedsSync(target));
     return code == 0 ? 0 : FailWith(code);
+}
+
+}  // namespace
+
+Failure WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int piece,
+                        const std::string& source, const std::string& targetBase) {
+    return detail::Outcome([&] { return WriteSplitPieceSteps(callback, pieceSize, piece, source, targetBase); });
 }
 
 namespace {
@@ -393,14 +424,23 @@ void AbandonMerge(const std::string& target) {
     session->Out.Discard();
 }
 
-int MergePiece(const ProgressCallback& callback, bool restoreDate, int piece,
-               const std::string& target, const std::string& base) {
+namespace {
+
+int MergePieceSteps(const ProgressCallback& callback, bool restoreDate, int piece,
+                    const std::string& target, const std::string& base) {
     ClearError();
     if (piece < 1 || piece > kMaxPieces) return Fail(kPieceOutOfRange);
     std::string subject;
     const int result = JoinPiece(callback, restoreDate, piece, target, base, subject);
     if (result != 0) SetErrorFile(subject);
     return result;
+}
+
+}  // namespace
+
+Failure MergePiece(const ProgressCallback& callback, bool restoreDate, int piece,
+                   const std::string& target, const std::string& base) {
+    return detail::Outcome([&] { return MergePieceSteps(callback, restoreDate, piece, target, base); });
 }
 
 }  // namespace stamina

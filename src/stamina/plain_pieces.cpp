@@ -135,9 +135,9 @@ std::string NameOf(const std::string& path) { return SplitFolder(path).second; }
 // Writes a new file that takes its name only once complete: nothing half-written
 // carries the name, and a link found there is replaced instead of followed.
 int WriteText(const std::string& path, const std::string& text, uint32_t mode) {
-    const int result = WriteNewFile(path, mode, [&](const AppendBytes& append) { return append(text.data(), text.size()); });
-    if (result != 0) SetErrorFile(path);
-    return result;
+    const Failure failed =
+        WriteNewFile(path, mode, [&](const AppendBytes& append) { return append(text.data(), text.size()); });
+    return failed.Failed() ? Fail({failed.Code, path}) : 0;
 }
 
 }  // namespace
@@ -226,8 +226,10 @@ QuickOutputs PlanQuickOutputs(const std::string& path, const std::string& folder
     return outputs;
 }
 
-int QuickSplitFile(const std::string& path, const QuickOutputs& outputs, int64_t pieceSize,
-                   const std::function<std::string(int64_t)>& grouped, int& count, const CrcProgress& progress) {
+namespace {
+
+int QuickSplitFileSteps(const std::string& path, const QuickOutputs& outputs, int64_t pieceSize,
+                        const std::function<std::string(int64_t)>& grouped, int& count, const CrcProgress& progress) {
     ClearError();
     count = 0;
     if (pieceSize < 1) return Fail(kInvalidArgument);
@@ -270,7 +272,7 @@ int QuickSplitFile(const std::string& path, const QuickOutputs& outputs, int64_t
             return true;
         };
         const std::string& piece = outputs.Pieces[static_cast<size_t>(count)];
-        if (WriteNewFile(piece, 0666, copyPiece) != 0) {
+        if (WriteNewFile(piece, 0666, copyPiece).Failed()) {
             if (stopped) return Fail(kOperationAborted);
             // The piece's own failure, or the source's when reading it failed.
             SetErrorFile(readError < 0 ? piece : path);
@@ -284,6 +286,13 @@ int QuickSplitFile(const std::string& path, const QuickOutputs& outputs, int64_t
     // The script runs by itself: executable for everyone the umask allows.
     if (WriteText(outputs.Script, QuickShellScript(name, length, count), 0777) != 0) return -1;
     return WriteText(outputs.Crc, CrcSideFileText(name, length, crc), 0666);
+}
+
+}  // namespace
+
+Failure QuickSplitFile(const std::string& path, const QuickOutputs& outputs, int64_t pieceSize,
+                       const std::function<std::string(int64_t)>& grouped, int& count, const CrcProgress& progress) {
+    return detail::Outcome([&] { return QuickSplitFileSteps(path, outputs, pieceSize, grouped, count, progress); });
 }
 
 }  // namespace stamina

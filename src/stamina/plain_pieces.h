@@ -45,9 +45,9 @@ QuickOutputs PlanQuickOutputs(const std::string& path, const std::string& folder
 // copied and the file's length; a nonzero return stops the work (kOperationAborted).
 // Each file is written under a new name and renamed into place, so a link planted at
 // a name is replaced, never followed, and a stopped or failed piece leaves nothing
-// under its name. 0, or -1 with LastErrorCode and LastErrorFile (also when the file
-// no longer has as many pieces); `count` is the number of pieces written.
-int QuickSplitFile(const std::string& path, const QuickOutputs& outputs, int64_t pieceSize,
-                   const std::function<std::string(int64_t)>& grouped, int& count, const CrcProgress& progress);
+// under its name. The failure names its file (also when the file no longer has as
+// many pieces); `count` is the number of pieces written.
+Failure QuickSplitFile(const std::string& path, const QuickOutputs& outputs, int64_t pieceSize,
+                       const std::function<std::string(int64_t)>& grouped, int& count, const CrcProgress& progress);
 
 }  // namespace stamina

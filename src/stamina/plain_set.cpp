@@ -140,7 +140,7 @@ int ReadPieces(Progress& progress, int64_t& done, const PlainSet& set, const std
         const int64_t size = set.Sizes[i];
         struct stat st {};
         Fd in = OpenForRead(path, st);
-        if (!in) return FailFor(path, LastErrorCode());
+        if (!in) return FailFor(path, RecordedCode());
         if (st.st_size != size) return FailFor(path, kFileChanged);
         ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
         Digests pieceDigests(perPiece[i]);
@@ -219,7 +219,9 @@ bool IsPlainSetStart(const std::string& path) {
            IsPlainPiece(path.substr(0, n - 4) + ".002");
 }
 
-int FindPlainSet(const std::string& path, PlainSet& set) {
+namespace {
+
+int FindPlainSetSteps(const std::string& path, PlainSet& set) {
     ClearError();
     set = PlainSet();
     PlainSet found;
@@ -253,7 +255,7 @@ int FindPlainSet(const std::string& path, PlainSet& set) {
         const std::string piece = base + PieceExtension(i);
         struct stat st {};
         Fd in = OpenForRead(piece, st);
-        if (!in) return FailFor(piece, LastErrorCode());
+        if (!in) return FailFor(piece, RecordedCode());
         if (HasOwnHeader(in.Get(), st)) return FailFor(piece, kNotAPieceSet);
         found.Pieces.push_back(piece);
         found.Sizes.push_back(st.st_size);
@@ -270,8 +272,16 @@ int FindPlainSet(const std::string& path, PlainSet& set) {
     return 0;
 }
 
-int CheckPlainSet(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
-                  PlainCheck& check) {
+}  // namespace
+
+Failure FindPlainSet(const std::string& path, PlainSet& set) {
+    return detail::Outcome([&] { return FindPlainSetSteps(path, set); });
+}
+
+namespace {
+
+int CheckPlainSetSteps(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
+                       PlainCheck& check) {
     ClearError();
     check = PlainCheck();
     Progress bytes(progress, set.Size);
@@ -279,8 +289,17 @@ int CheckPlainSet(const CrcProgress& progress, const PlainSet& set, const std::v
     return ReadPieces(bytes, done, set, sides, BlockSink(), std::string(), check) == 0 ? 0 : -1;
 }
 
-int JoinPlainSet(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
-                 const std::string& target, PlainCheck& check) {
+}  // namespace
+
+Failure CheckPlainSet(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
+                      PlainCheck& check) {
+    return detail::Outcome([&] { return CheckPlainSetSteps(progress, set, sides, check); });
+}
+
+namespace {
+
+int JoinPlainSetSteps(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
+                      const std::string& target, PlainCheck& check) {
     ClearError();
     check = PlainCheck();
     // Rebuilding over one of the set's own pieces would destroy it.
@@ -309,6 +328,13 @@ int JoinPlainSet(const CrcProgress& progress, const PlainSet& set, const std::ve
     if (back != check.Crc) return FailFor(target, kRebuiltFileMismatch);
     if (int code = out.Commit(DurableTarget(target)); code != 0) return FailFor(target, code);
     return 0;
+}
+
+}  // namespace
+
+Failure JoinPlainSet(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
+                     const std::string& target, PlainCheck& check) {
+    return detail::Outcome([&] { return JoinPlainSetSteps(progress, set, sides, target, check); });
 }
 
 }  // namespace stamina

@@ -32,9 +32,9 @@ bool IsPlainSetStart(const std::string& path);
 // The plain set `path` (any of its pieces) belongs to, looked up in its folder: at
 // least two pieces, no gap in the numbers (kPlainSetGap, naming the first missing
 // piece), every piece but the last of one size and the last not larger
-// (kPlainPieceSize, naming the piece). 0, or -1 with LastErrorCode and LastErrorFile;
+// (kPlainPieceSize, naming the piece), naming the file;
 // kNotAPieceSet for a path that is no plain piece or has no sibling.
-int FindPlainSet(const std::string& path, PlainSet& set);
+Failure FindPlainSet(const std::string& path, PlainSet& set);
 
 // The checksums side files carry.
 enum class SumKind { Crc32, Md5, Sha1, Sha256 };
@@ -57,11 +57,11 @@ struct SideFile {
     std::vector<SumLine> Lines;   // only those about the set; other lines are left out
 };
 
-// The side files beside `set`, in the order above. 0, or -1 with kChecksumFileInvalid
+// The side files beside `set`, in the order above; kChecksumFileInvalid
 // naming a side file that cannot be read, is not of its kind, or says nothing about
 // the set's file or any of its pieces; kPlainSetGap naming the piece after the set's
 // last when a side file has a line for it (the set lost its end).
-int FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides);
+Failure FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides);
 
 // The name to rebuild the file under: a ".crc" side file's filename= when it is a
 // plain file name, else the last component of the set's base.
@@ -84,12 +84,12 @@ struct PlainCheck {
 };
 
 // Reads every piece once, working out the CRC-32 of the whole and every side file's
-// digests of the whole file and of the pieces on the way. 0 (also when a line does not
-// match: see the checks), or -1 with why the pieces could not be read (kFileChanged
+// digests of the whole file and of the pieces on the way. No failure also when a line
+// does not match (see the checks); else why the pieces could not be read (kFileChanged
 // when a piece's size changed since FindPlainSet) or kOperationAborted. `progress`
 // hears the bytes read.
-int CheckPlainSet(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
-                  PlainCheck& check);
+Failure CheckPlainSet(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
+                      PlainCheck& check);
 
 // Joins the set into `target` as MergePiece does: into a partial file beside it, the
 // bytes read back and checked against the CRC-32 worked out on the way, the target
@@ -98,8 +98,8 @@ int CheckPlainSet(const CrcProgress& progress, const PlainSet& set, const std::v
 // kChecksumMismatch naming the piece (a piece's line) or the side file (the whole
 // file's line). kTargetIsPiece when the target is, or is a link to, one of the pieces.
 // `progress` hears the bytes written and then read back (twice the set's size).
-int JoinPlainSet(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
-                 const std::string& target, PlainCheck& check);
+Failure JoinPlainSet(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
+                     const std::string& target, PlainCheck& check);
 
 // The line a join fails for: the first piece's line that does not match, else the
 // first whole-file line that does not; null when all match.

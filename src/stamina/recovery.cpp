@@ -52,123 +52,138 @@ void RecoveryDraft::Discard() { state_.reset(); }
 
 uint32_t RecoveryDraft::WholeCrc() const { return state_ ? state_->Info.WholeCrc : 0; }
 
-int DraftRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
-                        const std::string& source, const std::string& targetBase, RecoveryDraft& draft) {
-    ClearError();
-    draft.state_.reset();
-    if (pieceSize <= kPieceHeaderSize || pieceSize > kHeaderSizeLimit) return Fail(kInvalidPieceSize);
-    if (count > kMaxRecoveryPieces) return Fail(kTooManyPieces);
-    if (count < 1 || first < 1 || first > last || last > count) return Fail(kPieceOutOfRange);
-    auto state = std::make_unique<RecoveryDraft::State>();
-    state->Source = source;
-    state->First = first;
-    struct stat st {};
-    state->In = OpenForRead(source, st);
-    if (!state->In) return FailFor(source, LastErrorCode());
-    const int in = state->In.Get();
-    const int64_t size = st.st_size, per = pieceSize - kPieceHeaderSize;
-    const int64_t pieces = PiecesFor(size, per);
-    if (pieces > kMaxRecoveredSetPieces || pieces + count > 255) return Fail(kTooManyPieces);
-    const int k = static_cast<int>(pieces), rows = last - first + 1;
-    const int64_t shard = ShardLength(pieceSize, size);
-    state->Id = IdentityOf(st);
+Failure DraftRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
+                            const std::string& source, const std::string& targetBase, RecoveryDraft& draft) {
+    return detail::Outcome([&] {
+        draft.state_.reset();
+        if (pieceSize <= kPieceHeaderSize || pieceSize > kHeaderSizeLimit) return Fail(kInvalidPieceSize);
+        if (count > kMaxRecoveryPieces) return Fail(kTooManyPieces);
+        if (count < 1 || first < 1 || first > last || last > count) return Fail(kPieceOutOfRange);
+        auto state = std::make_unique<RecoveryDraft::State>();
+        state->Source = source;
+        state->First = first;
+        struct stat st {};
+        state->In = OpenForRead(source, st);
+        if (!state->In) return FailFor(source, RecordedCode());
+        const int in = state->In.Get();
+        const int64_t size = st.st_size, per = pieceSize - kPieceHeaderSize;
+        const int64_t pieces = PiecesFor(size, per);
+        if (pieces > kMaxRecoveredSetPieces || pieces + count > 255) return Fail(kTooManyPieces);
+        const int k = static_cast<int>(pieces), rows = last - first + 1;
+        const int64_t shard = ShardLength(pieceSize, size);
+        state->Id = IdentityOf(st);
 
-    RecoveryInfo& info = state->Info;
-    info.DataPieces = k;
-    info.RecoveryPieces = count;
-    info.PieceSize = pieceSize;
-    info.OriginalSize = size;
-    info.Date = ToOleDate(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    // The name field exactly as the data pieces' headers hold it.
-    SplitHeader record{};
-    info.Name = CutAtCharacter(SplitFolder(source).second, kPieceNameSize);
-    std::memcpy(record.OriginalName, info.Name.data(), info.Name.size());
-    info.NameCrc = NameFieldCrc(record);
+        RecoveryInfo& info = state->Info;
+        info.DataPieces = k;
+        info.RecoveryPieces = count;
+        info.PieceSize = pieceSize;
+        info.OriginalSize = size;
+        info.Date = ToOleDate(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        // The name field exactly as the data pieces' headers hold it.
+        SplitHeader record{};
+        info.Name = CutAtCharacter(SplitFolder(source).second, kPieceNameSize);
+        std::memcpy(record.OriginalName, info.Name.data(), info.Name.size());
+        info.NameCrc = NameFieldCrc(record);
 
-    // Each piece goes under a partial name, so a link planted at its name is replaced,
-    // never followed, and nothing half-written ever has the final name.
-    for (int j = first; j <= last; ++j) {
-        state->Targets.push_back(targetBase + RecoveryExtension(j));
-        const std::string& target = state->Targets.back();
-        struct stat existing {};
-        if (::stat(target.c_str(), &existing) == 0 && SameFile(existing, st))
-            return FailFor(target, kPieceOverwritesSource);
-        state->Outs.push_back(std::make_unique<PartialFile>());
-        if (int code = state->Outs.back()->Create(target); code != 0) return FailFor(target, code);
-        // Blocks of zero parity are left as holes, which must read as zeros.
-        if (::ftruncate(state->Outs.back()->Get(), kPieceHeaderSize + shard) != 0) return FailFor(target, -errno);
-    }
-
-    const std::vector<unsigned char> matrix = CodeMatrix(k, last);
-    StripeCoder coder(k, rows, &matrix[static_cast<size_t>((k + first - 1) * k)]);
-    // The pieces' regions are read side by side; the system's read-ahead follows each.
-    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::vector<StripeReader::Region> regions;
-    for (int i = 0; i < k; ++i) regions.push_back({in, i * per, DataLengthOf(i, per, size)});
-    // Two stripes of the data are held (one being read), one of the parity.
-    const size_t stripe = StripeLength(2 * k + rows, shard);
-    Buffers parity(static_cast<size_t>(rows), stripe);
-    state->ParityCrcs.assign(static_cast<size_t>(rows), 0);
-
-    Progress bytes(progress, size);
-    int64_t done = 0;
-    if (!bytes.Report(0)) return Fail(kOperationAborted);
-    StripeReader reader(std::move(regions), shard, stripe);
-    for (;;) {
-        const StripeReader::Stripe data = reader.Next();
-        if (data.Region >= 0) return FailFor(source, data.Error == kPieceTruncated ? kFileChanged : data.Error);
-        if (data.Length == 0) break;
-        coder.Run(data.Length, data.Buffers, parity.Pointers());
-        for (size_t r = 0; r < static_cast<size_t>(rows); ++r) {
-            state->ParityCrcs[r] = Crc32(state->ParityCrcs[r], parity[r], data.Length);
-            if (!WriteOrSkipZeros(state->Outs[r]->Get(), parity[r], data.Length, kPieceHeaderSize + data.At))
-                return FailFor(state->Targets[r], -errno);
+        // Each piece goes under a partial name, so a link planted at its name is replaced,
+        // never followed, and nothing half-written ever has the final name.
+        for (int j = first; j <= last; ++j) {
+            state->Targets.push_back(targetBase + RecoveryExtension(j));
+            const std::string& target = state->Targets.back();
+            struct stat existing {};
+            if (::stat(target.c_str(), &existing) == 0 && SameFile(existing, st))
+                return FailFor(target, kPieceOverwritesSource);
+            state->Outs.push_back(std::make_unique<PartialFile>());
+            if (int code = state->Outs.back()->Create(target); code != 0) return FailFor(target, code);
+            // Blocks of zero parity are left as holes, which must read as zeros.
+            if (::ftruncate(state->Outs.back()->Get(), kPieceHeaderSize + shard) != 0) return FailFor(target, -errno);
         }
-        for (int i = 0; i < k; ++i) done += static_cast<int64_t>(InStripe(DataLengthOf(i, per, size), data.At, data.Length));
-        if (!bytes.Report(done)) return Fail(kOperationAborted);
-    }
 
-    struct stat now {};
-    if (::fstat(in, &now) != 0 || !(IdentityOf(now) == state->Id)) return FailFor(source, kFileChanged);
-    for (int i = 0; i < k; ++i) {
-        info.DataCrcs.push_back(reader.Crc(static_cast<size_t>(i)));
-        info.WholeCrc = CombineCrc(info.WholeCrc, info.DataCrcs.back(), DataLengthOf(i, per, size));
-    }
-    // The data pieces' own pass over the file is spared.
-    StoreCrc(state->Id, info.WholeCrc);
-    draft.state_ = std::move(state);
-    return 0;
+        const std::vector<unsigned char> matrix = CodeMatrix(k, last);
+        StripeCoder coder(k, rows, &matrix[static_cast<size_t>((k + first - 1) * k)]);
+        // The pieces' regions are read side by side; the system's read-ahead follows each.
+        ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+        std::vector<StripeReader::Region> regions;
+        for (int i = 0; i < k; ++i) regions.push_back({in, i * per, DataLengthOf(i, per, size)});
+        // Two stripes of the data are held (one being read), one of the parity.
+        const size_t stripe = StripeLength(2 * k + rows, shard);
+        Buffers parity(static_cast<size_t>(rows), stripe);
+        state->ParityCrcs.assign(static_cast<size_t>(rows), 0);
+
+        Progress bytes(progress, size);
+        int64_t done = 0;
+        if (!bytes.Report(0)) return Fail(kOperationAborted);
+        StripeReader reader(std::move(regions), shard, stripe);
+        for (;;) {
+            const StripeReader::Stripe data = reader.Next();
+            if (data.Region >= 0) return FailFor(source, data.Error == kPieceTruncated ? kFileChanged : data.Error);
+            if (data.Length == 0) break;
+            coder.Run(data.Length, data.Buffers, parity.Pointers());
+            for (size_t r = 0; r < static_cast<size_t>(rows); ++r) {
+                state->ParityCrcs[r] = Crc32(state->ParityCrcs[r], parity[r], data.Length);
+                if (!WriteOrSkipZeros(state->Outs[r]->Get(), parity[r], data.Length, kPieceHeaderSize + data.At))
+                    return FailFor(state->Targets[r], -errno);
+            }
+            for (int i = 0; i < k; ++i) done += static_cast<int64_t>(InStripe(DataLengthOf(i, per, size), data.At, data.Length));
+            if (!bytes.Report(done)) return Fail(kOperationAborted);
+        }
+
+        struct stat now {};
+        if (::fstat(in, &now) != 0 || !(IdentityOf(now) == state->Id)) return FailFor(source, kFileChanged);
+        for (int i = 0; i < k; ++i) {
+            info.DataCrcs.push_back(reader.Crc(static_cast<size_t>(i)));
+            info.WholeCrc = CombineCrc(info.WholeCrc, info.DataCrcs.back(), DataLengthOf(i, per, size));
+        }
+        // The data pieces' own pass over the file is spared.
+        StoreCrc(state->Id, info.WholeCrc);
+        draft.state_ = std::move(state);
+        return 0;
+    });
 }
 
-int CommitRecoveryPieces(RecoveryDraft& draft, uint32_t wholeCrc) {
-    ClearError();
-    const std::unique_ptr<RecoveryDraft::State> state = std::move(draft.state_);
-    if (!state) return Fail(kInvalidArgument);
-    // The source must still be the file the data pieces were cut from, under its name.
-    struct stat now {}, named {};
-    if (::fstat(state->In.Get(), &now) != 0 || !(IdentityOf(now) == state->Id) ||
-        ::stat(state->Source.c_str(), &named) != 0 || !(IdentityOf(named) == state->Id) ||
-        state->Info.WholeCrc != wholeCrc)
-        return FailFor(state->Source, kFileChanged);
-    RecoveryInfo info = state->Info;
-    for (size_t r = 0; r < state->Outs.size(); ++r) {
-        info.Number = state->First + static_cast<int>(r);
-        info.ParityCrc = state->ParityCrcs[r];
-        unsigned char raw[kPieceHeaderSize];
-        EncodeRecoveryHeader(info, raw);
-        if (!WriteAt(state->Outs[r]->Get(), raw, sizeof raw, 0)) return FailFor(state->Targets[r], -errno);
-    }
-    for (size_t r = 0; r < state->Outs.size(); ++r)
-        if (int code = state->Outs[r]->Commit(NeedsSync(state->Targets[r])); code != 0)
-            return FailFor(state->Targets[r], code);
-    return 0;
+Failure CommitRecoveryPieces(RecoveryDraft& draft, uint32_t wholeCrc) {
+    return detail::Outcome([&] {
+        const std::unique_ptr<RecoveryDraft::State> state = std::move(draft.state_);
+        if (!state) return Fail(kInvalidArgument);
+        // The source must still be the file the data pieces were cut from, under its name.
+        struct stat now {}, named {};
+        if (::fstat(state->In.Get(), &now) != 0 || !(IdentityOf(now) == state->Id) ||
+            ::stat(state->Source.c_str(), &named) != 0 || !(IdentityOf(named) == state->Id) ||
+            state->Info.WholeCrc != wholeCrc)
+            return FailFor(state->Source, kFileChanged);
+        RecoveryInfo info = state->Info;
+        for (size_t r = 0; r < state->Outs.size(); ++r) {
+            info.Number = state->First + static_cast<int>(r);
+            info.ParityCrc = state->ParityCrcs[r];
+            unsigned char raw[kPieceHeaderSize];
+            EncodeRecoveryHeader(info, raw);
+            if (!WriteAt(state->Outs[r]->Get(), raw, sizeof raw, 0)) return FailFor(state->Targets[r], -errno);
+        }
+        for (size_t r = 0; r < state->Outs.size(); ++r)
+            if (int code = state->Outs[r]->Commit(NeedsSync(state->Targets[r])); code != 0)
+                return FailFor(state->Targets[r], code);
+        return 0;
+    });
 }
 
-int WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
-                        const std::string& source, const std::string& targetBase, uint32_t wholeCrc) {
+namespace {
+
+int WriteRecoveryPiecesSteps(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
+                             const std::string& source, const std::string& targetBase, uint32_t wholeCrc) {
     RecoveryDraft draft;
-    if (DraftRecoveryPieces(progress, pieceSize, count, first, last, source, targetBase, draft) != 0) return -1;
-    return CommitRecoveryPieces(draft, wholeCrc);
+    if (Failure failed = DraftRecoveryPieces(progress, pieceSize, count, first, last, source, targetBase, draft);
+        failed.Failed())
+        return Fail(failed);
+    const Failure failed = CommitRecoveryPieces(draft, wholeCrc);
+    return failed.Failed() ? Fail(failed) : 0;
+}
+
+}  // namespace
+
+Failure WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
+                            const std::string& source, const std::string& targetBase, uint32_t wholeCrc) {
+    return detail::Outcome(
+        [&] { return WriteRecoveryPiecesSteps(progress, pieceSize, count, first, last, source, targetBase, wholeCrc); });
 }
 
 namespace {
@@ -279,7 +294,7 @@ Fault SetReader::OpenInput(bool recovery, int number) {
     auto failed = [&](int code) { return Fault{recovery, number, code}; };
     struct stat st {};
     Input input{OpenForRead(piece.Path, st), recovery, number, 0, 0};
-    if (!input.File) return failed(LastErrorCode());
+    if (!input.File) return failed(RecordedCode());
     if (recovery) {
         RecoveryInfo info;
         if (const int code = ReadRecoveryHeaderAt(input.File.Get(), st, info); code != 0) return failed(code);
@@ -421,8 +436,10 @@ bool IsPieceOfPlan(const std::string& path, const RepairPlan& plan) {
 
 }  // namespace
 
-int JoinWithRepair(const CrcProgress& progress, bool restoreDate, RepairPlan& plan, const std::string& target,
-                   std::vector<int>& rebuilt) {
+namespace {
+
+int JoinWithRepairSteps(const CrcProgress& progress, bool restoreDate, RepairPlan& plan, const std::string& target,
+                        std::vector<int>& rebuilt) {
     ClearError();
     rebuilt.clear();
     if (RefusePlan(plan) != 0) return -1;
@@ -471,6 +488,13 @@ int JoinWithRepair(const CrcProgress& progress, bool restoreDate, RepairPlan& pl
         if (int code = SetModifiedDate(out.Get(), plan.Set.Record.OriginalDate); code != 0) return FailFor(target, code);
     if (int code = out.Commit(DurableTarget(target)); code != 0) return FailFor(target, code);
     return 0;
+}
+
+}  // namespace
+
+Failure JoinWithRepair(const CrcProgress& progress, bool restoreDate, RepairPlan& plan, const std::string& target,
+                       std::vector<int>& rebuilt) {
+    return detail::Outcome([&] { return JoinWithRepairSteps(progress, restoreDate, plan, target, rebuilt); });
 }
 
 namespace {
@@ -529,7 +553,9 @@ int Finish(const RepairPlan& plan, const SetReader& reader, std::vector<std::uni
 
 }  // namespace
 
-int RepairPieces(const CrcProgress& progress, RepairPlan& plan, std::vector<std::string>& rewritten) {
+namespace {
+
+int RepairPiecesSteps(const CrcProgress& progress, RepairPlan& plan, std::vector<std::string>& rewritten) {
     ClearError();
     rewritten.clear();
     if (RefusePlan(plan) != 0) return -1;
@@ -598,6 +624,12 @@ int RepairPieces(const CrcProgress& progress, RepairPlan& plan, std::vector<std:
         }
         if (Learn(plan, faults) != 0) return -1;
     }
+}
+
+}  // namespace
+
+Failure RepairPieces(const CrcProgress& progress, RepairPlan& plan, std::vector<std::string>& rewritten) {
+    return detail::Outcome([&] { return RepairPiecesSteps(progress, plan, rewritten); });
 }
 
 }  // namespace stamina

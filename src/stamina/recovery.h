@@ -35,9 +35,9 @@ struct RecoveryInfo {
     std::string Name;            // the original's name as far as the header holds it
     bool WholeName = false;      // Name is the whole name field (always while k <= 55)
 };
-// 0 = a valid recovery header (magic, version, header CRC, fields that agree);
-// -1 with kNotARecoveryPiece or why it could not be read.
-int ReadRecoveryInfo(const std::string& path, RecoveryInfo& out);
+// No failure for a valid recovery header (magic, version, header CRC, fields that
+// agree); kNotARecoveryPiece or why it could not be read.
+Failure ReadRecoveryInfo(const std::string& path, RecoveryInfo& out);
 
 // Whether a recovery piece and a data piece belong to the same set.
 bool SameRecoverySet(const RecoveryInfo& recovery, const PieceInfo& piece);
@@ -62,9 +62,9 @@ public:
     struct State;
 
 private:
-    friend int DraftRecoveryPieces(const CrcProgress&, int64_t, int, int, int, const std::string&,
+    friend Failure DraftRecoveryPieces(const CrcProgress&, int64_t, int, int, int, const std::string&,
                                    const std::string&, RecoveryDraft&);
-    friend int CommitRecoveryPieces(RecoveryDraft&, uint32_t);
+    friend Failure CommitRecoveryPieces(RecoveryDraft&, uint32_t);
     std::unique_ptr<State> state_;
 };
 
@@ -72,20 +72,20 @@ private:
 // of `pieceSize`, to be named targetBase + RecoveryExtension(j), in one pass over the
 // source read in stripes, so memory stays bounded whatever the piece size. The sum it
 // finds is remembered for the file as DxFileCRC32's is, so the data pieces need not
-// read the file again. `progress` hears the source bytes read. 0, or -1 with
-// LastErrorCode and LastErrorFile; kTooManyPieces for more than kMaxRecoveredSetPieces
+// read the file again. `progress` hears the source bytes read. The failure names its
+// file; kTooManyPieces for more than kMaxRecoveredSetPieces
 // data pieces or k + count over 255.
-int DraftRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
-                        const std::string& source, const std::string& targetBase, RecoveryDraft& draft);
+Failure DraftRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
+                            const std::string& source, const std::string& targetBase, RecoveryDraft& draft);
 // Names the draft's pieces, flushed first on a drive that is carried away. `wholeCrc`
 // is the CRC-32 of the original the data pieces carry: when it, or the source since the
-// draft read it, differs, the draft is dropped with kFileChanged. 0, or -1 with
-// LastErrorCode and LastErrorFile; the draft is used up either way.
-int CommitRecoveryPieces(RecoveryDraft& draft, uint32_t wholeCrc);
+// draft read it, differs, the draft is dropped with kFileChanged. The failure names
+// its file; the draft is used up either way.
+Failure CommitRecoveryPieces(RecoveryDraft& draft, uint32_t wholeCrc);
 
 // Draft and commit in one call, for data pieces already written.
-int WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
-                        const std::string& source, const std::string& targetBase, uint32_t wholeCrc);
+Failure WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
+                            const std::string& source, const std::string& targetBase, uint32_t wholeCrc);
 
 // One piece of a set with recovery pieces as a check found it.
 struct RepairPiece {
@@ -123,10 +123,10 @@ bool HasRecoveryPieces(const std::string& base);
 // piece's bytes against its CRC (the recovery headers' table for the data pieces, so
 // a piece whose header is broken is still judged). `progress` hears the bytes read.
 // The set is the one of the first data header a recovery header agrees with, else the
-// first recovery header's. 0; -1 with kNoRecoveryPieces when no valid recovery piece
+// first recovery header's. kNoRecoveryPieces when no valid recovery piece
 // is there, kPieceFromAnotherSet (naming one) when those there belong to another set
 // than the data pieces, or why the check could not run.
-int CheckRecoverySet(const CrcProgress& progress, const std::string& base, bool readData, RepairPlan& plan);
+Failure CheckRecoverySet(const CrcProgress& progress, const std::string& base, bool readData, RepairPlan& plan);
 
 // "Repairable: 2 damaged, 3 recovery pieces", "Not repairable: 4 damaged, 3 recovery
 // pieces", or "Intact: 3 recovery pieces": damaged counts the data pieces, recovery
@@ -138,11 +138,11 @@ std::string RepairVerdict(const RepairPlan& plan);
 // plan's damaged data pieces on the fly from the usable pieces; nothing of the set is
 // copied to disk on the way. A piece the plan counted usable that fails its CRC on the
 // way is marked in `plan` and the join starts over while the set stays repairable.
-// Not repairable: -1 with kNotRepairable before anything is written. `progress` hears
+// Not repairable: kNotRepairable before anything is written. `progress` hears
 // the bytes of the rebuilt file written and then read back for its check (twice its
 // size in all); `rebuilt` receives the data piece numbers that were rebuilt.
-int JoinWithRepair(const CrcProgress& progress, bool restoreDate, RepairPlan& plan, const std::string& target,
-                   std::vector<int>& rebuilt);
+Failure JoinWithRepair(const CrcProgress& progress, bool restoreDate, RepairPlan& plan, const std::string& target,
+                       std::vector<int>& rebuilt);
 
 // Rewrites the plan's damaged data pieces and recovery pieces in place, each under a
 // partial name renamed over the damaged one when complete. Same rules as the join:
@@ -150,6 +150,6 @@ int JoinWithRepair(const CrcProgress& progress, bool restoreDate, RepairPlan& pl
 // piece is lost and the recovery headers hold only part of the name a rebuilt header
 // needs. `progress` hears the bytes of the set's data gone through; `rewritten`
 // receives the paths written.
-int RepairPieces(const CrcProgress& progress, RepairPlan& plan, std::vector<std::string>& rewritten);
+Failure RepairPieces(const CrcProgress& progress, RepairPlan& plan, std::vector<std::string>& rewritten);
 
 }  // namespace stamina

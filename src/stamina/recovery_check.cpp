@@ -22,13 +22,13 @@ struct Found {
 
 Found<RecoveryInfo> LookAtRecovery(const std::string& path) {
     Found<RecoveryInfo> found;
-    if (ReadRecoveryInfo(path, found.Info) != 0) found.Error = LastErrorCode();
+    found.Error = ReadRecoveryInfo(path, found.Info).Code;
     return found;
 }
 
 Found<PieceInfo> LookAtData(const std::string& path) {
     Found<PieceInfo> found;
-    if (ReadPieceInfo(path, found.Info) != 0) found.Error = LastErrorCode();
+    found.Error = ReadPieceInfo(path, found.Info).Code;
     return found;
 }
 
@@ -60,7 +60,7 @@ int CheckBytes(const std::string& path, int64_t length, uint32_t crc, bool readD
                int64_t& done) {
     struct stat st {};
     Fd in = OpenForRead(path, st);
-    if (!in) return LastErrorCode();
+    if (!in) return RecordedCode();
     if (st.st_size != kPieceHeaderSize + length)
         return st.st_size < kPieceHeaderSize + length ? kPieceTruncated : kPieceDamaged;
     if (!readData) return kOk;
@@ -81,7 +81,9 @@ bool HasRecoveryPieces(const std::string& base) {
     return false;
 }
 
-int CheckRecoverySet(const CrcProgress& progress, const std::string& base, bool readData, RepairPlan& plan) {
+namespace {
+
+int CheckRecoverySetSteps(const CrcProgress& progress, const std::string& base, bool readData, RepairPlan& plan) {
     ClearError();
     plan = RepairPlan{};
     plan.Base = base;
@@ -164,6 +166,12 @@ int CheckRecoverySet(const CrcProgress& progress, const std::string& base, bool 
     ClearError();
     if (readData && !bytes.Report(plan.Set.OriginalSize + n * shard)) return Fail(kOperationAborted);
     return 0;
+}
+
+}  // namespace
+
+Failure CheckRecoverySet(const CrcProgress& progress, const std::string& base, bool readData, RepairPlan& plan) {
+    return detail::Outcome([&] { return CheckRecoverySetSteps(progress, base, readData, plan); });
 }
 
 }  // namespace stamina

@@ -122,13 +122,21 @@ std::string RecoveryExtension(int number) {
     return ".r" + digits;
 }
 
-int ReadRecoveryInfo(const std::string& path, RecoveryInfo& out) {
+namespace {
+
+int ReadRecoveryInfoSteps(const std::string& path, RecoveryInfo& out) {
     ClearError();
     struct stat st {};
     Fd fd = OpenForRead(path, st);
     if (!fd) return -1;
     if (int code = ReadRecoveryHeaderAt(fd.Get(), st, out); code != 0) return FailWith(code);
     return 0;
+}
+
+}  // namespace
+
+Failure ReadRecoveryInfo(const std::string& path, RecoveryInfo& out) {
+    return detail::Outcome([&] { return ReadRecoveryInfoSteps(path, out); });
 }
 
 bool SameRecoverySet(const RecoveryInfo& recovery, const PieceInfo& piece) {

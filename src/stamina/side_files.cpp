@@ -249,7 +249,9 @@ std::string SubjectOf(const SumCheck& sum) {
 
 }  // namespace
 
-int FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides) {
+namespace {
+
+int FindSideFilesSteps(const PlainSet& set, std::vector<SideFile>& sides) {
     detail::ClearError();
     sides.clear();
     NamesOfSet names = NamesOf(set);
@@ -277,6 +279,12 @@ int FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides) {
         return FailFor(set.Base + PieceExtension(set.Count() + 1), kPlainSetGap);
     }
     return 0;
+}
+
+}  // namespace
+
+Failure FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides) {
+    return detail::Outcome([&] { return FindSideFilesSteps(set, sides); });
 }
 
 std::string PlainTargetName(const PlainSet& set, const std::vector<SideFile>& sides) {

@@ -1,7 +1,7 @@
 // The utility library: split pieces and their headers, CRC-32, file encryption,
 // directory walks, file and drive records, the mount table and text utilities.
 // Plain C++; no Qt. Texts are UTF-8 byte strings, text positions are 1-based.
-// Failure is -1 unless stated; LastErrorCode() and ErrorText() then tell why.
+// A call that can fail returns why as a value: a Failure, or a Result with its number.
 #pragma once
 
 #include <atomic>
@@ -80,82 +80,89 @@ enum ErrorCode : int {
     kSystemErrorBase = 100000,
 };
 
-int LastErrorCode();
 std::string ErrorText(int code);
 
 // Why a call failed, as the value it returns: the error code (kOk when it did not
-// fail) and the file the failure concerns, when it names one.
+// fail) and the file the failure concerns (the piece that was refused, the target
+// that could not be written), when it names one.
 struct Failure {
     int Code = kOk;
     std::string File{};
     bool Failed() const { return Code != kOk; }
     bool Cancelled() const { return Code == kOperationAborted; }
+    friend bool operator==(const Failure& failure, ErrorCode code) { return failure.Code == code; }
+    bool operator==(const Failure&) const = default;
 };
 // The failure's text, naming its file when it names one: "path: text".
 std::string FailureText(const Failure& failure);
-// The failure of the last call on this thread that failed, as a value: work that runs
-// the library on a worker thread takes it there, right after the call.
-Failure LastFailure();
-// The file the last failure concerns (the piece that was refused, the target that
-// could not be written), or empty when the operation names none.
-std::string LastErrorFile();
+
+// What a call that yields a number returns: the number (-1 when the call failed)
+// and why it failed.
+template <typename T>
+struct Result {
+    T Value = -1;
+    Failure Why{};
+    bool Failed() const { return Why.Failed(); }
+    bool operator==(const Result&) const = default;
+};
 
 // Pieces. A piece is a 512-byte header followed by its share of the original.
-int  WriteSplitPiece(const ProgressCallback&, int64_t pieceSize, int piece,
-                     const std::string& source, const std::string& targetBase);
+Failure WriteSplitPiece(const ProgressCallback&, int64_t pieceSize, int piece,
+                        const std::string& source, const std::string& targetBase);
 // Pieces 1 to n in order rebuild the target. The join goes into a new file beside
 // the target (unnamed, or hidden and marked as partial), which replaces the target
 // only after the last piece and the whole-file CRC-32 check passed; until then an
 // existing target stays as it was.
 // A failed piece can be joined again; AbandonMerge ends a join that will not go on.
-int  MergePiece(const ProgressCallback&, bool restoreDate, int piece,
-                const std::string& target, const std::string& base);
+Failure MergePiece(const ProgressCallback&, bool restoreDate, int piece,
+                   const std::string& target, const std::string& base);
 void AbandonMerge(const std::string& target);
 // Whether path is, or is a link to, one of the pieces 1 to count of base.
 bool IsPieceOfSet(const std::string& path, const std::string& base, int count);
-int  CountSplitPieces(int64_t pieceSize, const std::string& path);
+Result<int> CountSplitPieces(int64_t pieceSize, const std::string& path);
 int  SplitPiecesForSize(int64_t pieceSize, int64_t size);            // the same for a file's size
-int  DxSplitHeader(const std::string& path, SplitHeader& out);   // 0 = valid
+Failure DxSplitHeader(const std::string& path, SplitHeader& out);
 // The CRC-32 of the whole file the piece's set was split from, which a join checks
-// the rebuilt file against; -1 when path is no valid piece.
-int64_t SetCrc32(const std::string& path);
+// the rebuilt file against.
+Result<int64_t> SetCrc32(const std::string& path);
 std::string PieceExtension(int piece);                             // ".001", ".012", ".1000"
 
-int64_t DxFileCRC32(const std::string& path);                    // -1 on failure
+Result<int64_t> DxFileCRC32(const std::string& path);
 // Bytes summed so far and the file's size, heard after each block read; a nonzero
 // return stops the sum, which then fails with kOperationAborted.
 using CrcProgress = std::function<int(int64_t done, int64_t total)>;
-int64_t DxFileCRC32(const std::string& path, const CrcProgress& progress);
+Result<int64_t> DxFileCRC32(const std::string& path, const CrcProgress& progress);
 // Encrypts a plain file or decrypts an encrypted one in place.
 Failure CryptFile(const std::string& path, const std::string& password);
-int  CleanSlack(const std::string& path);
+Failure CleanSlack(const std::string& path);
 
 // Files and folders.
-int  DxFileInfo(const std::string& path, FileEntry& out);        // 0 = ok
-int  DxReadDirectory(const std::string& pattern, std::vector<FileEntry>& out, int max);
-int  DxReadZipDir(const std::string& archive, std::vector<FileEntry>& out, int max);
+Failure DxFileInfo(const std::string& path, FileEntry& out);
+// The number of entries read.
+Result<int> DxReadDirectory(const std::string& pattern, std::vector<FileEntry>& out, int max);
+Result<int> DxReadZipDir(const std::string& archive, std::vector<FileEntry>& out, int max);
 bool FileExists(const std::string& path);                        // an existing non-folder
 // The path with each component that does not exist as written replaced by the entry
 // of its folder that matches it ignoring case; the path unchanged when none does.
 std::string TrueCasePath(const std::string& path);
 bool IsZipArchive(const std::string& path);
-int64_t FindTextInFile(const std::string& path, const std::string& text,
-                       int64_t start, bool ignoreCase);          // position, 0, -1
-int  DxKillFiles(const std::string& pattern, int flag);          // count deleted
-int  DxKillDirectory(const std::string& folder);
-int  MakePath(const std::string& folder);
-int  CopyFileTo(const std::string& from, const std::string& to);
-int  TransferFile(const std::string& from, const std::string& to, int flag);
+// The position found, 0 when not found.
+Result<int64_t> FindTextInFile(const std::string& path, const std::string& text, int64_t start, bool ignoreCase);
+Result<int> DxKillFiles(const std::string& pattern, int flag);  // count deleted
+Failure DxKillDirectory(const std::string& folder);
+Failure MakePath(const std::string& folder);
+Failure CopyFileTo(const std::string& from, const std::string& to);
+Failure TransferFile(const std::string& from, const std::string& to, int flag);
 // Writes a new file at `path`, created with `mode` (before the umask), from `fill`,
 // which appends the content through the function it is given (false when a write
 // failed) and returns false to give up. The file takes the name only once it is
 // complete and on disk, replacing a link found there instead of writing through it;
 // until then, and on failure, the name keeps what it held.
 using AppendBytes = std::function<bool(const void* data, size_t size)>;
-int  WriteNewFile(const std::string& path, uint32_t mode, const std::function<bool(const AppendBytes&)>& fill);
+Failure WriteNewFile(const std::string& path, uint32_t mode, const std::function<bool(const AppendBytes&)>& fill);
 
 // Drives.
-int  DxDriveInfo(const std::string& root, DriveRecord& out);     // 0 = ok
+Failure DxDriveInfo(const std::string& root, DriveRecord& out);
 int  DisketteCapacity(const std::string& path);                  // KB, 0 if none
 std::vector<Volume> MountedVolumes();
 // The mounts of a mount table text (/proc/self/mountinfo form), pseudo file systems

@@ -255,7 +255,9 @@ Searcher MakeSearcher(const std::string& text, bool ignoreCase) {
 
 }  // namespace
 
-int64_t FindTextInFile(const std::string& path, const std::string& text, int64_t start, bool ignoreCase) {
+namespace {
+
+int64_t FindTextInFileSteps(const std::string& path, const std::string& text, int64_t start, bool ignoreCase) {
     ClearError();
     struct stat st {};
     Fd fd = OpenForRead(path, st);
@@ -289,6 +291,12 @@ int64_t FindTextInFile(const std::string& path, const std::string& text, int64_t
         base += static_cast<int64_t>(size - keep);
         kept = keep;
     }
+}
+
+}  // namespace
+
+Result<int64_t> FindTextInFile(const std::string& path, const std::string& text, int64_t start, bool ignoreCase) {
+    return detail::Valued([&] { return FindTextInFileSteps(path, text, start, ignoreCase); });
 }
 
 }  // namespace stamina

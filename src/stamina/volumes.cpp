@@ -276,7 +276,9 @@ int DisketteCapacity(const std::string& path) {
     return sectors > 0 ? static_cast<int>(std::min<long long>(sectors / 2, INT_MAX)) : 1440;
 }
 
-int DxDriveInfo(const std::string& root, DriveRecord& out) {
+namespace {
+
+int DxDriveInfoSteps(const std::string& root, DriveRecord& out) {
     ClearError();
     out = DriveRecord{};
     struct statvfs vfs {};
@@ -323,6 +325,12 @@ int DxDriveInfo(const std::string& root, DriveRecord& out) {
         out.UsedPerMille = 1000 - out.FreePerMille;
     }
     return 0;
+}
+
+}  // namespace
+
+Failure DxDriveInfo(const std::string& root, DriveRecord& out) {
+    return detail::Outcome([&] { return DxDriveInfoSteps(root, out); });
 }
 
 }  // namespace stamina

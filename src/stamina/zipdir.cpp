@@ -169,7 +169,9 @@ bool IsZipArchive(const std::string& path) {
     return fd && FindDirectory(fd.Get(), st.st_size, dir);
 }
 
-int DxReadZipDir(const std::string& archive, std::vector<FileEntry>& out, int max) {
+namespace {
+
+int DxReadZipDirSteps(const std::string& archive, std::vector<FileEntry>& out, int max) {
     ClearError();
     out.clear();
     struct stat st {};
@@ -207,6 +209,12 @@ int DxReadZipDir(const std::string& archive, std::vector<FileEntry>& out, int ma
         pos += kCentralSize + nameLen + extraLen + commentLen;
     }
     return static_cast<int>(out.size());
+}
+
+}  // namespace
+
+Result<int> DxReadZipDir(const std::string& archive, std::vector<FileEntry>& out, int max) {
+    return detail::Valued([&] { return DxReadZipDirSteps(archive, out, max); });
 }
 
 }  // namespace stamina

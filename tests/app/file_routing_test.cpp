@@ -2,6 +2,7 @@
 // on the command line, chosen with "Open..." in a file panel's menu. Each kind lands
 // on its tab with the file selected; what cannot be opened is named in the status line.
 #include "crypt_file.h"
+#include "failure_print.h"
 #include "file_panel.h"
 #include "main_window.h"
 #include "modal.h"
@@ -57,12 +58,12 @@ protected:
         QDir().mkpath(Q(dir / "in"));
         const std::string data = RandomBytes(3000, 5);
         WriteFile(dir / "in/source.bin", data);
-        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, 1, dir / "in/source.bin", dir / "in/-set [1] *"), 0);
+        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, 1, dir / "in/source.bin", dir / "in/-set [1] *"), stamina::Failure{});
         WriteFile(dir / "in/member.txt", "inside");
         ASSERT_EQ(RunProgram({"zip", "-q", "./-arch ive 'q'.ZIP", "member.txt"}, dir / "in"), 0);
         WriteFile(dir / "in/secret?.zip", data);
         ASSERT_FALSE(stamina::CryptFile(dir / "in/secret?.zip", "pass word").Failed());
-        ASSERT_EQ(stamina::IsEncryptedFile(dir / "in/secret?.zip"), 1);
+        ASSERT_EQ(stamina::IsEncryptedFile(dir / "in/secret?.zip").Value, 1);
         WriteFile(dir / "in/--plain \"x\".mkv", data);
         QDir().mkpath(Q(dir / "in/folder.001"));
         ASSERT_EQ(::mkfifo((dir / "in/pipe.zip").c_str(), 0600), 0);

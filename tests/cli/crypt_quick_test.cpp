@@ -1,5 +1,6 @@
 // encrypt, decrypt and quicksplit as scripts and terminals use them, run as the built program.
 #include "crypt_file.h"
+#include "failure_print.h"
 #include "run_program.h"
 #include "small_disk.h"
 #include "stamina.h"
@@ -236,7 +237,7 @@ TEST(CryptCommand, SigintMidwayLeavesTheFileAsItWas) {
         if (std::string(command) == "decrypt") {
             ASSERT_FALSE(stamina::CryptFile(path, "pw").Failed());
         }
-        const int64_t crc = stamina::DxFileCRC32(path);
+        const int64_t crc = stamina::DxFileCRC32(path).Value;
         struct stat original {};
         ASSERT_EQ(::stat(path.c_str(), &original), 0);
         const int pid = clitest::StartVantrel({command, "big.bin", "--password-file", "key"}, dir.Path());
@@ -251,7 +252,7 @@ TEST(CryptCommand, SigintMidwayLeavesTheFileAsItWas) {
         const int code = clitest::WaitFor(pid);
         ASSERT_TRUE(signalled) << command << " finished before it could be stopped";
         EXPECT_EQ(code, 130) << command;
-        EXPECT_EQ(stamina::DxFileCRC32(path), crc) << command;
+        EXPECT_EQ(stamina::DxFileCRC32(path).Value, crc) << command;
         EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"big.bin", "key"})) << command;
     }
 }

@@ -1,6 +1,7 @@
 // Recovery pieces on the command line: split --recovery, then verify, join and repair
 // of sets with pieces lost or damaged; real files, the built program.
 #include "cli_checks.h"
+#include "failure_print.h"
 #include "recovery.h"
 #include "run_program.h"
 #include "small_disk.h"
@@ -96,7 +97,7 @@ TEST(RecoveryCommand, SplitWritesTheRecoveryPiecesAfterTheDataAndNamesThem) {
         // Parity of pieces padded to the first one's length, under a header of its own.
         EXPECT_EQ(lines[6 + j], "f" + stamina::RecoveryExtension(j) + "  1512 bytes");
         stamina::RecoveryInfo info;
-        ASSERT_EQ(stamina::ReadRecoveryInfo(dir / ("f" + stamina::RecoveryExtension(j)), info), 0) << j;
+        ASSERT_EQ(stamina::ReadRecoveryInfo(dir / ("f" + stamina::RecoveryExtension(j)), info), stamina::Failure{}) << j;
         EXPECT_EQ(info.DataPieces, 7);
         EXPECT_EQ(info.RecoveryPieces, 3);
         EXPECT_EQ(info.Number, j);
@@ -133,7 +134,7 @@ TEST(RecoveryCommand, SplitRefusesBadCountsAndExistingRecoveryPiecesBeforeWritin
     EXPECT_EQ(forced.Code, 0) << forced.Err;
     EXPECT_NE(forced.Err.find("f.r03: left from a longer set"), std::string::npos) << forced.Err;
     stamina::RecoveryInfo info;
-    EXPECT_EQ(stamina::ReadRecoveryInfo(dir / "f.r02", info), 0);
+    EXPECT_EQ(stamina::ReadRecoveryInfo(dir / "f.r02", info), stamina::Failure{});
     EXPECT_EQ(ReadFile(dir / "f.r03"), "old");
 }
 

@@ -75,7 +75,7 @@ int CheckPiecesAreWhole(const std::string& folder, const std::string& source, in
     for (const std::string& name : Entries(folder)) {
         if (keep.count(name)) continue;
         stamina::SplitHeader header{};
-        if (stamina::DxSplitHeader(folder + "/" + name, header) != 0) {
+        if (stamina::DxSplitHeader(folder + "/" + name, header).Failed()) {
             ADD_FAILURE() << "neither a whole piece nor the source: " << name;
             continue;
         }

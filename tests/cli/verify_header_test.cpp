@@ -1,5 +1,6 @@
 // vantrel verify and vantrel header, run as the built program over real pieces.
 #include "cli_checks.h"
+#include "failure_print.h"
 #include "forged_piece.h"
 #include "run_program.h"
 #include "stamina.h"
@@ -38,7 +39,7 @@ void SplitThree(const std::string& folder, const std::string& file, const std::s
     struct timespec times[2] = {{0, UTIME_OMIT}, {kStamp + shift, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     for (int i = 1; i <= 3; ++i)
-        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, kPieceSize, i, path, folder + "/" + base), 0);
+        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, kPieceSize, i, path, folder + "/" + base), stamina::Failure{});
 }
 
 // kStamp + shift as the wall clock shows it.
@@ -211,8 +212,8 @@ TEST(HeaderCommand, ShowsEveryFieldOfAPiece) {
     const std::string data = ReadFile(dir / "movie.mkv");
     WriteFile(dir / "share", data.substr(1000, 1000));
     char whole[16], share[16], wholePlain[16], sharePlain[16];
-    const auto wholeCrc = static_cast<unsigned>(stamina::DxFileCRC32(dir / "movie.mkv"));
-    const auto shareCrc = static_cast<unsigned>(stamina::DxFileCRC32(dir / "share"));
+    const auto wholeCrc = static_cast<unsigned>(stamina::DxFileCRC32(dir / "movie.mkv").Value);
+    const auto shareCrc = static_cast<unsigned>(stamina::DxFileCRC32(dir / "share").Value);
     std::snprintf(whole, sizeof whole, "%X", wholeCrc);
     std::snprintf(share, sizeof share, "%X", shareCrc);
     std::snprintf(wholePlain, sizeof wholePlain, "%08x", wholeCrc);

@@ -1,6 +1,7 @@
 // What the program does with the arguments that are not a command: they start the
 // window, with a file to open on its tab.
 #include "cli.h"
+#include "failure_print.h"
 #include "run_program.h"
 #include "stamina.h"
 #include "test_files.h"
@@ -66,7 +67,7 @@ TEST(WindowStart, TheFileGivenOpensOnItsTab) {
     for (const char* folder : {"start", "start/sub", "data", "config", "empty"})
         ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0) << folder;
     WriteFile(dir / "start/source.bin", testing_support::RandomBytes(3000, 3));
-    ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 1512, 1, dir / "start/source.bin", dir / "start/sub/p q"), 0);
+    ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 1512, 1, dir / "start/source.bin", dir / "start/sub/p q"), stamina::Failure{});
     WriteFile(dir / "start/m.txt", "inside");
     ASSERT_EQ(testing_support::RunProgram({"zip", "-q", "./-x.zip", "m.txt"}, dir / "start"), 0);
     WriteFile(dir / "start/caf\xe9.mkv", "not UTF-8");

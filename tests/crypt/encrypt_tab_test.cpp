@@ -1,4 +1,5 @@
 #include "crc_text.h"
+#include "failure_print.h"
 #include "crypt_file.h"
 #include "vantrel_main_window.h"
 #include "modal.h"
@@ -219,7 +220,7 @@ TEST_F(EncryptTabWindow, PasswordsThatDoNotMatchChangeNothing) {
     Field("txtPassword2")->setText("correct horse");
     Click("cmdEncrypt");
     EXPECT_EQ(dialogs->Errors, QStringList{});
-    EXPECT_EQ(stamina::IsEncryptedFile(dir / "secret.doc"), 1);
+    EXPECT_EQ(stamina::IsEncryptedFile(dir / "secret.doc").Value, 1);
     EXPECT_FALSE(stamina::CryptFile(dir / "secret.doc", "correct horse", stamina::CryptDirection::Decrypt, {}).Failed());
     EXPECT_TRUE(ReadFile(dir / "secret.doc") == original);
 }

@@ -1,4 +1,5 @@
 #include "compare_runner.h"
+#include "failure_print.h"
 #include "crc_text.h"
 #include "plain_set.h"
 #include "plain_set_files.h"
@@ -38,7 +39,7 @@ protected:
     void Split(const std::string& file, uint32_t seed, const std::string& base) {
         testing_support::WriteFile(dir / file, testing_support::RandomBytes(2500, seed));
         for (int i = 1; i <= 3; ++i)
-            ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, i, dir / file, dir / base), 0);
+            ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, i, dir / file, dir / base), stamina::Failure{});
     }
     CompareOutcome Run(const QString& original, const QString& piece, MergePrompt prompt = {}) {
         CompareRunner runner(context, dialogs, [this](const QString& text) { statuses << text; }, std::move(prompt));

@@ -1,4 +1,5 @@
 #include "merge_plan.h"
+#include "failure_print.h"
 #include "qt_print.h"
 #include "test_files.h"
 
@@ -60,7 +61,7 @@ TEST(MergePlan, TargetNameIsTheLastComponentOfTheHeadersName) {
 TEST(MergePlan, ReadsRealPiecesOnly) {
     testing_support::TempDir dir;
     testing_support::WriteFile(dir / "a.dat", std::string(3000, 'a'));
-    ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, 1, dir / "a.dat", dir / "a"), 0);
+    ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, 1, dir / "a.dat", dir / "a"), stamina::Failure{});
     stamina::SplitHeader h{};
     ASSERT_TRUE(ReadSplitHeader(QString::fromStdString(dir / "a.001"), h));
     EXPECT_EQ(PiecePosition(h), "1 of 3");

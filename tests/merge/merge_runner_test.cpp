@@ -1,4 +1,5 @@
 #include "crc_text.h"
+#include "failure_print.h"
 #include "merge_runner.h"
 #include "qt_print.h"
 #include "runner_context.h"
@@ -35,7 +36,7 @@ protected:
         struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
         ::utimensat(AT_FDCWD, (dir / "movie.mkv").c_str(), times, 0);
         for (int i = 1; i <= 3; ++i)
-            EXPECT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, i, dir / "movie.mkv", dir / "pieces/movie"), 0);
+            EXPECT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, i, dir / "movie.mkv", dir / "pieces/movie"), stamina::Failure{});
         job.PiecePath = Q(dir / "pieces/movie.001");
         job.TargetFolder = Q(dir / "out");
         job.TargetName = "movie.mkv";
@@ -91,7 +92,7 @@ TEST_F(Merging, RebuildsTheFileWithTheOriginalDate) {
 TEST_F(Merging, HistoryWithTheReplacedFileBlock) {
     context.Settings->WriteSetting("Settings", "Mok", "1");
     WriteFile(Target().toStdString(), "an older rebuild");
-    const int64_t oldCrc = stamina::DxFileCRC32(Target().toStdString());
+    const int64_t oldCrc = stamina::DxFileCRC32(Target().toStdString()).Value;
     MergeOutcome outcome = Run();
     ASSERT_TRUE(outcome.Completed);
     const QStringList lines = Q(ReadFile(dir / ("start/History/" + outcome.HistoryFile.toStdString()))).split("\r\n");
@@ -107,7 +108,7 @@ TEST_F(Merging, HistoryWithTheReplacedFileBlock) {
     EXPECT_EQ(lines[27], "  ");
     EXPECT_EQ(lines[28], " Merge completed:    " + Target());
     EXPECT_EQ(lines[29], blanks + "2,500 Bytes");
-    EXPECT_EQ(lines[31], blanks + "CRC32: " + platform::CrcText(static_cast<uint32_t>(stamina::DxFileCRC32(dir / "movie.mkv"))));
+    EXPECT_EQ(lines[31], blanks + "CRC32: " + platform::CrcText(static_cast<uint32_t>(stamina::DxFileCRC32(dir / "movie.mkv").Value)));
     EXPECT_EQ(lines[35], "Notes not available");
     EXPECT_TRUE(context.Settings->ReadSetting("History", "File1", "").startsWith(outcome.HistoryFile + "\tmovie.mkv\t"));
 }

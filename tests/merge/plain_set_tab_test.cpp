@@ -1,6 +1,7 @@
 // The Merge tab with piece sets other tools make: pieces without our header, made here
 // by the system's split tool, with checksum files from the sum tools or written by hand.
 #include "crc_text.h"
+#include "failure_print.h"
 #include "run_program.h"
 #include "small_disk.h"
 #include "tab_window.h"
@@ -408,7 +409,7 @@ TEST_F(PlainSetTab, ThePrintedSummaryCountsThePieces) {
 // always had, never a join of our headers into the file.
 TEST_F(PlainSetTab, OurSetWithAWipedFirstHeaderStaysInvalid) {
     for (int i = 1; i <= 3; ++i)
-        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, i, Zip() + "/movie.mkv", Zip() + "/movie"), 0);
+        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, i, Zip() + "/movie.mkv", Zip() + "/movie"), stamina::Failure{});
     std::string first = ReadFile(Zip() + "/movie.001");
     std::fill(first.begin(), first.begin() + 512, '\0');
     WriteFile(Zip() + "/movie.001", first);

@@ -1,6 +1,7 @@
 // The Merge tab with a set that has recovery pieces: its recovery piece listed for a
 // lost first piece, the repairing join, and the Verify window's data check.
 #include "flex_grid.h"
+#include "failure_print.h"
 #include "qt_print.h"
 #include "recovery.h"
 #include "tab_window.h"
@@ -15,10 +16,9 @@ protected:
     // movie.mkv split beside itself into three pieces and two recovery pieces.
     void MakeSet(int64_t pieceSize = 512 + 1000) {
         const std::string source = dir / "start/Zip/movie.mkv", base = dir / "start/Zip/movie";
-        for (int i = 1; i <= 3; ++i) ASSERT_EQ(stamina::WriteSplitPiece(nullptr, pieceSize, i, source, base), 0);
+        for (int i = 1; i <= 3; ++i) ASSERT_EQ(stamina::WriteSplitPiece(nullptr, pieceSize, i, source, base), stamina::Failure{});
         ASSERT_EQ(stamina::WriteRecoveryPieces(nullptr, pieceSize, 2, 1, 2, source, base,
-                                               static_cast<uint32_t>(stamina::DxFileCRC32(source))),
-                  0);
+                                               static_cast<uint32_t>(stamina::DxFileCRC32(source).Value)), stamina::Failure{});
     }
     QString Piece(const char* extension) { return Q(dir / "start/Zip/movie") + extension; }
     QStringList Listed() {

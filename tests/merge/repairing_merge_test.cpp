@@ -1,6 +1,7 @@
 // The merge of sets with recovery pieces: missing and damaged pieces rebuilt on the
 // way, sets that cannot be rebuilt refused before anything is written.
 #include "crc_text.h"
+#include "failure_print.h"
 #include "merge_runner.h"
 #include "qt_print.h"
 #include "runner_context.h"
@@ -47,12 +48,10 @@ protected:
         const std::string source = dir / "movie.mkv", base = dir / "pieces/movie";
         count = stamina::SplitPiecesForSize(stamina::kPieceHeaderSize + dataBytes, size);
         for (int i = 1; i <= count; ++i)
-            ASSERT_EQ(stamina::WriteSplitPiece(nullptr, stamina::kPieceHeaderSize + dataBytes, i, source, base), 0);
-        const auto crc = static_cast<uint32_t>(stamina::DxFileCRC32(source));
+            ASSERT_EQ(stamina::WriteSplitPiece(nullptr, stamina::kPieceHeaderSize + dataBytes, i, source, base), stamina::Failure{});
+        const auto crc = static_cast<uint32_t>(stamina::DxFileCRC32(source).Value);
         ASSERT_EQ(stamina::WriteRecoveryPieces(nullptr, stamina::kPieceHeaderSize + dataBytes, recovery, 1, recovery,
-                                               source, base, crc),
-                  0)
-            << stamina::ErrorText(stamina::LastErrorCode());
+                                               source, base, crc), stamina::Failure{});
         job.PiecePath = Q(base + ".001");
         job.CountText = QString::number(count);
     }
@@ -127,7 +126,7 @@ TEST_F(RepairingMerge, TwoDeletedPiecesAreRebuiltAndNamed) {
     EXPECT_TRUE(history.contains("\r\n " + rebuilt + "\r\n")) << history.toStdString();
     EXPECT_TRUE(history.contains(" Merge completed:    " + Q(Target())));
     EXPECT_TRUE(history.contains(
-        "CRC32: " + platform::CrcText(static_cast<uint32_t>(stamina::DxFileCRC32(dir / "movie.mkv"))) + "\r\n"));
+        "CRC32: " + platform::CrcText(static_cast<uint32_t>(stamina::DxFileCRC32(dir / "movie.mkv").Value)) + "\r\n"));
     EXPECT_EQ(OutFolder(), QStringList{"movie.mkv"});
 }
 

@@ -1,4 +1,5 @@
 #include "formats.h"
+#include "failure_print.h"
 #include "merge_plan.h"
 #include "plain_set_files.h"
 #include "qt_print.h"
@@ -29,7 +30,7 @@ void SplitSet(const std::string& folder, const std::string& file, time_t stamp, 
     struct timespec times[2] = {{0, UTIME_OMIT}, {stamp, 0}};
     ::utimensat(AT_FDCWD, (folder + "/" + file).c_str(), times, 0);
     for (int i = 1; i <= 3; ++i)
-        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, i, folder + "/" + file, folder + "/" + base), 0);
+        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, i, folder + "/" + file, folder + "/" + base), stamina::Failure{});
 }
 
 QString DateOf(const std::string& piece) {
@@ -99,7 +100,7 @@ TEST(Verify, OnlyAFirstPieceWithAHeaderIsVerified) {
 TEST(Verify, OnePieceSet) {
     TempDir dir;
     testing_support::WriteFile(dir / "small.txt", "tiny");
-    ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, 1, dir / "small.txt", dir / "small"), 0);
+    ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, 1, dir / "small.txt", dir / "small"), stamina::Failure{});
     const QStringList rows = VerifyRows(Q(dir / "small.001"), "small.001", PieceReach::Direct);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[0].startsWith("small.001\t1 of 1\tsmall.txt\t"));
@@ -170,8 +171,7 @@ namespace {
 void AddRecovery(const std::string& folder, int count) {
     const std::string source = folder + "/movie.mkv";
     ASSERT_EQ(stamina::WriteRecoveryPieces(nullptr, 512 + 1000, count, 1, count, source, folder + "/movie",
-                                           static_cast<uint32_t>(stamina::DxFileCRC32(source))),
-              0);
+                                           static_cast<uint32_t>(stamina::DxFileCRC32(source).Value)), stamina::Failure{});
 }
 
 void FlipDataByte(const std::string& piece) {
@@ -313,7 +313,7 @@ TEST(Verify, PlainSetNamesStayInTheirCell) {
         testing_support::WriteFile(dir / name, testing_support::RandomBytes(1500, 8));
         ASSERT_EQ(testing_support::SplitPlain(dir / name, 1000, dir / name), 2);
         const std::optional<QStringList> rows =
-            PlainVerifyRows(Q(dir / name) + ".001", Q(name) + ".001", [](auto&&...) { return 0; });
+            PlainVerifyRows(Q(dir / name) + ".001", Q(name) + ".001", [](auto&&...) { return stamina::Failure{}; });
         ASSERT_TRUE(rows);
         const QString shown = Q(name).replace('\t', ' ');
         EXPECT_EQ(rows->value(0).split('\t'),

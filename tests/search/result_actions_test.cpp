@@ -1,4 +1,5 @@
 #include "drive_windows.h"
+#include "failure_print.h"
 #include "flex_grid.h"
 #include "vantrel_main_window.h"
 #include "modal.h"
@@ -35,7 +36,7 @@ protected:
         QDir().mkpath(Q(disk));
         WriteFile(disk + "/README-file", "no extension at all");
         WriteFile(dir / "orig.bin", RandomBytes(700, 2));
-        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 600, 1, dir / "orig.bin", disk + "/piece"), 0);
+        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 600, 1, dir / "orig.bin", disk + "/piece"), stamina::Failure{});
         WriteFile(disk + "/notes-long.txt", "notes");
         ASSERT_EQ(RunProgram({"zip", "-q", "-j", disk + "/archive.zip", disk + "/notes-long.txt"}), 0);
         own = std::make_unique<OwnConfigAndFolder>(Q(dir / "config"), Q(dir / "start"));
@@ -157,7 +158,7 @@ TEST(DriveWindows, FlagsTypesAndTheRootFigures) {
     search::frmDrive root("/", dialogs, nullptr);
     QApplication::processEvents();
     stamina::DriveRecord r;
-    ASSERT_EQ(stamina::DxDriveInfo("/", r), 0);
+    ASSERT_EQ(stamina::DxDriveInfo("/", r), stamina::Failure{});
     EXPECT_EQ(root.findChild<QLabel*>("lblValue4")->text(), QString::fromStdString(r.FileSystemName));
     EXPECT_EQ(root.findChild<QLabel*>("lblValue12")->text(), "0");
     EXPECT_FALSE(root.findChild<QLabel*>("lblValue0")->text().isEmpty());

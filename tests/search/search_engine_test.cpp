@@ -1,5 +1,6 @@
 // The search engine on real folder trees, without any window.
 #include "qt_print.h"
+#include "failure_print.h"
 #include "search_engine.h"
 #include "plain_set_files.h"
 #include "small_disk.h"
@@ -46,7 +47,7 @@ protected:
         Stamp(dir / "one/old.txt", QDateTime(QDate(2001, 5, 6), QTime(10, 0)));
         WriteFile(dir / "original.dat", RandomBytes(300, 4));
         for (int i = 1; i <= 2; ++i)
-            ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 200, i, dir / "original.dat", dir / "one/set"), 0);
+            ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 200, i, dir / "original.dat", dir / "one/set"), stamina::Failure{});
         WriteFile(dir / "one/tiny.001", "tiny");
         WriteFile(dir / "one/fake.001", std::string(400, 'f'));
         // Other tools' sets: two pieces in "one", three in "two"; a ".001" with a stray
@@ -55,7 +56,7 @@ protected:
         ASSERT_EQ(SplitPlain(dir / "clip.mkv", 1000, dir / "one/clip.mkv"), 2);
         ASSERT_EQ(SplitPlain(dir / "clip.mkv", 700, dir / "two/deep/clip.mkv"), 3);
         WriteFile(dir / "one/mixed.001", std::string(300, 'm'));
-        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 200, 2, dir / "original.dat", dir / "one/mixed"), 0);
+        ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 200, 2, dir / "original.dat", dir / "one/mixed"), stamina::Failure{});
         // A named pipe in a first piece's place is never waited on, nor taken.
         ASSERT_EQ(::mkfifo((dir / "two/pipe.001").c_str(), 0644), 0);
         WriteFile(dir / "two/pipe.002", "second");

@@ -1,4 +1,5 @@
 #include "flex_grid.h"
+#include "failure_print.h"
 #include "vantrel_main_window.h"
 #include "modal.h"
 #include "own_config.h"
@@ -58,7 +59,7 @@ protected:
         Stamp(disk + "/old.txt", QDateTime(QDate(2001, 5, 6), QTime(10, 0)));
         WriteFile(dir / "original.dat", RandomBytes(300, 4));
         for (int i = 1; i <= 2; ++i)
-            EXPECT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 200, i, dir / "original.dat", disk + "/set"), 0);
+            EXPECT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 200, i, dir / "original.dat", disk + "/set"), stamina::Failure{});
         WriteFile(disk + "/tiny.001", "tiny");
         WriteFile(disk + "/fake.001", std::string(400, 'f'));
         // Another tool's set: clip.mkv.001 and .002, no headers.

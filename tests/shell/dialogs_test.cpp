@@ -112,7 +112,7 @@ TEST(SharedWindows, CancelPressedTwiceGivesOneCancelAndNoErrorWindow) {
         return result;
     };
     const stamina::Failure failure =
-        OffThreadCall([&] { return stamina::WriteSplitPiece(callback, 8 << 20, 1, dir / "big.bin", dir / "big"); });
+        OffThread([&] { return stamina::WriteSplitPiece(callback, 8 << 20, 1, dir / "big.bin", dir / "big"); });
     EXPECT_TRUE(failure.Cancelled());
     EXPECT_EQ(aborts, 1);
     EXPECT_TRUE(context.AbortRequested);
@@ -124,7 +124,7 @@ TEST(SharedWindows, CancelPressedTwiceGivesOneCancelAndNoErrorWindow) {
 
     // Any other failure reaches the error window.
     const stamina::Failure missing =
-        OffThreadCall([&] { return stamina::WriteSplitPiece(progress->Callback(), 8 << 20, 1, dir / "none", dir / "x"); });
+        OffThread([&] { return stamina::WriteSplitPiece(progress->Callback(), 8 << 20, 1, dir / "none", dir / "x"); });
     EXPECT_FALSE(ReportFailure(dialogs, missing));
     EXPECT_EQ(dialogs.Errors, 1);
     EXPECT_EQ(dialogs.LastError, QString::fromStdString(stamina::ErrorText(stamina::kFileNotFound)));

@@ -164,7 +164,8 @@ protected:
     QStringList opened;
     FileCommands commands{[this]() -> platform::Shell& { return shell; }, [this]() -> Dialogs& { return dialogs; },
                           [this](const QString& text) { statuses << text; },
-                          [this](const QString& path) { opened << path; }, nullptr};
+                          [this](const QString& path) { opened << path; },
+                          [](const QString& path) { return stamina::CleanSlack(path.toStdString()); }, nullptr};
 
     QAction* Entry(QMenu& menu, const QString& text) {
         for (QAction* a : menu.actions())

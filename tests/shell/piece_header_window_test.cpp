@@ -1,4 +1,5 @@
 #include "piece_header_window.h"
+#include "failure_print.h"
 #include "modal.h"
 #include "piece_header.h"
 #include "stamina.h"
@@ -15,7 +16,7 @@ using namespace shell;
 TEST(HeaderWindow, ShowsThePieceOrInvalid) {
     testing_support::TempDir dir;
     testing_support::WriteFile(dir / "a.dat", std::string(3000, 'a'));
-    ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, 2, dir / "a.dat", dir / "a"), 0);
+    ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, 2, dir / "a.dat", dir / "a"), stamina::Failure{});
     frmHeader piece(QString::fromStdString(dir / "a.002"), nullptr);
     EXPECT_EQ(piece.windowTitle(), "Split file header");
     EXPECT_EQ(piece.findChild<QLabel*>("lblNumber")->text(), "2 of 3");

@@ -1,4 +1,5 @@
 #include "vantrel_main_window.h"
+#include "failure_print.h"
 #include "modal.h"
 #include "own_config.h"
 #include "qt_print.h"
@@ -104,7 +105,7 @@ TEST_F(SplitToDisks, TheRecoveryPieceAsksForItsDisk) {
         }
         piece = Text(w, "lblPiece");
         stamina::DriveRecord drive;
-        ASSERT_EQ(stamina::DxDriveInfo((dir / "stick/"), drive), 0);
+        ASSERT_EQ(stamina::DxDriveInfo((dir / "stick/"), drive), stamina::Failure{});
         window->Context().Settings->WriteSetting("Settings", "Size", QString::number(drive.FreeBytes + (1LL << 40)));
         Press(w, "cmdStart");
         refusal = dialogs->Errors.value(0);
@@ -119,7 +120,7 @@ TEST_F(SplitToDisks, TheRecoveryPieceAsksForItsDisk) {
     EXPECT_TRUE(refusal.startsWith("File will not fit on target drive free space available is ")) << refusal.toStdString();
     EXPECT_EQ(Status(), "Split completed.");
     stamina::RecoveryInfo info;
-    ASSERT_EQ(stamina::ReadRecoveryInfo(dir / "stick/movie.r01", info), 0);
+    ASSERT_EQ(stamina::ReadRecoveryInfo(dir / "stick/movie.r01", info), stamina::Failure{});
     EXPECT_EQ(info.DataPieces, 5);
     EXPECT_EQ(ReadFile(dir / "stick/movie.r01").size(), 1000u) << "a recovery piece is no larger than a piece";
 }
@@ -145,7 +146,7 @@ TEST_F(SplitToDisks, TheWholeSetOntoOneStick) {
     for (int i = 1; i <= 5; ++i) joined += ReadFile(dir / ("stick/movie" + stamina::PieceExtension(i))).substr(512);
     EXPECT_TRUE(joined == data) << "the pieces after their headers are the file";
     EXPECT_EQ(ReadFile(dir / "stick/notes.txt"), "the user's own file");
-    EXPECT_EQ(Field("txtCRC32")->text(), QString::number(stamina::DxFileCRC32(dir / "start/Zip/movie.mkv"), 16).toUpper())
+    EXPECT_EQ(Field("txtCRC32")->text(), QString::number(stamina::DxFileCRC32(dir / "start/Zip/movie.mkv").Value, 16).toUpper())
         << "the CRC32 box stays filled";
 }
 
@@ -157,7 +158,7 @@ TEST_F(SplitToDisks, TheWindowsChecksBeforeAPiece) {
         filesLine = Text(w, "lblFiles");
         listed = w->findChild<QListWidget*>("lstFiles")->item(0)->text();
         stamina::DriveRecord drive;
-        ASSERT_EQ(stamina::DxDriveInfo((dir / "stick/"), drive), 0);
+        ASSERT_EQ(stamina::DxDriveInfo((dir / "stick/"), drive), stamina::Failure{});
         // Far more than the disk holds does not fit. (Other tests write to the same disk
         // meanwhile, so the free space moves; the exact boundary is tested on FitsOnDisk.)
         window->Context().Settings->WriteSetting("Settings", "Size", QString::number(drive.FreeBytes + (1LL << 40)));
@@ -352,10 +353,10 @@ TEST_F(SplitToDisks, QuickSplitWritesAChecksumFileTheSetReadsBack) {
     EXPECT_EQ(quick(), "Split completed - use the batch (.bat) file to rebuild.\nChecksum file: movie.crc");
     EXPECT_EQ(ReadFile(dir / "start/Zip/movie.crc"), "filename=movie.mkv\r\nsize=2340\r\ncrc32=" + crc + "\r\n");
     stamina::PlainSet set;
-    ASSERT_EQ(stamina::FindPlainSet(dir / "start/Zip/movie.002", set), 0);
+    ASSERT_EQ(stamina::FindPlainSet(dir / "start/Zip/movie.002", set), stamina::Failure{});
     EXPECT_EQ(set.Count(), 3);
     std::vector<stamina::SideFile> sides;
-    ASSERT_EQ(stamina::FindSideFiles(set, sides), 0);
+    ASSERT_EQ(stamina::FindSideFiles(set, sides), stamina::Failure{});
     ASSERT_EQ(sides.size(), 1u);
     EXPECT_EQ(sides[0].Path, dir / "start/Zip/movie.crc");
     ASSERT_EQ(sides[0].Lines.size(), 1u);
@@ -363,7 +364,7 @@ TEST_F(SplitToDisks, QuickSplitWritesAChecksumFileTheSetReadsBack) {
     EXPECT_EQ(sides[0].Lines[0].Size, 2340);
     EXPECT_EQ(stamina::PlainTargetName(set, sides), "movie.mkv") << "the name comes back from filename=";
     stamina::PlainCheck check;
-    ASSERT_EQ(stamina::CheckPlainSet(nullptr, set, sides, check), 0);
+    ASSERT_EQ(stamina::CheckPlainSet(nullptr, set, sides, check), stamina::Failure{});
     EXPECT_TRUE(check.AllMatch());
     EXPECT_EQ(stamina::SideFileVerdict(sides, check), "verified: movie.crc");
 

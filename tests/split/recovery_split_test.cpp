@@ -1,6 +1,7 @@
 // The split's recovery pieces: written after the pieces, read back and used for a
 // repair, cancelled, refused, written over older sets and onto full disks.
 #include "modal.h"
+#include "failure_print.h"
 #include "run_watch.h"
 #include "recovery.h"
 #include "small_disk.h"
@@ -68,10 +69,10 @@ TEST_F(SplittingWithRecovery, TwoRecoveryPiecesReadBackAndRebuildAnyTwoLostFiles
     // The pieces read the file once; the recovery pieces need no pass of their own.
     EXPECT_TRUE(runLines.last().startsWith("piece 3 of 3 · 2.5 kB of 2.5 kB")) << runLines.last().toStdString();
 
-    const auto whole = static_cast<uint32_t>(stamina::DxFileCRC32(dir / "movie.mkv"));
+    const auto whole = static_cast<uint32_t>(stamina::DxFileCRC32(dir / "movie.mkv").Value);
     for (int j = 1; j <= 2; ++j) {
         stamina::RecoveryInfo info;
-        ASSERT_EQ(stamina::ReadRecoveryInfo(Recovery(j).toStdString(), info), 0) << j;
+        ASSERT_EQ(stamina::ReadRecoveryInfo(Recovery(j).toStdString(), info), stamina::Failure{}) << j;
         EXPECT_EQ(info.DataPieces, 3);
         EXPECT_EQ(info.RecoveryPieces, 2);
         EXPECT_EQ(info.Number, j);
@@ -93,19 +94,17 @@ TEST_F(SplittingWithRecovery, TwoRecoveryPiecesReadBackAndRebuildAnyTwoLostFiles
                     WriteFile(copy / QFileInfo(files[i]).fileName().toStdString(), ReadFile(files[i].toStdString()));
             stamina::RepairPlan plan;
             if (a >= 3) {
-                EXPECT_EQ(stamina::CheckRecoverySet({}, copy / "movie", true, plan), -1) << "both recovery pieces lost";
-                EXPECT_EQ(stamina::LastErrorCode(), stamina::kNoRecoveryPieces);
+                EXPECT_EQ(stamina::CheckRecoverySet({}, copy / "movie", true, plan).Code, stamina::kNoRecoveryPieces) << "both recovery pieces lost";
                 continue;
             }
-            ASSERT_EQ(stamina::CheckRecoverySet({}, copy / "movie", true, plan), 0);
+            ASSERT_EQ(stamina::CheckRecoverySet({}, copy / "movie", true, plan), stamina::Failure{});
             std::vector<int> lost;
             for (size_t i : {a, b})
                 if (i < 3) lost.push_back(static_cast<int>(i + 1));
             EXPECT_EQ(plan.Damaged(), lost);
             ASSERT_TRUE(plan.Repairable());
             std::vector<int> rebuilt;
-            ASSERT_EQ(stamina::JoinWithRepair({}, false, plan, copy / "joined.mkv", rebuilt), 0)
-                << stamina::ErrorText(stamina::LastErrorCode());
+            ASSERT_EQ(stamina::JoinWithRepair({}, false, plan, copy / "joined.mkv", rebuilt), stamina::Failure{});
             EXPECT_EQ(rebuilt, lost);
             EXPECT_TRUE(ReadFile(copy / "joined.mkv") == data);
         }
@@ -229,7 +228,7 @@ TEST_F(SplittingWithRecovery, TheReplaceQuestionAsksForExistingRecoveryPieces) {
     ASSERT_TRUE(outcome.Completed);
     EXPECT_EQ(dialogs.Asked, (QStringList{Piece(1), Piece(2), Piece(3), Recovery(2)}));
     stamina::RecoveryInfo info;
-    EXPECT_EQ(stamina::ReadRecoveryInfo(Recovery(2).toStdString(), info), 0);
+    EXPECT_EQ(stamina::ReadRecoveryInfo(Recovery(2).toStdString(), info), stamina::Failure{});
 }
 
 // An earlier split of the same name left recovery pieces (and pieces) the new one
@@ -274,7 +273,7 @@ TEST_F(SplittingWithRecovery, RecoveryPiecesOfAnEarlierSplitAreOfferedForTheTras
         EXPECT_EQ(OutNames(), c.Left);
         for (int j = 1; j <= c.Recovery; ++j) {
             stamina::RecoveryInfo info;
-            ASSERT_EQ(stamina::ReadRecoveryInfo(Recovery(j).toStdString(), info), 0);
+            ASSERT_EQ(stamina::ReadRecoveryInfo(Recovery(j).toStdString(), info), stamina::Failure{});
             EXPECT_EQ(info.RecoveryPieces, c.Recovery) << "of the new set";
         }
         if (!asked.isEmpty()) {
@@ -322,7 +321,7 @@ TEST_F(SplittingWithRecovery, RemovableTargetsAskForEachRecoveryPiecesDisk) {
     EXPECT_EQ(statuses.mid(4, 2), (QStringList{"Building recovery piece 1 of 2", "Building recovery piece 2 of 2"}));
     for (int j = 1; j <= 2; ++j) {
         stamina::RecoveryInfo info;
-        ASSERT_EQ(stamina::ReadRecoveryInfo(Recovery(j).toStdString(), info), 0);
+        ASSERT_EQ(stamina::ReadRecoveryInfo(Recovery(j).toStdString(), info), stamina::Failure{});
         EXPECT_EQ(info.Number, j);
     }
     const QStringList lines = HistoryLines(outcome);
@@ -390,7 +389,7 @@ TEST_F(SplittingWithRecovery, ALinkPlantedAtARecoveryPieceIsReplaced) {
     ASSERT_TRUE(Run().Completed);
     EXPECT_FALSE(QFileInfo(Recovery(1)).isSymLink());
     stamina::RecoveryInfo info;
-    EXPECT_EQ(stamina::ReadRecoveryInfo(Recovery(1).toStdString(), info), 0);
+    EXPECT_EQ(stamina::ReadRecoveryInfo(Recovery(1).toStdString(), info), stamina::Failure{});
     EXPECT_EQ(ReadFile(dir / "elsewhere.txt"), "not to be touched");
 }
 
@@ -426,7 +425,7 @@ TEST_F(SplittingWithRecovery, OddAndLongNames) {
         ASSERT_TRUE(Run().Completed) << dialogs.Errors.join("|").toStdString();
         const QString second = job.TargetFolder + job.BaseName + ".r02";
         stamina::RecoveryInfo info;
-        ASSERT_EQ(stamina::ReadRecoveryInfo(second.toStdString(), info), 0);
+        ASSERT_EQ(stamina::ReadRecoveryInfo(second.toStdString(), info), stamina::Failure{});
         job.RecoveryPieces = 1;
         testing_support::AnswerNextModal("Continue");
         const SplitOutcome outcome = Run();

@@ -1,6 +1,7 @@
 // A split going on: its progress window is not modal and lets events in, so a second
 // press of Start must not start a second split inside the first.
 #include "main_window.h"
+#include "failure_print.h"
 #include "own_config.h"
 #include "qt_print.h"
 #include "run_watch.h"
@@ -55,9 +56,9 @@ TEST(SplitLongRun, StartAndTheTabBarTakeNothingDuringTheSplit) {
     // Every piece whole: joined again they give the file back.
     const std::string rebuilt = dir / "rebuilt.mkv";
     for (int piece = 1; piece <= 5; ++piece)
-        ASSERT_EQ(stamina::MergePiece({}, false, piece, rebuilt, dir / "start/Zip/movie"), 0)
-            << piece << ": " << stamina::ErrorText(stamina::LastErrorCode());
-    EXPECT_EQ(stamina::DxFileCRC32(rebuilt), stamina::DxFileCRC32(source));
+        ASSERT_EQ(stamina::MergePiece({}, false, piece, rebuilt, dir / "start/Zip/movie"), stamina::Failure{})
+            << piece << ": ";
+    EXPECT_EQ(stamina::DxFileCRC32(rebuilt).Value, stamina::DxFileCRC32(source).Value);
     EXPECT_TRUE(start->isEnabled()) << "back after the run";
     EXPECT_TRUE(tabs->tabBar()->isEnabled());
 }

@@ -28,7 +28,7 @@ TEST_F(Splitting, WritesThePiecesAndTheHistoryFile) {
     EXPECT_EQ(statuses, (QStringList{"", "Building split file 1 of 3", "Building split file 2 of 3",
                                      "Building split file 3 of 3", "Split completed."}));
     for (int i = 1; i <= 3; ++i) EXPECT_TRUE(QFile::exists(Piece(i))) << i;
-    EXPECT_EQ(outcome.Crc32Text, QString::number(stamina::DxFileCRC32(dir / "movie.mkv"), 16).toUpper());
+    EXPECT_EQ(outcome.Crc32Text, QString::number(stamina::DxFileCRC32(dir / "movie.mkv").Value, 16).toUpper());
     ASSERT_EQ(dialogs.NotesAsked.size(), 1);
     EXPECT_EQ(outcome.HistoryFile, dialogs.NotesAsked.front());
     EXPECT_TRUE(QRegularExpression("^H\\d{10}S\\.TXT$").match(outcome.HistoryFile).hasMatch());

@@ -1,4 +1,5 @@
 #include "vantrel_main_window.h"
+#include "failure_print.h"
 #include "dark_palette.h"
 #include "modal.h"
 #include "own_config.h"
@@ -105,7 +106,7 @@ TEST_F(SplitTabWindow, SelectSizeStartAndFindThePiecesAndTheHistory) {
     const QString name = notesCaption.mid(QString("Optional notes for history file ").size());
     const QString history = Q(testing_support::ReadFile(dir / ("start/History/" + name.toStdString())));
     EXPECT_TRUE(history.contains(" CRC32               " +
-                                 QString::number(stamina::DxFileCRC32(dir / "start/Zip/movie.mkv"), 16).toUpper() + "\r\n"));
+                                 QString::number(stamina::DxFileCRC32(dir / "start/Zip/movie.mkv").Value, 16).toUpper() + "\r\n"));
     QSettings ini(Q(dir / "config/VTRLCFG/VTRLCFG.ini"), QSettings::IniFormat);
     EXPECT_TRUE(ini.value("History/File1").toString().startsWith(name + "\tmovie.mkv\tthree pieces"));
     EXPECT_EQ(Find<QLineEdit>("txtName")->text(), "movie.mkv") << "the file stays selected";
@@ -114,7 +115,7 @@ TEST_F(SplitTabWindow, SelectSizeStartAndFindThePiecesAndTheHistory) {
 // With and without a history file; a source that goes before the split ends leaves
 // another file selected, and that one has no CRC32 yet.
 TEST_F(SplitTabWindow, TheCrc32BoxStaysFilledAfterTheSplit) {
-    const QString crc = QString::number(stamina::DxFileCRC32(dir / "start/Zip/movie.mkv"), 16).toUpper();
+    const QString crc = QString::number(stamina::DxFileCRC32(dir / "start/Zip/movie.mkv").Value, 16).toUpper();
     struct Case {
         QString Sok;
         bool SourceGoes;
@@ -510,7 +511,7 @@ TEST_F(SplitTabWindow, StartWritesTheRecoveryPiecesOfTheBox) {
     EXPECT_EQ(Status(), "Split completed.");
     for (int j = 1; j <= 2; ++j) {
         stamina::RecoveryInfo info;
-        EXPECT_EQ(stamina::ReadRecoveryInfo(dir / ("start/Zip/movie" + stamina::RecoveryExtension(j)), info), 0) << j;
+        EXPECT_EQ(stamina::ReadRecoveryInfo(dir / ("start/Zip/movie" + stamina::RecoveryExtension(j)), info), stamina::Failure{}) << j;
         EXPECT_EQ(info.DataPieces, 3);
     }
     EXPECT_FALSE(QFile::exists(Q(dir / "start/Zip/movie.r03")));

@@ -33,7 +33,7 @@ TEST(CrcProgress, HearsGrowingByteCountsUpToTheSize) {
         TempDir dir;
         const std::string path = MakeFile(dir, c.Data, c.Size);
         std::vector<int64_t> heard;
-        const int64_t crc = DxFileCRC32(path, [&](int64_t done, int64_t total) {
+        const Result<int64_t> crc = DxFileCRC32(path, [&](int64_t done, int64_t total) {
             EXPECT_EQ(total, c.Size);
             heard.push_back(done);
             return 0;
@@ -54,15 +54,14 @@ TEST(CrcProgress, StopEndsTheSumAsAborted) {
     const std::string path = MakeFile(dir, 1 << 20, 64 << 20);
     int calls = 0;
     int64_t last = 0;
-    const int64_t crc = DxFileCRC32(path, [&](int64_t done, int64_t total) {
+    const Result<int64_t> crc = DxFileCRC32(path, [&](int64_t done, int64_t total) {
         ++calls;
         last = done;
         return done >= total / 4 ? 1 : 0;
     });
-    EXPECT_EQ(crc, -1);
-    EXPECT_EQ(LastErrorCode(), kOperationAborted);
+    EXPECT_EQ(crc.Why, kOperationAborted);
     EXPECT_LT(last, int64_t{64} << 19) << "the sum ended soon after the stop, not at the end";
     const int callsAtStop = calls;
-    EXPECT_GT(DxFileCRC32(path), -1) << "a stopped sum leaves the file readable and stores no value";
+    EXPECT_FALSE(DxFileCRC32(path).Failed()) << "a stopped sum leaves the file readable and stores no value";
     EXPECT_EQ(calls, callsAtStop);
 }

@@ -1,4 +1,5 @@
 #include "crypt_file.h"
+#include "failure_print.h"
 #include "network_mount.h"
 #include "stamina.h"
 #include "test_files.h"
@@ -42,7 +43,7 @@ TEST(Crypt, EncryptThenDecryptRestoresTheFile) {
         const std::string data = testing_support::RandomBytes(size, static_cast<uint32_t>(size) + 1);
         WriteFile(path, data);
         ::chmod(path.c_str(), 0640);
-        const int64_t crc = DxFileCRC32(path);
+        const int64_t crc = DxFileCRC32(path).Value;
         ASSERT_FALSE(CryptFile(path, "correct horse").Failed());
         const std::string sealed = ReadFile(path);
         EXPECT_EQ(sealed.substr(0, 8), "VTRLCRY1") << size;
@@ -52,7 +53,7 @@ TEST(Crypt, EncryptThenDecryptRestoresTheFile) {
         EXPECT_EQ(ModeOf(path), 0640u);
         ASSERT_FALSE(CryptFile(path, "correct horse").Failed());
         EXPECT_TRUE(ReadFile(path) == data) << size;
-        EXPECT_EQ(DxFileCRC32(path), crc);
+        EXPECT_EQ(DxFileCRC32(path).Value, crc);
         EXPECT_EQ(ModeOf(path), 0640u);
     }
     EXPECT_EQ(FolderNames(dir.Path()).size(), 5u) << "no temporary files left";
@@ -133,7 +134,7 @@ void KilledMidwayLeavesTheOriginal(const std::string& folder) {
         if (decrypting) {
             ASSERT_FALSE(CryptFile(path, "pw").Failed());
         }
-        const int64_t crc = DxFileCRC32(path);
+        const int64_t crc = DxFileCRC32(path).Value;
         struct stat original {};
         ASSERT_EQ(::stat(path.c_str(), &original), 0);
         pid_t child = ::fork();
@@ -154,7 +155,7 @@ void KilledMidwayLeavesTheOriginal(const std::string& folder) {
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(killed) << "the child finished before it could be stopped";
         EXPECT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(DxFileCRC32(path), crc) << decrypting;
+        EXPECT_EQ(DxFileCRC32(path).Value, crc) << decrypting;
         std::vector<std::string> left = FolderNames(folder);
         std::sort(left.begin(), left.end());
         ASSERT_EQ(left.size(), unnamed ? 1u : 2u) << decrypting;
@@ -165,7 +166,7 @@ void KilledMidwayLeavesTheOriginal(const std::string& folder) {
             // The next run clears it; a wrong password leaves the original as it was.
             EXPECT_EQ(CryptFile(path, decrypting ? "wrong" : "pw").Failed(), decrypting);
             if (decrypting) {
-                EXPECT_EQ(DxFileCRC32(path), crc);
+                EXPECT_EQ(DxFileCRC32(path).Value, crc);
             }
             EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"big.bin"}) << decrypting;
         }
@@ -307,9 +308,9 @@ TEST(Crypt, TellsAnEncryptedFileByItsMark) {
     WriteFile(dir / "lookalike", "VTRLCRY2 and more");
     for (const auto& [name, expected] : std::vector<std::pair<std::string, int>>{
              {"sealed", 1}, {"plain", 0}, {"short", 0}, {"empty", 0}, {"lookalike", 0}, {"missing", -1}})
-        EXPECT_EQ(IsEncryptedFile(dir / name), expected) << name;
-    EXPECT_EQ(LastErrorCode(), kFileNotFound);
-    EXPECT_EQ(IsEncryptedFile(dir.Path()), -1) << "a folder";
+        EXPECT_EQ(IsEncryptedFile(dir / name).Value, expected) << name;
+    EXPECT_EQ(IsEncryptedFile(dir / "missing").Why, kFileNotFound);
+    EXPECT_TRUE(IsEncryptedFile(dir.Path()).Why.Failed()) << "a folder";
 }
 
 TEST(Crypt, EachDirectionRefusesTheOthersFileUntouched) {

@@ -1,4 +1,5 @@
 #include "stamina.h"
+#include "failure_print.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(Files, FileInfoFillsTheRecord) {
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "Docs/Report.TXT").c_str(), times, 0), 0);
 
     FileEntry e;
-    ASSERT_EQ(DxFileInfo(dir / "Docs/Report.TXT", e), 0);
+    ASSERT_EQ(DxFileInfo(dir / "Docs/Report.TXT", e), stamina::Failure{});
     EXPECT_EQ(e.Name, "Report.TXT");
     EXPECT_EQ(e.Size, 1234);
     EXPECT_EQ(e.Mode, 0640u);
@@ -66,18 +67,17 @@ TEST(Files, FileInfoFillsTheRecord) {
 
     // A path in another case finds the file and reports its exact name.
     FileEntry upper;
-    ASSERT_EQ(DxFileInfo(dir / "DOCS/REPORT.TXT", upper), 0);
+    ASSERT_EQ(DxFileInfo(dir / "DOCS/REPORT.TXT", upper), stamina::Failure{});
     EXPECT_EQ(upper.Name, "Report.TXT");
     EXPECT_EQ(upper.Size, 1234);
 
     FileEntry folder, hidden;
-    ASSERT_EQ(DxFileInfo(dir / "Docs", folder), 0);
+    ASSERT_EQ(DxFileInfo(dir / "Docs", folder), stamina::Failure{});
     EXPECT_TRUE(folder.Attributes & kAttrFolder);
     WriteFile(dir / ".hidden", "");
-    ASSERT_EQ(DxFileInfo(dir / ".hidden", hidden), 0);
+    ASSERT_EQ(DxFileInfo(dir / ".hidden", hidden), stamina::Failure{});
     EXPECT_TRUE(hidden.Attributes & kAttrHidden);
-    EXPECT_EQ(DxFileInfo(dir / "none", e), -1);
-    EXPECT_EQ(LastErrorCode(), kFileNotFound);
+    EXPECT_EQ(DxFileInfo(dir / "none", e).Code, kFileNotFound);
 }
 
 TEST(Files, ReadDirectoryListsMatchingFilesSorted) {
@@ -85,27 +85,27 @@ TEST(Files, ReadDirectoryListsMatchingFilesSorted) {
     for (const char* name : {"b.001", "A.001", "c.txt", "README", "d.001"}) WriteFile(dir / name, name);
     MakeFolder(dir / "sub.001");
     std::vector<FileEntry> out;
-    EXPECT_EQ(DxReadDirectory(dir / "*.001", out, 100), 3);
+    EXPECT_EQ(DxReadDirectory(dir / "*.001", out, 100).Value, 3);
     EXPECT_EQ(Names(out), (std::vector<std::string>{"A.001", "b.001", "d.001"}));
     EXPECT_EQ(out[1].Size, 5);
-    EXPECT_EQ(DxReadDirectory(dir / "*.*", out, 100), 5) << "every name, README too";
-    EXPECT_EQ(DxReadDirectory(dir / "*.*", out, 2), 2);
-    EXPECT_EQ(DxReadDirectory(dir / "missing/*.*", out, 100), -1);
-    EXPECT_EQ(LastErrorCode(), kFolderNotFound);
-    EXPECT_FALSE(ErrorText(LastErrorCode()).empty());
+    EXPECT_EQ(DxReadDirectory(dir / "*.*", out, 100).Value, 5) << "every name, README too";
+    EXPECT_EQ(DxReadDirectory(dir / "*.*", out, 2).Value, 2);
+    const Result<int> missing = DxReadDirectory(dir / "missing/*.*", out, 100);
+    EXPECT_EQ(missing.Why.Code, kFolderNotFound);
+    EXPECT_FALSE(ErrorText(missing.Why.Code).empty());
 }
 
 TEST(Files, KillFilesDeletesMatchesOnly) {
     TempDir dir;
     for (const char* name : {"zia1", "ZIA2.tmp", "keep.txt", "xzia"}) WriteFile(dir / name, "x");
     MakeFolder(dir / "ziafolder");
-    EXPECT_EQ(DxKillFiles(dir / "zia*.*", 1), 2);
+    EXPECT_EQ(DxKillFiles(dir / "zia*.*", 1).Value, 2);
     EXPECT_FALSE(FileExists(dir / "zia1"));
     EXPECT_FALSE(FileExists(dir / "ZIA2.tmp"));
     EXPECT_TRUE(FileExists(dir / "keep.txt"));
     EXPECT_TRUE(FileExists(dir / "xzia"));
     EXPECT_EQ(StatOf(dir / "ziafolder").st_mode & S_IFMT, static_cast<mode_t>(S_IFDIR));
-    EXPECT_EQ(DxKillFiles(dir / "none/*.*", 1), -1);
+    EXPECT_TRUE(DxKillFiles(dir / "none/*.*", 1).Why.Failed());
 }
 
 TEST(Files, KillDirectoryRemovesTreeWithoutFollowingLinks) {
@@ -117,25 +117,23 @@ TEST(Files, KillDirectoryRemovesTreeWithoutFollowingLinks) {
     MakeFolder(dir / "Build/home/user");
     WriteFile(dir / "Build/home/user/a.txt", "a");
     ASSERT_EQ(::symlink((dir / "outside").c_str(), (dir / "Build/link").c_str()), 0);
-    EXPECT_EQ(DxKillDirectory(dir / "Build/"), 0);
+    EXPECT_EQ(DxKillDirectory(dir / "Build/"), stamina::Failure{});
     EXPECT_NE(::access((dir / "Build").c_str(), F_OK), 0);
     EXPECT_EQ(ReadFile(dir / "outside/precious"), "keep me");
-    EXPECT_EQ(DxKillDirectory(dir / "Build"), 0) << "nothing to delete is no failure";
-    EXPECT_EQ(DxKillDirectory("/"), -1);
-    EXPECT_EQ(DxKillDirectory(""), -1);
-    EXPECT_EQ(DxKillDirectory(dir / "outside/precious"), -1);
-    EXPECT_EQ(LastErrorCode(), kNotAFolder);
+    EXPECT_EQ(DxKillDirectory(dir / "Build"), stamina::Failure{}) << "nothing to delete is no failure";
+    EXPECT_TRUE(DxKillDirectory("/").Failed());
+    EXPECT_TRUE(DxKillDirectory("").Failed());
+    EXPECT_EQ(DxKillDirectory(dir / "outside/precious").Code, kNotAFolder);
 }
 
 TEST(Files, MakePathCreatesTheChain) {
     TempDir dir;
-    EXPECT_EQ(MakePath(dir / "a/b/c"), 0);
+    EXPECT_EQ(MakePath(dir / "a/b/c"), stamina::Failure{});
     EXPECT_TRUE(S_ISDIR(StatOf(dir / "a/b/c").st_mode));
-    EXPECT_EQ(MakePath(dir / "a/b/c/"), 0) << "an existing chain is fine";
+    EXPECT_EQ(MakePath(dir / "a/b/c/"), stamina::Failure{}) << "an existing chain is fine";
     WriteFile(dir / "file", "");
-    EXPECT_EQ(MakePath(dir / "file/sub"), -1);
-    EXPECT_EQ(MakePath(dir / "file"), -1);
-    EXPECT_EQ(LastErrorCode(), kNotAFolder);
+    EXPECT_TRUE(MakePath(dir / "file/sub").Failed());
+    EXPECT_EQ(MakePath(dir / "file").Code, kNotAFolder);
 }
 
 TEST(Files, CopyKeepsContentModeAndDate) {
@@ -146,28 +144,28 @@ TEST(Files, CopyKeepsContentModeAndDate) {
     struct timespec times[2] = {{0, UTIME_OMIT}, {1500000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "src").c_str(), times, 0), 0);
     WriteFile(dir / "dst", "old");
-    EXPECT_EQ(CopyFileTo(dir / "src", dir / "dst"), 0);
+    EXPECT_EQ(CopyFileTo(dir / "src", dir / "dst"), stamina::Failure{});
     EXPECT_TRUE(ReadFile(dir / "dst") == data);
     EXPECT_EQ(StatOf(dir / "dst").st_mode & 07777, 0600u);
     EXPECT_EQ(StatOf(dir / "dst").st_mtim.tv_sec, 1500000000);
-    EXPECT_EQ(CopyFileTo(dir / "src", dir / "src"), 0);
+    EXPECT_EQ(CopyFileTo(dir / "src", dir / "src"), stamina::Failure{});
     EXPECT_TRUE(ReadFile(dir / "src") == data) << "copying onto itself keeps the file";
-    EXPECT_EQ(CopyFileTo(dir / "src", dir / "none/dst"), -1);
-    EXPECT_EQ(CopyFileTo(dir / "none", dir / "dst"), -1);
-    EXPECT_EQ(CopyFileTo(dir / "src", dir.Path()), -1);
+    EXPECT_TRUE(CopyFileTo(dir / "src", dir / "none/dst").Failed());
+    EXPECT_TRUE(CopyFileTo(dir / "none", dir / "dst").Failed());
+    EXPECT_TRUE(CopyFileTo(dir / "src", dir.Path()).Failed());
 }
 
 TEST(Files, TransferMovesOrCopies) {
     TempDir dir;
     MakeFolder(dir / "Zip");
     WriteFile(dir / "Test.zip", "sample");
-    EXPECT_EQ(TransferFile(dir / "Test.zip", dir / "Zip/Test.zip", 0), 0);
+    EXPECT_EQ(TransferFile(dir / "Test.zip", dir / "Zip/Test.zip", 0), stamina::Failure{});
     EXPECT_EQ(ReadFile(dir / "Zip/Test.zip"), "sample");
     EXPECT_FALSE(FileExists(dir / "Test.zip"));
-    EXPECT_EQ(TransferFile(dir / "Zip/Test.zip", dir / "copy.zip", 1), 0);
+    EXPECT_EQ(TransferFile(dir / "Zip/Test.zip", dir / "copy.zip", 1), stamina::Failure{});
     EXPECT_TRUE(FileExists(dir / "Zip/Test.zip"));
     EXPECT_EQ(ReadFile(dir / "copy.zip"), "sample");
-    EXPECT_EQ(TransferFile(dir / "none", dir / "x", 0), -1);
+    EXPECT_TRUE(TransferFile(dir / "none", dir / "x", 0).Failed());
 }
 
 TEST(Files, CleanSlackKeepsContentAndDates) {
@@ -175,11 +173,11 @@ TEST(Files, CleanSlackKeepsContentAndDates) {
     WriteFile(dir / "piece", "short content");
     struct timespec times[2] = {{1400000000, 0}, {1400000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "piece").c_str(), times, 0), 0);
-    EXPECT_EQ(CleanSlack(dir / "piece"), 0) << ErrorText(LastErrorCode());
+    EXPECT_EQ(CleanSlack(dir / "piece"), stamina::Failure{});
     EXPECT_EQ(ReadFile(dir / "piece"), "short content");
     EXPECT_EQ(StatOf(dir / "piece").st_mtim.tv_sec, 1400000000);
-    EXPECT_EQ(CleanSlack(dir / "none"), -1);
-    EXPECT_EQ(CleanSlack(dir.Path()), -1);
+    EXPECT_TRUE(CleanSlack(dir / "none").Failed());
+    EXPECT_TRUE(CleanSlack(dir.Path()).Failed());
 }
 
 struct FindCase {
@@ -214,18 +212,17 @@ TEST(Files, FindTextInFile) {
              FindCase{"NonLetterIgnoringCase", "\xFF", 1, true, 101},
              FindCase{"EmptyText", "", 1, false, 0},
          }) {
-        EXPECT_EQ(FindTextInFile(dir / "f", c.Text, c.Start, c.IgnoreCase), c.Expected) << c.Label;
+        EXPECT_EQ(FindTextInFile(dir / "f", c.Text, c.Start, c.IgnoreCase).Value, c.Expected) << c.Label;
     }
-    EXPECT_EQ(FindTextInFile(dir / "none", "x", 1, false), -1);
-    EXPECT_EQ(FindTextInFile(dir.Path(), "x", 1, false), -1);
+    EXPECT_TRUE(FindTextInFile(dir / "none", "x", 1, false).Why.Failed());
+    EXPECT_TRUE(FindTextInFile(dir.Path(), "x", 1, false).Why.Failed());
 }
 
 TEST(Files, NamedPipeIsRefusedNotWaitedOn) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-    EXPECT_EQ(DxFileCRC32(dir / "pipe"), -1);
-    EXPECT_EQ(LastErrorCode(), kNotARegularFile);
-    EXPECT_EQ(FindTextInFile(dir / "pipe", "x", 1, false), -1);
-    EXPECT_EQ(CountSplitPieces(100000, dir / "pipe"), -1);
-    EXPECT_EQ(CleanSlack(dir / "pipe"), -1);
+    EXPECT_EQ(DxFileCRC32(dir / "pipe").Why.Code, kNotARegularFile);
+    EXPECT_TRUE(FindTextInFile(dir / "pipe", "x", 1, false).Why.Failed());
+    EXPECT_TRUE(CountSplitPieces(100000, dir / "pipe").Why.Failed());
+    EXPECT_TRUE(CleanSlack(dir / "pipe").Failed());
 }

@@ -1,4 +1,5 @@
 #include "small_disk.h"
+#include "failure_print.h"
 #include "stamina.h"
 #include "test_files.h"
 
@@ -42,8 +43,7 @@ TEST(NewFile, TakesItsNameOnlyWhenCompleteWithTheMode) {
     WriteFile(dir / "out.sh", "the old script");
     const std::string text = testing_support::RandomBytes(300000, 21);
     std::string between;
-    ASSERT_EQ(WriteNewFile(dir / "out.sh", 0777, InTwoHalves(text, dir / "out.sh", between)), 0)
-        << ErrorText(LastErrorCode());
+    ASSERT_EQ(WriteNewFile(dir / "out.sh", 0777, InTwoHalves(text, dir / "out.sh", between)), stamina::Failure{});
     EXPECT_EQ(between, "the old script") << "nothing half-written under the final name";
     EXPECT_TRUE(ReadFile(dir / "out.sh") == text);
     struct stat st {};
@@ -69,11 +69,10 @@ TEST(NewFile, AFileThatIsNotCompletedLeavesTheNameAsItWas) {
         const std::string path = c.Folder + "/piece.001";
         WriteFile(path, "the complete old piece");
         const std::string text = testing_support::RandomBytes(c.Size, 22);
-        const int result = WriteNewFile(path, 0666, [&](const AppendBytes& append) {
+        const Failure result = WriteNewFile(path, 0666, [&](const AppendBytes& append) {
             return append(text.data(), text.size()) && !c.GiveUp;
         });
-        EXPECT_EQ(result, -1) << c.Folder;
-        EXPECT_EQ(LastErrorCode(), c.Code) << c.Folder;
+        EXPECT_EQ(result.Code, c.Code) << c.Folder;
         EXPECT_EQ(ReadFile(path), "the complete old piece") << c.Folder;
         EXPECT_EQ(FolderNames(c.Folder), std::vector<std::string>{"piece.001"}) << c.Folder;
     }
@@ -84,7 +83,7 @@ TEST(NewFile, ALinkPlantedAtTheNameIsReplacedNotFollowed) {
     WriteFile(dir / "victim", "precious");
     ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "out.bat").c_str()), 0);
     std::string between;
-    ASSERT_EQ(WriteNewFile(dir / "out.bat", 0666, InTwoHalves("new text", dir / "out.bat", between)), 0);
+    ASSERT_EQ(WriteNewFile(dir / "out.bat", 0666, InTwoHalves("new text", dir / "out.bat", between)), stamina::Failure{});
     EXPECT_EQ(ReadFile(dir / "victim"), "precious");
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "out.bat").c_str(), &st), 0);
@@ -99,8 +98,8 @@ TEST(NewFile, OddNamesAreWrittenAsGiven) {
     for (const std::string& name : {std::string("-rf"), std::string("a *?[b].001"), std::string("it's \"q\""),
                                     std::string("new\nline"), std::string("\xff\xfe bytes"), longest}) {
         std::string between;
-        ASSERT_EQ(WriteNewFile(dir / name, 0666, InTwoHalves("content of " + name, dir / name, between)), 0)
-            << name << ": " << ErrorText(LastErrorCode());
+        ASSERT_EQ(WriteNewFile(dir / name, 0666, InTwoHalves("content of " + name, dir / name, between)), stamina::Failure{})
+            << name << ": ";
         EXPECT_EQ(ReadFile(dir / name), "content of " + name);
         EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{name});
         ::unlink((dir / name).c_str());
@@ -110,7 +109,6 @@ TEST(NewFile, OddNamesAreWrittenAsGiven) {
 TEST(NewFile, AMissingFolderIsReportedAndNothingIsCreated) {
     TempDir dir;
     std::string between;
-    EXPECT_EQ(WriteNewFile(dir / "none/out", 0666, InTwoHalves("text", dir / "none/out", between)), -1);
-    EXPECT_EQ(LastErrorCode(), kFolderNotFound);
+    EXPECT_EQ(WriteNewFile(dir / "none/out", 0666, InTwoHalves("text", dir / "none/out", between)).Code, kFolderNotFound);
     EXPECT_TRUE(FolderNames(dir.Path()).empty());
 }

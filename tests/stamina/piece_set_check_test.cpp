@@ -1,5 +1,6 @@
 // A piece's whole header read back, a piece's data checked, names and dates of headers.
 #include "forged_piece.h"
+#include "failure_print.h"
 #include "piece_set_check.h"
 #include "set_names.h"
 #include "test_files.h"
@@ -28,13 +29,13 @@ constexpr int64_t kPieceSize = 512 + 1000;
 std::string SplitThree(const TempDir& dir, const std::string& file, uint32_t seed, const std::string& base) {
     const std::string data = testing_support::RandomBytes(2500, seed);
     WriteFile(dir / file, data);
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(WriteSplitPiece(nullptr, kPieceSize, i, dir / file, dir / base), 0);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(WriteSplitPiece(nullptr, kPieceSize, i, dir / file, dir / base), stamina::Failure{});
     return data;
 }
 
 uint32_t CrcOf(const TempDir& dir, const std::string& bytes) {
     WriteFile(dir / "crc.tmp", bytes);
-    return static_cast<uint32_t>(DxFileCRC32(dir / "crc.tmp"));
+    return static_cast<uint32_t>(DxFileCRC32(dir / "crc.tmp").Value);
 }
 
 // Days since 1899-12-30 of a wall-clock time, as a header counts them.
@@ -51,7 +52,7 @@ TEST(PieceInfo, EveryFieldOfTheHeaderIsRead) {
     TempDir dir;
     const std::string data = SplitThree(dir, "movie.mkv", 5, "movie");
     PieceInfo info;
-    ASSERT_EQ(ReadPieceInfo(dir / "movie.002", info), 0);
+    ASSERT_EQ(ReadPieceInfo(dir / "movie.002", info), stamina::Failure{});
     EXPECT_EQ(info.Record.PieceNumber, 2);
     EXPECT_EQ(info.Record.PieceCount, 3);
     EXPECT_EQ(info.Record.Reserved0, 1);
@@ -62,7 +63,7 @@ TEST(PieceInfo, EveryFieldOfTheHeaderIsRead) {
     EXPECT_EQ(info.PieceSize, kPieceSize);
     EXPECT_EQ(info.WholeCrc, CrcOf(dir, data));
     EXPECT_EQ(info.DataCrc, CrcOf(dir, data.substr(1000, 1000)));
-    ASSERT_EQ(ReadPieceInfo(dir / "movie.003", info), 0);
+    ASSERT_EQ(ReadPieceInfo(dir / "movie.003", info), stamina::Failure{});
     EXPECT_EQ(info.DataLength, 500) << "the last piece holds the rest";
     EXPECT_EQ(info.DataCrc, CrcOf(dir, data.substr(2000)));
 }
@@ -71,10 +72,8 @@ TEST(PieceInfo, AFileThatIsNoPieceIsRefused) {
     TempDir dir;
     WriteFile(dir / "plain.001", std::string(700, 'x'));
     PieceInfo info;
-    EXPECT_EQ(ReadPieceInfo(dir / "plain.001", info), -1);
-    EXPECT_EQ(LastErrorCode(), kNotAPiece);
-    EXPECT_EQ(ReadPieceInfo(dir / "missing.001", info), -1);
-    EXPECT_EQ(LastErrorCode(), kFileNotFound);
+    EXPECT_EQ(ReadPieceInfo(dir / "plain.001", info).Code, kNotAPiece);
+    EXPECT_EQ(ReadPieceInfo(dir / "missing.001", info).Code, kFileNotFound);
 }
 
 TEST(PieceData, EachFaultOfAPieceIsNamed) {
@@ -112,9 +111,8 @@ TEST(PieceData, EachFaultOfAPieceIsNamed) {
         SplitThree(dir, "movie.mkv", 5, "movie");
         c.Spoil(dir);
         PieceInfo first;
-        ASSERT_EQ(ReadPieceInfo(dir / "movie.001", first), 0);
-        EXPECT_EQ(CheckPieceData(nullptr, dir / "movie.002", first, 2), c.Code == kOk ? 0 : -1);
-        EXPECT_EQ(LastErrorCode(), c.Code);
+        ASSERT_EQ(ReadPieceInfo(dir / "movie.001", first), stamina::Failure{});
+        EXPECT_EQ(CheckPieceData(nullptr, dir / "movie.002", first, 2).Code, c.Code);
     }
 }
 
@@ -122,14 +120,12 @@ TEST(PieceData, TheProgressHearsTheDataAndCanStopTheCheck) {
     TempDir dir;
     SplitThree(dir, "movie.mkv", 5, "movie");
     PieceInfo first;
-    ASSERT_EQ(ReadPieceInfo(dir / "movie.001", first), 0);
+    ASSERT_EQ(ReadPieceInfo(dir / "movie.001", first), stamina::Failure{});
     int64_t heard = 0;
     EXPECT_EQ(CheckPieceData([&](int64_t done, int64_t total) { heard = done; EXPECT_EQ(total, 500); return 0; },
-                             dir / "movie.003", first, 3),
-              0);
+                             dir / "movie.003", first, 3), stamina::Failure{});
     EXPECT_EQ(heard, 500);
-    EXPECT_EQ(CheckPieceData([](int64_t, int64_t) { return 1; }, dir / "movie.003", first, 3), -1);
-    EXPECT_EQ(LastErrorCode(), kOperationAborted);
+    EXPECT_EQ(CheckPieceData([](int64_t, int64_t) { return 1; }, dir / "movie.003", first, 3).Code, kOperationAborted);
 }
 
 TEST(PieceNames, TheJoinNameIsTheLastComponentOfAPlainName) {
@@ -175,7 +171,7 @@ TEST(PieceSet, RowsCarryTheHeadersAndCountTheirErrors) {
     ASSERT_TRUE(check.FirstIsPiece);
     ASSERT_EQ(check.Rows.size(), 3u);
     PieceInfo first;
-    ASSERT_EQ(ReadPieceInfo(dir / "movie.001", first), 0);
+    ASSERT_EQ(ReadPieceInfo(dir / "movie.001", first), stamina::Failure{});
     const double date = first.Record.OriginalDate;
     for (int i = 0; i < 3; ++i) {
         const SetCheckRow& row = check.Rows[static_cast<size_t>(i)];

@@ -1,4 +1,5 @@
 #include "forged_piece.h"
+#include "failure_print.h"
 #include "network_mount.h"
 #include "small_disk.h"
 #include "stamina.h"
@@ -32,20 +33,24 @@ namespace {
 
 constexpr int64_t kPiece = 512 + 1000;   // 1000 data bytes per piece
 
+// Why the last SplitAll or MergeAll failed.
+Failure helperFailure;
+
 int SplitAll(const std::string& source, const std::string& base, int64_t pieceSize) {
-    int n = CountSplitPieces(pieceSize, source);
-    for (int i = 1; i <= n; ++i)
-        if (WriteSplitPiece(nullptr, pieceSize, i, source, base) != 0) return -1;
-    return n;
+    const Result<int> n = CountSplitPieces(pieceSize, source);
+    helperFailure = n.Why;
+    for (int i = 1; i <= n.Value; ++i)
+        if ((helperFailure = WriteSplitPiece(nullptr, pieceSize, i, source, base)).Failed()) return -1;
+    return n.Value;
 }
 
-int MergeAll(const std::string& base, const std::string& target, int n, bool restoreDate = false) {
+Failure MergeAll(const std::string& base, const std::string& target, int n, bool restoreDate = false) {
     for (int i = 1; i <= n; ++i)
-        if (MergePiece(nullptr, restoreDate, i, target, base) != 0) return -1;
-    return 0;
+        if (Failure failed = MergePiece(nullptr, restoreDate, i, target, base); failed.Failed()) return failed;
+    return {};
 }
 
-std::string LastError() { return ErrorText(LastErrorCode()); }
+std::string LastError() { return FailureText(helperFailure); }
 
 void SetMtime(const std::string& path, time_t seconds, long nanoseconds) {
     struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
@@ -108,14 +113,14 @@ TEST_P(RoundTrip, JoinedFileEqualsTheOriginal) {
     TempDir dir;
     const std::string data = testing_support::RandomBytes(c.Size, static_cast<uint32_t>(c.Size));
     WriteFile(dir / "movie.mkv", data);
-    ASSERT_EQ(CountSplitPieces(kPiece, dir / "movie.mkv"), c.Pieces);
+    ASSERT_EQ(CountSplitPieces(kPiece, dir / "movie.mkv").Value, c.Pieces);
     ASSERT_EQ(SplitAll(dir / "movie.mkv", dir / "movie", kPiece), c.Pieces) << LastError();
     for (int i = 1; i <= c.Pieces; ++i) {
         std::string piece = dir / ("movie" + PieceExtension(i));
         EXPECT_LE(StatOf(piece).st_size, kPiece) << "piece " << i;
     }
     EXPECT_FALSE(FileExists(dir / ("movie" + PieceExtension(c.Pieces + 1))));
-    ASSERT_EQ(MergeAll(dir / "movie", dir / "rebuilt.mkv", c.Pieces), 0) << LastError();
+    ASSERT_EQ(MergeAll(dir / "movie", dir / "rebuilt.mkv", c.Pieces), Failure{});
     EXPECT_TRUE(ReadFile(dir / "rebuilt.mkv") == data);
 }
 
@@ -147,12 +152,12 @@ TEST(Pieces, SparseFileOverFourGigabytesRoundTrips) {
     const int64_t pieceSize = int64_t{1536} << 20;   // 1.5 GiB
     ASSERT_EQ(SplitAll(source, dir / "disk", pieceSize), 3) << LastError();
     SplitHeader h{};
-    ASSERT_EQ(DxSplitHeader(dir / "disk.003", h), 0);
+    ASSERT_EQ(DxSplitHeader(dir / "disk.003", h), stamina::Failure{});
     EXPECT_EQ(h.PieceNumber, 3);
-    ASSERT_EQ(MergeAll(dir / "disk", dir / "rebuilt.img", 3), 0) << LastError();
+    ASSERT_EQ(MergeAll(dir / "disk", dir / "rebuilt.img", 3), Failure{});
     EXPECT_EQ(StatOf(dir / "rebuilt.img").st_size, size);
     EXPECT_LT(StatOf(dir / "rebuilt.img").st_blocks * 512, 1 << 20) << "holes stay holes";
-    EXPECT_EQ(DxFileCRC32(dir / "rebuilt.img"), DxFileCRC32(source));
+    EXPECT_EQ(DxFileCRC32(dir / "rebuilt.img").Value, DxFileCRC32(source).Value);
     std::ifstream in(dir / "rebuilt.img", std::ios::binary);
     for (const auto& [at, text] : marks) {
         std::string got(text.size(), '\0');
@@ -169,7 +174,7 @@ TEST(Pieces, HeaderFieldsReadBack) {
     SetMtime(source, 981173106, 0);   // 2001-02-03 04:05:06 UTC
     ASSERT_EQ(SplitAll(source, dir / "report", kPiece), 3);
     SplitHeader h{};
-    ASSERT_EQ(DxSplitHeader(dir / "report.002", h), 0);
+    ASSERT_EQ(DxSplitHeader(dir / "report.002", h), stamina::Failure{});
     EXPECT_EQ(h.PieceNumber, 2);
     EXPECT_EQ(h.PieceCount, 3);
     EXPECT_EQ(TrimSpaces(std::string(h.OriginalName, sizeof h.OriginalName)), "report.pdf");
@@ -178,13 +183,13 @@ TEST(Pieces, HeaderFieldsReadBack) {
     EXPECT_EQ(seconds, 981173106);
     // Every piece carries the sum of the whole original.
     for (const char* piece : {"report.001", "report.002", "report.003"})
-        EXPECT_EQ(SetCrc32(dir / piece), DxFileCRC32(source)) << piece;
+        EXPECT_EQ(SetCrc32(dir / piece).Value, DxFileCRC32(source).Value) << piece;
     // Not a piece: a plain file, a short file and a missing one.
-    EXPECT_NE(DxSplitHeader(source, h), 0);
+    EXPECT_TRUE(DxSplitHeader(source, h).Failed());
     WriteFile(dir / "short.001", "VTRL");
-    EXPECT_NE(DxSplitHeader(dir / "short.001", h), 0);
-    EXPECT_NE(DxSplitHeader(dir / "missing.001", h), 0);
-    for (const std::string& other : {source, dir / "short.001", dir / "missing.001"}) EXPECT_EQ(SetCrc32(other), -1);
+    EXPECT_TRUE(DxSplitHeader(dir / "short.001", h).Failed());
+    EXPECT_TRUE(DxSplitHeader(dir / "missing.001", h).Failed());
+    for (const std::string& other : {source, dir / "short.001", dir / "missing.001"}) EXPECT_TRUE(SetCrc32(other).Why.Failed());
 }
 
 TEST(Pieces, LongNameIsCutAtACharacterBoundary) {
@@ -193,9 +198,9 @@ TEST(Pieces, LongNameIsCutAtACharacterBoundary) {
     while (name.size() < 240) name += "\xC3\xA9";   // "é" repeated: two bytes each
     const std::string source = dir / name;
     WriteFile(source, "content");
-    ASSERT_EQ(WriteSplitPiece(nullptr, kPiece, 1, source, dir / "piece"), 0) << LastError();
+    ASSERT_EQ(WriteSplitPiece(nullptr, kPiece, 1, source, dir / "piece"), stamina::Failure{});
     SplitHeader h{};
-    ASSERT_EQ(DxSplitHeader(dir / "piece.001", h), 0);
+    ASSERT_EQ(DxSplitHeader(dir / "piece.001", h), stamina::Failure{});
     std::string stored = TrimSpaces(std::string(h.OriginalName, sizeof h.OriginalName));
     EXPECT_EQ(stored.size(), 234u);
     EXPECT_EQ(stored, name.substr(0, 234));
@@ -207,8 +212,8 @@ TEST(Pieces, RestoreDateGivesTheOriginalModificationTime) {
     WriteFile(source, testing_support::RandomBytes(2500, 7));
     SetMtime(source, 1234567890, 123456000);
     ASSERT_EQ(SplitAll(source, dir / "a", kPiece), 3);
-    ASSERT_EQ(MergeAll(dir / "a", dir / "restored.bin", 3, true), 0) << LastError();
-    ASSERT_EQ(MergeAll(dir / "a", dir / "current.bin", 3, false), 0) << LastError();
+    ASSERT_EQ(MergeAll(dir / "a", dir / "restored.bin", 3, true), Failure{});
+    ASSERT_EQ(MergeAll(dir / "a", dir / "current.bin", 3, false), Failure{});
     EXPECT_EQ(StatOf(dir / "restored.bin").st_mtim.tv_sec, 1234567890);
     EXPECT_NEAR(StatOf(dir / "restored.bin").st_mtim.tv_nsec, 123456000, 1000);
     EXPECT_GT(StatOf(dir / "current.bin").st_mtim.tv_sec, 1234567890 + 86400);
@@ -230,12 +235,12 @@ TEST(Pieces, ProgressComesEveryPercentAndEndsAtHundred) {
         seen.push_back(percent);
         return 0;
     };
-    ASSERT_EQ(WriteSplitPiece(record, 1 << 20, 2, dir / "big", dir / "big"), 0) << LastError();
+    ASSERT_EQ(WriteSplitPiece(record, 1 << 20, 2, dir / "big", dir / "big"), stamina::Failure{});
     ExpectEveryPercent(seen, "write");
     seen.clear();
-    ASSERT_EQ(WriteSplitPiece(nullptr, 1 << 20, 1, dir / "big", dir / "big"), 0);
-    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "big"), 0);
-    ASSERT_EQ(MergePiece(record, false, 2, dir / "out", dir / "big"), 0) << LastError();
+    ASSERT_EQ(WriteSplitPiece(nullptr, 1 << 20, 1, dir / "big", dir / "big"), stamina::Failure{});
+    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "big"), stamina::Failure{});
+    ASSERT_EQ(MergePiece(record, false, 2, dir / "out", dir / "big"), stamina::Failure{});
     ExpectEveryPercent(seen, "merge");
 }
 
@@ -244,20 +249,18 @@ TEST(Pieces, CancelThroughTheCallbackAborts) {
     const std::string data = testing_support::RandomBytes(4 << 20, 5);
     WriteFile(dir / "f", data);
     auto stopHalfway = [](int percent) { return percent >= 50 ? 1 : 0; };
-    EXPECT_EQ(WriteSplitPiece(stopHalfway, 8 << 20, 1, dir / "f", dir / "f"), -1);
-    EXPECT_EQ(LastError(), "Operation aborted");
+    EXPECT_EQ(WriteSplitPiece(stopHalfway, 8 << 20, 1, dir / "f", dir / "f"), kOperationAborted);
     EXPECT_FALSE(FileExists(dir / "f.001")) << "an unfinished piece is removed";
 
     ASSERT_EQ(SplitAll(dir / "f", dir / "f", 2 << 20), 3);
-    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "f"), 0);
-    EXPECT_EQ(MergePiece(stopHalfway, false, 2, dir / "out", dir / "f"), -1);
-    EXPECT_EQ(LastError(), "Operation aborted");
+    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "f"), stamina::Failure{});
+    EXPECT_EQ(MergePiece(stopHalfway, false, 2, dir / "out", dir / "f"), kOperationAborted);
     EXPECT_FALSE(FileExists(dir / "out")) << "nothing under the final name before the join is complete";
     EXPECT_EQ(PartialsOf(dir.Path(), "out").size(), MarkedFilesWhileUnfinished(dir.Path()));
     EXPECT_EQ(NamesBesidePartials(dir.Path(), "out"), (std::vector<std::string>{"f", "f.001", "f.002", "f.003"}));
     // The same piece can be joined again after the abort.
-    ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "f"), 0) << LastError();
-    ASSERT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "f"), 0) << LastError();
+    ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "f"), stamina::Failure{});
+    ASSERT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "f"), stamina::Failure{});
     EXPECT_TRUE(ReadFile(dir / "out") == data);
     EXPECT_TRUE(PartialsOf(dir.Path(), "out").empty());
 }
@@ -271,17 +274,15 @@ TEST(Pieces, CancelledJoinKeepsTheOldTargetAndLeavesNothingBehind) {
     WriteFile(dir / "out", old);
     auto stopHalfway = [](int percent) { return percent >= 50 ? 1 : 0; };
     // Cancelled in the last piece, also while the rebuilt file is read back.
-    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "f"), 0);
-    ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "f"), 0);
-    EXPECT_EQ(MergePiece(stopHalfway, false, 3, dir / "out", dir / "f"), -1);
-    EXPECT_EQ(LastError(), "Operation aborted");
+    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "f"), stamina::Failure{});
+    ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "f"), stamina::Failure{});
+    EXPECT_EQ(MergePiece(stopHalfway, false, 3, dir / "out", dir / "f"), kOperationAborted);
     EXPECT_EQ(ReadFile(dir / "out"), old);
     AbandonMerge(dir / "out");
     EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"f", "f.001", "f.002", "f.003", "out"}));
     EXPECT_EQ(ReadFile(dir / "out"), old);
     // An abandoned join cannot be taken up again half-way.
-    EXPECT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "f"), -1);
-    EXPECT_EQ(LastErrorCode(), kPieceOutOfOrder);
+    EXPECT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "f").Code, kPieceOutOfOrder);
 }
 
 // A join killed half-way in `root`: the old target stays, nothing else but the marked
@@ -297,7 +298,8 @@ void KilledJoinLeavesTheOldTarget(const std::string& root) {
     const std::string old = "the good copy from last week";
     WriteFile(at("out/movie.mkv"), old);
 
-    int status = 0, second = -1;
+    int status = 0;
+    Failure second{kReadFailed};
     std::vector<std::string> during, namesDuring;
     const bool stalled = testing_support::KillWhenStalled(
         [&](const std::function<void()>& stall) {
@@ -307,7 +309,7 @@ void KilledJoinLeavesTheOldTarget(const std::string& root) {
                 return 0;
             };
             for (int i = 1; i <= 3; ++i)
-                if (MergePiece(i == 3 ? progress : nullptr, false, i, at("out/movie.mkv"), at("movie")) != 0) ::_exit(2);
+                if (MergePiece(i == 3 ? progress : nullptr, false, i, at("out/movie.mkv"), at("movie")).Failed()) ::_exit(2);
         },
         status,
         [&] {
@@ -319,7 +321,7 @@ void KilledJoinLeavesTheOldTarget(const std::string& root) {
             namesDuring = FolderNames(at("out"));
         });
     ASSERT_TRUE(stalled) << "the child ended with " << WEXITSTATUS(status);
-    ASSERT_EQ(second, 0) << LastError();
+    ASSERT_EQ(second, Failure{});
     EXPECT_EQ(during.size(), marked) << "the running join's partial file stays";
     EXPECT_EQ(namesDuring.size(), marked + 1);
     EXPECT_EQ(ReadFile(at("out/movie.mkv")), "a second run's result");
@@ -330,7 +332,7 @@ void KilledJoinLeavesTheOldTarget(const std::string& root) {
     EXPECT_EQ(PartialsOf(at("out"), "movie.mkv"), during) << "only the killed run's marked file is left";
 
     // The next join of that name clears the dead run's partial file.
-    ASSERT_EQ(MergeAll(at("movie"), at("out/movie.mkv"), 3), 0) << LastError();
+    ASSERT_EQ(MergeAll(at("movie"), at("out/movie.mkv"), 3), Failure{});
     EXPECT_TRUE(ReadFile(at("out/movie.mkv")) == data);
     EXPECT_EQ(FolderNames(at("out")), std::vector<std::string>{"movie.mkv"});
 }
@@ -358,11 +360,9 @@ TEST(Pieces, RebuiltFileFailingTheWholeCrcIsNeverGivenTheTargetName) {
     for (int i = 1; i <= 3; ++i)
         testing_support::ForgeHeader(dir / ("a" + PieceExtension(i)), testing_support::kHeaderWholeCrcAt, "\x12\x34\x56\x78");
     WriteFile(dir / "out", "older");
-    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "a"), 0) << LastError();
-    ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "a"), 0) << LastError();
-    EXPECT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "a"), -1);
-    EXPECT_EQ(LastErrorCode(), kRebuiltFileMismatch);
-    EXPECT_EQ(LastErrorFile(), dir / "out");
+    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "a"), stamina::Failure{});
+    ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "a"), stamina::Failure{});
+    EXPECT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "a"), (stamina::Failure{kRebuiltFileMismatch, dir / "out"}));
     EXPECT_EQ(ReadFile(dir / "out"), "older");
     AbandonMerge(dir / "out");
     EXPECT_TRUE(PartialsOf(dir.Path(), "out").empty());
@@ -379,8 +379,8 @@ TEST(Pieces, LinksPlantedAtAPieceOrTheTargetAreReplacedNotFollowed) {
     ASSERT_EQ(::symlink((dir / "made-a").c_str(), (dir / "a.003").c_str()), 0);
     ASSERT_EQ(::symlink((dir / "made-b").c_str(), (dir / "out2").c_str()), 0);
     ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", kPiece), 3) << LastError();
-    ASSERT_EQ(MergeAll(dir / "a", dir / "out", 3), 0) << LastError();
-    ASSERT_EQ(MergeAll(dir / "a", dir / "out2", 3), 0) << LastError();
+    ASSERT_EQ(MergeAll(dir / "a", dir / "out", 3), Failure{});
+    ASSERT_EQ(MergeAll(dir / "a", dir / "out2", 3), Failure{});
     EXPECT_EQ(ReadFile(dir / "victim"), "must stay");
     EXPECT_FALSE(FileExists(dir / "made-a"));
     EXPECT_FALSE(FileExists(dir / "made-b"));
@@ -406,7 +406,7 @@ TEST(Pieces, OddNamesAreSplitAndJoinedAsThemselves) {
         // Piece names are four bytes longer, so the longest name can only be a target.
         const std::string base = folder + "/" + (name.size() + 4 <= NAME_MAX ? name : std::string("p"));
         ASSERT_EQ(SplitAll(dir / "a.dat", base, kPiece), 3) << LastError();
-        ASSERT_EQ(MergeAll(base, folder + "/" + name, 3), 0) << LastError();
+        ASSERT_EQ(MergeAll(base, folder + "/" + name, 3), Failure{});
         EXPECT_TRUE(ReadFile(folder + "/" + name) == data);
         EXPECT_EQ(FolderNames(folder).size(), 4u) << "the pieces and the rebuilt file, nothing else";
     }
@@ -430,15 +430,13 @@ TEST_P(MergeRefuses, BadPieceKeepsWhatWasJoinedAndCanBeRetried) {
     const std::string good = ReadFile(dir / "a.002");
     c.Spoil(dir.Path());
 
-    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "a"), 0);
-    EXPECT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "a"), -1);
-    EXPECT_EQ(LastErrorCode(), c.Code) << LastError();
-    EXPECT_EQ(LastErrorFile(), dir / "a.002") << "the refusal names the piece";
+    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "a"), stamina::Failure{});
+    EXPECT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "a"), (stamina::Failure{c.Code, dir / "a.002"})) << LastError() << "the refusal names the piece";
     EXPECT_FALSE(FileExists(dir / "out"));
 
     WriteFile(dir / "a.002", good);
-    ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "a"), 0) << LastError();
-    ASSERT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "a"), 0) << LastError();
+    ASSERT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "a"), stamina::Failure{});
+    ASSERT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "a"), stamina::Failure{});
     EXPECT_TRUE(ReadFile(dir / "out") == data);
     EXPECT_TRUE(PartialsOf(dir.Path(), "out").empty());
 }
@@ -461,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
                         // Same name and size, other content: only the set identity differs.
                         ::mkdir((d + "/other").c_str(), 0700);
                         WriteFile(d + "/other/a.dat", testing_support::RandomBytes(2600, 12));
-                        ASSERT_EQ(WriteSplitPiece(nullptr, kPiece, 2, d + "/other/a.dat", d + "/a"), 0);
+                        ASSERT_EQ(WriteSplitPiece(nullptr, kPiece, 2, d + "/other/a.dat", d + "/a"), stamina::Failure{});
                     }},
         RefusalCase{"OutOfOrder", kPieceOutOfOrder,
                     [](const std::string& d) {
@@ -476,13 +474,9 @@ TEST(Pieces, JoiningOutOfOrderIsRefused) {
     TempDir dir;
     WriteFile(dir / "a.dat", testing_support::RandomBytes(2600, 1));
     ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", kPiece), 3);
-    EXPECT_EQ(MergePiece(nullptr, false, 2, dir / "fresh", dir / "a"), -1);
-    EXPECT_EQ(LastErrorCode(), kPieceOutOfOrder);
-    EXPECT_EQ(LastErrorFile(), dir / "a.002");
-    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "a"), 0);
-    EXPECT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "a"), -1);
-    EXPECT_EQ(LastErrorCode(), kPieceOutOfOrder);
-    EXPECT_EQ(LastErrorFile(), dir / "a.003");
+    EXPECT_EQ(MergePiece(nullptr, false, 2, dir / "fresh", dir / "a"), (stamina::Failure{kPieceOutOfOrder, dir / "a.002"}));
+    ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "a"), stamina::Failure{});
+    EXPECT_EQ(MergePiece(nullptr, false, 3, dir / "out", dir / "a"), (stamina::Failure{kPieceOutOfOrder, dir / "a.003"}));
     EXPECT_FALSE(FileExists(dir / "out"));
 }
 
@@ -490,20 +484,17 @@ TEST(Pieces, NeverOverwritesTheSourceOrAPiece) {
     TempDir dir;
     const std::string data = testing_support::RandomBytes(2600, 2);
     WriteFile(dir / "x.001", data);
-    EXPECT_EQ(WriteSplitPiece(nullptr, kPiece, 1, dir / "x.001", dir / "x"), -1);
-    EXPECT_EQ(LastErrorCode(), kPieceOverwritesSource);
+    EXPECT_EQ(WriteSplitPiece(nullptr, kPiece, 1, dir / "x.001", dir / "x").Code, kPieceOverwritesSource);
     EXPECT_TRUE(ReadFile(dir / "x.001") == data);
 
     ASSERT_EQ(SplitAll(dir / "x.001", dir / "y", kPiece), 3);
     const std::string piece2 = ReadFile(dir / "y.002");
-    EXPECT_EQ(MergePiece(nullptr, false, 1, dir / "y.002", dir / "y"), -1);
-    EXPECT_EQ(LastErrorCode(), kTargetIsPiece);
+    EXPECT_EQ(MergePiece(nullptr, false, 1, dir / "y.002", dir / "y").Code, kTargetIsPiece);
     EXPECT_TRUE(ReadFile(dir / "y.002") == piece2);
     // Nor through another name of a piece.
     ASSERT_EQ(::link((dir / "y.001").c_str(), (dir / "twin").c_str()), 0);
     const std::string piece1 = ReadFile(dir / "y.001");
-    EXPECT_EQ(MergePiece(nullptr, false, 1, dir / "twin", dir / "y"), -1);
-    EXPECT_EQ(LastErrorCode(), kTargetIsPiece);
+    EXPECT_EQ(MergePiece(nullptr, false, 1, dir / "twin", dir / "y").Code, kTargetIsPiece);
     EXPECT_TRUE(ReadFile(dir / "y.001") == piece1);
     EXPECT_TRUE(IsPieceOfSet(dir / "twin", dir / "y", 3));
     EXPECT_FALSE(IsPieceOfSet(dir / "x.001", dir / "y", 3));
@@ -515,9 +506,7 @@ TEST(Pieces, AFolderUnderTheTargetNameIsRefusedAndKept) {
     ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", kPiece), 3);
     ASSERT_EQ(::mkdir((dir / "out").c_str(), 0700), 0);
     WriteFile(dir / "out/keep", "inside");
-    EXPECT_EQ(MergeAll(dir / "a", dir / "out", 3), -1);
-    EXPECT_EQ(LastErrorCode(), kIsAFolder) << LastError();
-    EXPECT_EQ(LastErrorFile(), dir / "out");
+    EXPECT_EQ(MergeAll(dir / "a", dir / "out", 3), (Failure{kIsAFolder, dir / "out"}));
     EXPECT_EQ(ReadFile(dir / "out/keep"), "inside");
     EXPECT_TRUE(PartialsOf(dir.Path(), "out").empty()) << "a failed rename leaves no partial file";
 }
@@ -529,7 +518,7 @@ TEST(Pieces, ReplacesAnExistingPieceAndTarget) {
     WriteFile(dir / "out", std::string(9000, 'o'));
     ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", kPiece), 1);
     EXPECT_EQ(StatOf(dir / "a.001").st_size, 512 + 11);
-    ASSERT_EQ(MergeAll(dir / "a", dir / "out", 1), 0);
+    ASSERT_EQ(MergeAll(dir / "a", dir / "out", 1), Failure{});
     EXPECT_EQ(ReadFile(dir / "out"), "new content");
 }
 
@@ -549,9 +538,9 @@ TEST_P(SplitBadInput, FailsWithAClearText) {
     TempDir dir;
     WriteFile(dir / "a.dat", std::string(2600, 'a'));
     ::mkdir((dir / "folder").c_str(), 0700);
-    EXPECT_EQ(WriteSplitPiece(nullptr, c.PieceSize, c.Piece, dir / c.Source, dir / c.Base), -1);
-    EXPECT_EQ(LastErrorCode(), c.Code) << LastError();
-    EXPECT_FALSE(LastError().empty());
+    const Failure failed = WriteSplitPiece(nullptr, c.PieceSize, c.Piece, dir / c.Source, dir / c.Base);
+    EXPECT_EQ(failed.Code, c.Code) << FailureText(failed);
+    EXPECT_FALSE(FailureText(failed).empty());
     EXPECT_FALSE(FileExists(dir / (std::string(c.Base) + PieceExtension(c.Piece))));
 }
 
@@ -570,11 +559,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Pieces, CountReportsFailures) {
     TempDir dir;
     WriteFile(dir / "a", std::string(2600, 'a'));
-    EXPECT_EQ(CountSplitPieces(kPiece, dir / "a"), 3);
-    EXPECT_EQ(CountSplitPieces(0, dir / "a"), -1);
-    EXPECT_EQ(CountSplitPieces(kPiece, dir / "none"), -1);
-    EXPECT_EQ(CountSplitPieces(kPiece, dir.Path()), -1);
-    EXPECT_EQ(LastErrorCode(), kIsAFolder);
+    EXPECT_EQ(CountSplitPieces(kPiece, dir / "a").Value, 3);
+    EXPECT_TRUE(CountSplitPieces(0, dir / "a").Why.Failed());
+    EXPECT_TRUE(CountSplitPieces(kPiece, dir / "none").Why.Failed());
+    EXPECT_EQ(CountSplitPieces(kPiece, dir.Path()).Why.Code, kIsAFolder);
 }
 
 TEST(Pieces, FullDiskFailsAndLeavesNoPartialResult) {
@@ -587,17 +575,13 @@ TEST(Pieces, FullDiskFailsAndLeavesNoPartialResult) {
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = {4096, old.rlim_max};
     ::setrlimit(RLIMIT_FSIZE, &small);
-    int split = WriteSplitPiece(nullptr, 512 + 10000, 1, dir / "a.dat", dir / "b");
-    int splitCode = LastErrorCode();
-    int merge = MergePiece(nullptr, false, 1, dir / "out", dir / "a");
-    int mergeCode = LastErrorCode();
+    const Failure split = WriteSplitPiece(nullptr, 512 + 10000, 1, dir / "a.dat", dir / "b");
+    const Failure merge = MergePiece(nullptr, false, 1, dir / "out", dir / "a");
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(split, -1);
-    EXPECT_EQ(splitCode, kDiskFull);
+    EXPECT_EQ(split, kDiskFull);
     EXPECT_FALSE(FileExists(dir / "b.001"));
-    EXPECT_EQ(merge, -1);
-    EXPECT_EQ(mergeCode, kDiskFull);
+    EXPECT_EQ(merge, kDiskFull);
     EXPECT_FALSE(FileExists(dir / "out"));
 }
 
@@ -609,12 +593,10 @@ TEST(Pieces, JoinOntoAFullDiskKeepsTheOldTarget) {
     ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", (300 << 10) + 512), 3);
     const std::string old = testing_support::RandomBytes(300 << 10, 17);
     WriteFile(disk / "a.dat", old);
-    int failed = 0;
-    for (int i = 1; i <= 3 && failed == 0; ++i)
-        if (MergePiece(nullptr, false, i, disk / "a.dat", dir / "a") != 0) failed = i;
-    ASSERT_NE(failed, 0) << "the disk did not fill";
-    EXPECT_EQ(LastErrorCode(), kDiskFull) << LastError();
-    EXPECT_EQ(LastErrorFile(), disk / "a.dat") << "a full disk is the target's, not the piece's";
+    Failure failed;
+    for (int i = 1; i <= 3 && !failed.Failed(); ++i) failed = MergePiece(nullptr, false, i, disk / "a.dat", dir / "a");
+    ASSERT_TRUE(failed.Failed()) << "the disk did not fill";
+    EXPECT_EQ(failed, (Failure{kDiskFull, disk / "a.dat"})) << "a full disk is the target's, not the piece's";
     AbandonMerge(disk / "a.dat");
     EXPECT_TRUE(ReadFile(disk / "a.dat") == old);
     EXPECT_EQ(FolderNames(disk.Path()), std::vector<std::string>{"a.dat"});
@@ -623,12 +605,11 @@ TEST(Pieces, JoinOntoAFullDiskKeepsTheOldTarget) {
 TEST(Crc32, CheckValueAndFailures) {
     TempDir dir;
     WriteFile(dir / "check", "123456789");
-    EXPECT_EQ(DxFileCRC32(dir / "check"), 0xCBF43926);
+    EXPECT_EQ(DxFileCRC32(dir / "check").Value, 0xCBF43926);
     WriteFile(dir / "empty", "");
-    EXPECT_EQ(DxFileCRC32(dir / "empty"), 0);
-    EXPECT_EQ(DxFileCRC32(dir / "missing"), -1);
-    EXPECT_EQ(LastErrorCode(), kFileNotFound);
-    EXPECT_EQ(DxFileCRC32(dir.Path()), -1);
+    EXPECT_EQ(DxFileCRC32(dir / "empty").Value, 0);
+    EXPECT_EQ(DxFileCRC32(dir / "missing").Why.Code, kFileNotFound);
+    EXPECT_TRUE(DxFileCRC32(dir.Path()).Why.Failed());
 }
 
 TEST(Crc32, ChangedFileIsReadAgain) {
@@ -636,9 +617,9 @@ TEST(Crc32, ChangedFileIsReadAgain) {
     WriteFile(dir / "f", "123456789");
     // Values are kept only for files that have been left alone for a few seconds.
     std::this_thread::sleep_for(std::chrono::milliseconds(3200));
-    ASSERT_EQ(DxFileCRC32(dir / "f"), 0xCBF43926);
+    ASSERT_EQ(DxFileCRC32(dir / "f").Value, 0xCBF43926);
     const struct stat before = StatOf(dir / "f");
     WriteFile(dir / "f", "123456780");   // same size, and the old modification time back
     SetMtime(dir / "f", before.st_mtim.tv_sec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(DxFileCRC32(dir / "f"), 0xB2288182);
+    EXPECT_EQ(DxFileCRC32(dir / "f").Value, 0xB2288182);
 }

@@ -1,4 +1,5 @@
 #include "plain_pieces.h"
+#include "failure_print.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +66,7 @@ TEST(PlainPieces, StoppingLeavesOnlyWholePieces) {
                                  EXPECT_EQ(total, 300000);
                                  heard.push_back(done);
                                  return done > 150000 ? 1 : 0;
-                             }),
-              -1);
-    EXPECT_EQ(LastErrorCode(), kOperationAborted);
+                             }).Code, kOperationAborted);
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
     const std::vector<std::string> left = FolderNames(dir.Path());
@@ -76,8 +75,7 @@ TEST(PlainPieces, StoppingLeavesOnlyWholePieces) {
 
     // A failure names the file: here the folder the pieces were planned in is gone.
     const QuickOutputs elsewhere = PlanQuickOutputs(dir / "f.bin", dir / "gone/", 100000);
-    EXPECT_EQ(QuickSplitFile(dir / "f.bin", elsewhere, 100000, Commas, count, {}), -1);
-    EXPECT_EQ(LastErrorFile(), dir / "gone/f.001");
+    EXPECT_EQ(QuickSplitFile(dir / "f.bin", elsewhere, 100000, Commas, count, {}).File, dir / "gone/f.001");
     EXPECT_EQ(count, 0);
 }
 
@@ -91,7 +89,7 @@ TEST(PlainPieces, TheChecksumFileReplacesOnlyItsOwn) {
     int count = 0;
     QuickOutputs outputs = PlanQuickOutputs(dir / "f.bin", folder, 1000);
     EXPECT_EQ(outputs.Crc, folder + "f.crc");
-    ASSERT_EQ(QuickSplitFile(dir / "f.bin", outputs, 1000, Commas, count, {}), 0);
+    ASSERT_EQ(QuickSplitFile(dir / "f.bin", outputs, 1000, Commas, count, {}), stamina::Failure{});
     const std::string first = ReadFile(dir / "f.crc");
     EXPECT_EQ(first.substr(0, 33), "filename=f.bin\r\nsize=3000\r\ncrc32=");
 
@@ -106,7 +104,7 @@ TEST(PlainPieces, TheChecksumFileReplacesOnlyItsOwn) {
     WriteFile(dir / "f.crc", "filename=f.bin.old\r\n");
     outputs = PlanQuickOutputs(dir / "f.bin", folder, 1000);
     EXPECT_EQ(outputs.Crc, folder + "f_2.crc") << "one it did not write is kept";
-    ASSERT_EQ(QuickSplitFile(dir / "f.bin", outputs, 1000, Commas, count, {}), 0);
+    ASSERT_EQ(QuickSplitFile(dir / "f.bin", outputs, 1000, Commas, count, {}), stamina::Failure{});
     EXPECT_EQ(ReadFile(dir / "f.crc"), "filename=f.bin.old\r\n");
     EXPECT_EQ(ReadFile(dir / "f_2.crc"), first);
 }

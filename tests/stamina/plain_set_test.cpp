@@ -1,4 +1,5 @@
 #include "plain_set.h"
+#include "failure_print.h"
 #include "plain_pieces.h"
 #include "small_disk.h"
 #include "test_files.h"
@@ -78,8 +79,8 @@ protected:
 
     // Finds the set of `name`.001 and its side files.
     void Find(const std::string& name, PlainSet& set, std::vector<SideFile>& sides) {
-        ASSERT_EQ(FindPlainSet(dir_ / name + ".001", set), 0) << ErrorText(LastErrorCode()) << " " << LastErrorFile();
-        ASSERT_EQ(FindSideFiles(set, sides), 0) << ErrorText(LastErrorCode()) << " " << LastErrorFile();
+        ASSERT_EQ(FindPlainSet(dir_ / name + ".001", set), stamina::Failure{});
+        ASSERT_EQ(FindSideFiles(set, sides), stamina::Failure{});
     }
 
     // A fresh folder inside the test's for the work that follows.
@@ -155,21 +156,19 @@ TEST_F(PlainSetTest, EveryKindOfSideFileChecksTheJoin) {
                                    heard.push_back(done);
                                    return 0;
                                },
-                               set, sides, dir_ / "film.mkv", check),
-                  0)
-            << ErrorText(LastErrorCode()) << " " << LastErrorFile();
+                               set, sides, dir_ / "film.mkv", check), stamina::Failure{});
         EXPECT_TRUE(ReadFile(dir_ / "film.mkv") == data_);
         EXPECT_EQ(heard.back(), 20000);
         EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
         ASSERT_EQ(check.Checks.size(), sides[0].Lines.size());
         EXPECT_TRUE(check.AllMatch());
-        EXPECT_EQ(check.Crc, static_cast<uint32_t>(DxFileCRC32(dir_ / "film.mkv")));
+        EXPECT_EQ(check.Crc, static_cast<uint32_t>(DxFileCRC32(dir_ / "film.mkv").Value));
         EXPECT_EQ(SideFileVerdict(sides, check), "verified: " + side);
         EXPECT_EQ(PieceSumVerdict(check, 4), c.PieceLines ? "OK (" + side + ")" : "");
 
         // Checking reads the same digests without writing anything.
         PlainCheck read;
-        ASSERT_EQ(CheckPlainSet({}, set, sides, read), 0);
+        ASSERT_EQ(CheckPlainSet({}, set, sides, read), stamina::Failure{});
         EXPECT_TRUE(read.AllMatch());
         EXPECT_EQ(read.Crc, check.Crc);
         EXPECT_EQ(read.Checks.front().Found, check.Checks.front().Found);
@@ -233,15 +232,13 @@ TEST_F(PlainSetTest, BrokenSetsAreRefusedNamingThePiece) {
         c.Break();
         for (const char* asked : {"film.001", "film.004"}) {
             PlainSet set;
-            EXPECT_EQ(FindPlainSet(dir_ / asked, set), -1);
-            EXPECT_EQ(LastErrorCode(), c.Code);
-            EXPECT_EQ(LastErrorFile(), dir_ / c.Piece);
+            EXPECT_EQ(FindPlainSet(dir_ / asked, set), (stamina::Failure{c.Code, dir_ / c.Piece}));
             EXPECT_EQ(set.Count(), 0);
         }
         c.Mend();
     }
     PlainSet set;
-    ASSERT_EQ(FindPlainSet(dir_ / "film.003", set), 0);
+    ASSERT_EQ(FindPlainSet(dir_ / "film.003", set), stamina::Failure{});
     EXPECT_EQ(set.Count(), 5);
     EXPECT_EQ(set.Base, dir_ / "film");
     EXPECT_EQ(set.Pieces[4], dir_ / "film.005");
@@ -252,7 +249,7 @@ TEST_F(PlainSetTest, BrokenSetsAreRefusedNamingThePiece) {
     std::vector<SideFile> sides;
     Find("film", set, sides);
     PlainCheck check;
-    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), 0);
+    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), stamina::Failure{});
     EXPECT_TRUE(ReadFile(dir_ / "film") == data_);
 }
 
@@ -271,26 +268,23 @@ TEST_F(PlainSetTest, WhatIsNoPlainSet) {
     WriteFile(dir_ / "box.002", "x");
     const std::string own = dir_ / "own.bin";
     WriteFile(own, RandomBytes(3000, 3));
-    ASSERT_EQ(WriteSplitPiece({}, 2000, 1, own, dir_ / "own"), 0);
-    ASSERT_EQ(WriteSplitPiece({}, 2000, 2, own, dir_ / "own"), 0);
+    ASSERT_EQ(WriteSplitPiece({}, 2000, 1, own, dir_ / "own"), stamina::Failure{});
+    ASSERT_EQ(WriteSplitPiece({}, 2000, 2, own, dir_ / "own"), stamina::Failure{});
     // One of our sets whose first piece lost its header is still no plain set.
-    for (int piece = 1; piece <= 2; ++piece) ASSERT_EQ(WriteSplitPiece({}, 2000, piece, own, dir_ / "wiped"), 0);
+    for (int piece = 1; piece <= 2; ++piece) ASSERT_EQ(WriteSplitPiece({}, 2000, piece, own, dir_ / "wiped"), stamina::Failure{});
     std::string wiped = ReadFile(dir_ / "wiped.001");
     std::fill(wiped.begin(), wiped.begin() + 512, '\0');
     WriteFile(dir_ / "wiped.001", wiped);
     PlainSet ours;
-    EXPECT_EQ(FindPlainSet(dir_ / "wiped.001", ours), -1);
-    EXPECT_EQ(LastErrorCode(), kNotAPieceSet);
-    EXPECT_EQ(LastErrorFile(), dir_ / "wiped.002");
+    EXPECT_EQ(FindPlainSet(dir_ / "wiped.001", ours), (stamina::Failure{kNotAPieceSet, dir_ / "wiped.002"}));
 
     for (const char* name : {"lone.001", "four.0001", "zero.001", ".001", "own.001", "own.002", "film"}) {
         SCOPED_TRACE(name);
         PlainSet set;
-        EXPECT_EQ(FindPlainSet(dir_ / name, set), -1);
-        EXPECT_EQ(LastErrorCode(), kNotAPieceSet);
+        EXPECT_EQ(FindPlainSet(dir_ / name, set).Code, kNotAPieceSet);
     }
     PlainSet set;
-    ASSERT_EQ(FindPlainSet(dir_ / "film.002", set), 0);
+    ASSERT_EQ(FindPlainSet(dir_ / "film.002", set), stamina::Failure{});
     EXPECT_EQ(set.Count(), 2) << "FILM.003 is not of the set";
 
     const std::vector<std::pair<const char*, bool>> pieces = {
@@ -321,9 +315,7 @@ TEST_F(PlainSetTest, AMismatchNamesThePieceOrTheSideFileAndLeavesNoTarget) {
     std::vector<SideFile> sides;
     Find("film", set, sides);
     PlainCheck check;
-    EXPECT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), -1);
-    EXPECT_EQ(LastErrorCode(), kChecksumMismatch);
-    EXPECT_EQ(LastErrorFile(), dir_ / "film.003");
+    EXPECT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), (stamina::Failure{kChecksumMismatch, dir_ / "film.003"}));
     EXPECT_EQ(FolderNames(dir_.Path()), before);
     EXPECT_EQ(SideFileVerdict(sides, check), "film.003 does not match film.sfv");
     EXPECT_EQ(PieceSumVerdict(check, 3), "Does not match film.sfv");
@@ -333,26 +325,22 @@ TEST_F(PlainSetTest, AMismatchNamesThePieceOrTheSideFileAndLeavesNoTarget) {
     // Without the piece lines only the whole file's line is left to fail.
     ASSERT_EQ(::unlink((dir_ / "film.sfv").c_str()), 0);
     Find("film", set, sides);
-    EXPECT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), -1);
-    EXPECT_EQ(LastErrorCode(), kChecksumMismatch);
-    EXPECT_EQ(LastErrorFile(), dir_ / "film.sha256");
+    EXPECT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), (stamina::Failure{kChecksumMismatch, dir_ / "film.sha256"}));
     EXPECT_EQ(SideFileVerdict(sides, check), "film does not match film.sha256");
     EXPECT_EQ(PieceSumVerdict(check, 3), "");
     EXPECT_EQ(FolderNames(dir_.Path()).size(), before.size() - 1);
     EXPECT_FALSE(FileExists(dir_ / "film"));
 
     // Checking reports the same without failing.
-    ASSERT_EQ(CheckPlainSet({}, set, sides, check), 0);
+    ASSERT_EQ(CheckPlainSet({}, set, sides, check), stamina::Failure{});
     EXPECT_EQ(SideFileVerdict(sides, check), "film does not match film.sha256");
 
     // A set that lost its last pieces is found short, but its checksum file knows.
     for (const char* name : {"film.004", "film.003"}) ASSERT_EQ(::unlink((dir_ / name).c_str()), 0);
     RunInto("", "film.md5", {"md5sum", "film.001", "film.002"});
     WriteFile(dir_ / "film.md5", ReadFile(dir_ / "film.md5") + std::string(32, '0') + "  film.004\n");
-    ASSERT_EQ(FindPlainSet(dir_ / "film.001", set), 0);
-    EXPECT_EQ(FindSideFiles(set, sides), -1);
-    EXPECT_EQ(LastErrorCode(), kPlainSetGap);
-    EXPECT_EQ(LastErrorFile(), dir_ / "film.003");
+    ASSERT_EQ(FindPlainSet(dir_ / "film.001", set), stamina::Failure{});
+    EXPECT_EQ(FindSideFiles(set, sides), (stamina::Failure{kPlainSetGap, dir_ / "film.003"}));
 }
 
 // Without a checksum file the join goes on and says it did not verify.
@@ -364,7 +352,7 @@ TEST_F(PlainSetTest, NoSideFileJoinsUnverified) {
     EXPECT_TRUE(sides.empty());
     EXPECT_EQ(PlainTargetName(set, sides), "film.tar");
     PlainCheck check;
-    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "film.tar", check), 0);
+    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "film.tar", check), stamina::Failure{});
     EXPECT_TRUE(ReadFile(dir_ / "film.tar") == data_);
     EXPECT_FALSE(check.Checked());
     EXPECT_EQ(SideFileVerdict(sides, check), "not verified: no checksum file");
@@ -411,7 +399,7 @@ TEST_F(PlainSetTest, SideFilesAreReadAsTheirToolsWriteThem) {
 
     // The CRC-32 of "abc" matches the .crc file; its size line is checked too.
     PlainCheck check;
-    ASSERT_EQ(CheckPlainSet({}, set, sides, check), 0);
+    ASSERT_EQ(CheckPlainSet({}, set, sides, check), stamina::Failure{});
     ASSERT_EQ(check.Checks.size(), 6u);
     EXPECT_TRUE(check.Checks[0].Match());
     EXPECT_EQ(check.Checks[0].Found, "352441c2");
@@ -420,7 +408,7 @@ TEST_F(PlainSetTest, SideFilesAreReadAsTheirToolsWriteThem) {
     EXPECT_EQ(check.Checks[5].Found, "a9993e364706816aba3e25717850c26c9cd0d89d") << "SHA-1 of abc";
     WriteFile(dir_ / "f.crc", "filename=f\nsize=4\ncrc32=352441C2\n");
     Find("f", set, sides);
-    ASSERT_EQ(CheckPlainSet({}, set, sides, check), 0);
+    ASSERT_EQ(CheckPlainSet({}, set, sides, check), stamina::Failure{});
     EXPECT_FALSE(check.Checks[0].Match()) << "the size line does not match";
 }
 
@@ -451,10 +439,8 @@ TEST_F(PlainSetTest, InvalidSideFilesAreRefusedByName) {
         WriteFile(dir_ / name, text);
         PlainSet set;
         std::vector<SideFile> sides;
-        ASSERT_EQ(FindPlainSet(dir_ / "f.001", set), 0);
-        EXPECT_EQ(FindSideFiles(set, sides), -1);
-        EXPECT_EQ(LastErrorCode(), kChecksumFileInvalid);
-        EXPECT_EQ(LastErrorFile(), dir_ / name);
+        ASSERT_EQ(FindPlainSet(dir_ / "f.001", set), stamina::Failure{});
+        EXPECT_EQ(FindSideFiles(set, sides), (stamina::Failure{kChecksumFileInvalid, dir_ / name}));
         EXPECT_TRUE(sides.empty());
         ASSERT_EQ(::unlink((dir_ / name).c_str()), 0);
     }
@@ -464,10 +450,9 @@ TEST_F(PlainSetTest, InvalidSideFilesAreRefusedByName) {
     ASSERT_EQ(::mkfifo((dir_ / "f.crc").c_str(), 0644), 0);
     PlainSet set;
     std::vector<SideFile> sides;
-    ASSERT_EQ(FindPlainSet(dir_ / "f.001", set), 0);
+    ASSERT_EQ(FindPlainSet(dir_ / "f.001", set), stamina::Failure{});
     for (const char* name : {"f.crc", "f.sfv", "f.md5"}) {
-        EXPECT_EQ(FindSideFiles(set, sides), -1);
-        EXPECT_EQ(LastErrorFile(), dir_ / name);
+        EXPECT_EQ(FindSideFiles(set, sides).File, dir_ / name);
         ASSERT_EQ(::remove((dir_ / name).c_str()), 0);
     }
 }
@@ -517,7 +502,7 @@ TEST_F(PlainSetTest, OddNamesJoin) {
         EXPECT_EQ(sides[0].Lines.size(), 3u);
         EXPECT_EQ(PlainTargetName(set, sides), name);
         PlainCheck check;
-        ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / name, check), 0) << ErrorText(LastErrorCode());
+        ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / name, check), stamina::Failure{});
         EXPECT_TRUE(ReadFile(dir_ / name) == data_);
         EXPECT_TRUE(check.AllMatch());
         EXPECT_EQ(IsPlainSetStart(dir_ / name + ".001"), true);
@@ -537,15 +522,13 @@ TEST_F(PlainSetTest, TheTargetNeverDestroysAPieceOrFollowsALink) {
     PlainCheck check;
     for (const char* target : {"film.002", "soft", "hard"}) {
         SCOPED_TRACE(target);
-        EXPECT_EQ(JoinPlainSet({}, set, sides, dir_ / target, check), -1);
-        EXPECT_EQ(LastErrorCode(), kTargetIsPiece);
-        EXPECT_EQ(LastErrorFile(), dir_ / target);
+        EXPECT_EQ(JoinPlainSet({}, set, sides, dir_ / target, check), (stamina::Failure{kTargetIsPiece, dir_ / target}));
     }
     EXPECT_TRUE(ReadFile(dir_ / "film.001") + ReadFile(dir_ / "film.002") + ReadFile(dir_ / "film.003") == data_);
 
     WriteFile(dir_ / "victim", "keep me");
     ASSERT_EQ(::symlink((dir_ / "victim").c_str(), (dir_ / "film").c_str()), 0);
-    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), 0);
+    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), stamina::Failure{});
     struct stat st {};
     ASSERT_EQ(::lstat((dir_ / "film").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -567,9 +550,7 @@ TEST_F(PlainSetTest, CancelLeavesTheOldTarget) {
         SCOPED_TRACE(stopAt);
         PlainCheck check;
         EXPECT_EQ(JoinPlainSet([&](int64_t done, int64_t) { return done >= stopAt ? 1 : 0; }, set, sides, dir_ / "film",
-                               check),
-                  -1);
-        EXPECT_EQ(LastErrorCode(), kOperationAborted);
+                               check).Code, kOperationAborted);
         EXPECT_EQ(ReadFile(dir_ / "film"), "old");
         EXPECT_EQ(FolderNames(dir_.Path()), before);
     }
@@ -592,19 +573,14 @@ TEST_F(PlainSetTest, APieceChangedSinceFindingIsNamed) {
         const std::string kept = ReadFile(path);
         ASSERT_EQ(::truncate(path.c_str(), c.Size), 0);
         PlainCheck check;
-        EXPECT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), -1);
-        EXPECT_EQ(LastErrorCode(), kFileChanged);
-        EXPECT_EQ(LastErrorFile(), path);
-        EXPECT_EQ(CheckPlainSet({}, set, sides, check), -1);
-        EXPECT_EQ(LastErrorFile(), path);
+        EXPECT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), (stamina::Failure{kFileChanged, path}));
+        EXPECT_EQ(CheckPlainSet({}, set, sides, check).File, path);
         EXPECT_EQ(FolderNames(dir_.Path()), before);
         WriteFile(path, kept);
     }
     ASSERT_EQ(::unlink(set.Pieces[1].c_str()), 0);
     PlainCheck check;
-    EXPECT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), -1);
-    EXPECT_EQ(LastErrorCode(), kFileNotFound);
-    EXPECT_EQ(LastErrorFile(), set.Pieces[1]);
+    EXPECT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), (stamina::Failure{kFileNotFound, set.Pieces[1]}));
 }
 
 // A disk that fills half-way: the old target stays as it was, no partial file is left,
@@ -618,9 +594,7 @@ TEST_F(PlainSetTest, DiskFullKeepsTheOldTarget) {
     Find("film", set, sides);
     WriteFile(disk / "film", "old");
     PlainCheck check;
-    EXPECT_EQ(JoinPlainSet({}, set, sides, disk / "film", check), -1);
-    EXPECT_EQ(LastErrorCode(), kDiskFull);
-    EXPECT_EQ(LastErrorFile(), disk / "film");
+    EXPECT_EQ(JoinPlainSet({}, set, sides, disk / "film", check), (stamina::Failure{kDiskFull, disk / "film"}));
     EXPECT_EQ(ReadFile(disk / "film"), "old");
     EXPECT_EQ(FolderNames(disk.Path()), Names{"film"});
 }
@@ -635,7 +609,7 @@ TEST_F(PlainSetTest, QuickSplitsCrcFileChecksTheJoin) {
     EXPECT_EQ(outputs.Crc, dir_ / "out/film.crc");
     EXPECT_TRUE(outputs.Notes.empty());
     int count = 0;
-    ASSERT_EQ(QuickSplitFile(dir_ / "film.tar.gz", outputs, 10000, {}, count, {}), 0);
+    ASSERT_EQ(QuickSplitFile(dir_ / "film.tar.gz", outputs, 10000, {}, count, {}), stamina::Failure{});
     EXPECT_EQ(ReadFile(dir_ / "out/film.crc"),
               "filename=film.tar.gz\r\nsize=25000\r\ncrc32=" + CrcOf("", "film.tar.gz") + "\r\n");
 
@@ -648,7 +622,7 @@ TEST_F(PlainSetTest, QuickSplitsCrcFileChecksTheJoin) {
     const std::string name = PlainTargetName(set, sides);
     EXPECT_EQ(name, "film.tar.gz");
     PlainCheck check;
-    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "out/" + name, check), 0);
+    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "out/" + name, check), stamina::Failure{});
     EXPECT_TRUE(ReadFile(dir_ / "out/film.tar.gz") == data_);
     EXPECT_EQ(SideFileVerdict(sides, check), "verified: film.crc");
 
@@ -681,7 +655,7 @@ TEST_F(PlainSetTest, AKilledJoinLeavesTheOldTarget) {
     std::erase_if(left, [](const std::string& name) { return name.starts_with(".film.vtrl-partial-"); });
     EXPECT_EQ(left, before);
     PlainCheck check;
-    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), 0);
+    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), stamina::Failure{});
     EXPECT_TRUE(ReadFile(dir_ / "film") == data_);
     EXPECT_EQ(FolderNames(dir_.Path()), before);
 }
@@ -694,7 +668,7 @@ TEST_F(PlainSetTest, TwoJoinsAtOnceEndWhole) {
     std::vector<SideFile> sides;
     Find("film", set, sides);
     const Names before = FolderNames(dir_.Path());
-    int results[2] = {-2, -2};
+    Failure results[2] = {Failure{kReadFailed}, Failure{kReadFailed}};
     std::thread other([&] {
         PlainCheck check;
         results[1] = JoinPlainSet({}, set, sides, dir_ / "film", check);
@@ -702,8 +676,8 @@ TEST_F(PlainSetTest, TwoJoinsAtOnceEndWhole) {
     PlainCheck check;
     results[0] = JoinPlainSet({}, set, sides, dir_ / "film", check);
     other.join();
-    EXPECT_EQ(results[0], 0);
-    EXPECT_EQ(results[1], 0);
+    EXPECT_EQ(results[0], Failure{});
+    EXPECT_EQ(results[1], Failure{});
     EXPECT_TRUE(ReadFile(dir_ / "film") == data_);
     Names expected = before;
     expected.push_back("film");

@@ -37,19 +37,25 @@ using testing_support::WriteFile;
 constexpr int64_t kData = 4096;                  // data bytes per piece
 constexpr int64_t kPiece = kPieceHeaderSize + kData;
 
-inline std::string LastError() { return ErrorText(LastErrorCode()) + " " + LastErrorFile(); }
-
-// Splits `source` into pieces of `pieceSize` beside it as `base`, with `n` recovery pieces.
-inline int MakeSet(const std::string& source, const std::string& base, int64_t pieceSize, int n) {
-    const int count = CountSplitPieces(pieceSize, source);
-    for (int i = 1; i <= count; ++i)
-        if (WriteSplitPiece(nullptr, pieceSize, i, source, base) != 0) return -1;
-    const int64_t crc = DxFileCRC32(source);
-    if (crc < 0) return -1;
-    if (n > 0 && WriteRecoveryPieces(nullptr, pieceSize, n, 1, n, source, base, static_cast<uint32_t>(crc)) != 0)
-        return -1;
+// Splits `source` into pieces of `pieceSize` beside it as `base`, with `n` recovery
+// pieces: the number of data pieces, or why they could not be made.
+inline Result<int> MakeSet(const std::string& source, const std::string& base, int64_t pieceSize, int n) {
+    const Result<int> count = CountSplitPieces(pieceSize, source);
+    if (count.Failed()) return count;
+    for (int i = 1; i <= count.Value; ++i)
+        if (Failure failed = WriteSplitPiece(nullptr, pieceSize, i, source, base); failed.Failed()) return {-1, failed};
+    const Result<int64_t> crc = DxFileCRC32(source);
+    if (crc.Failed()) return {-1, crc.Why};
+    if (n > 0)
+        if (Failure failed = WriteRecoveryPieces(nullptr, pieceSize, n, 1, n, source, base,
+                                                 static_cast<uint32_t>(crc.Value));
+            failed.Failed())
+            return {-1, failed};
     return count;
 }
+
+// What MakeSet returns for a set of `count` data pieces.
+inline Result<int> Made(int count) { return {count, {}}; }
 
 inline std::string DataPath(const std::string& base, int i) { return base + PieceExtension(i); }
 inline std::string RecoveryPath(const std::string& base, int j) { return base + RecoveryExtension(j); }
@@ -89,7 +95,7 @@ protected:
     void SetUp() override {
         original = testing_support::RandomBytes(6 * kData + 1234, 28);
         WriteFile(dir / "report.bin", original);
-        ASSERT_EQ(MakeSet(dir / "report.bin", dir / "report", kPiece, 3), 7) << LastError();
+        ASSERT_EQ(MakeSet(dir / "report.bin", dir / "report", kPiece, 3), Made(7));
     }
     std::string Base() const { return dir / "report"; }
     // Every piece of the set, data pieces first.

@@ -1,4 +1,5 @@
 #include "stamina.h"
+#include "failure_print.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +62,9 @@ TEST_F(FoldedText, LettersBeyondAsciiMatchInEitherCase) {
              FoldCase{"AfterNearMisses", "köp", true, 501 + static_cast<int64_t>(std::string("ÖÖÖÖÖÖÖÖKÖÖP ").size())},
              FoldCase{"Absent", "grüße", true, 0},
          }) {
-        EXPECT_EQ(FindTextInFile(dir / "f", c.Text, 1, c.IgnoreCase), c.Expected) << c.Label;
+        EXPECT_EQ(FindTextInFile(dir / "f", c.Text, 1, c.IgnoreCase).Value, c.Expected) << c.Label;
     }
-    EXPECT_EQ(FindTextInFile(dir / "f", "þ", 404, true), 405) << "from a start position";
+    EXPECT_EQ(FindTextInFile(dir / "f", "þ", 404, true).Value, 405) << "from a start position";
 }
 
 // Every offset of a match around the block boundary: the bytes kept between blocks
@@ -76,6 +77,6 @@ TEST(FoldedTextAtTheBoundary, EveryOffsetAroundTheBlockEdge) {
         const size_t at = (1 << 20) - back;
         content.replace(at, match.size(), match);
         WriteFile(dir / "f", content);
-        EXPECT_EQ(FindTextInFile(dir / "f", "käkä", 1, true), static_cast<int64_t>(at) + 1) << back;
+        EXPECT_EQ(FindTextInFile(dir / "f", "käkä", 1, true).Value, static_cast<int64_t>(at) + 1) << back;
     }
 }

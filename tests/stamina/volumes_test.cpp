@@ -1,4 +1,5 @@
 #include "drive_kinds.h"
+#include "failure_print.h"
 #include "fake_mounts.h"
 #include "reserved_disk.h"
 #include "stamina.h"
@@ -48,7 +49,7 @@ TEST(Volumes, PathsThroughLinksCountAsTheirTarget) {
 
 TEST(Volumes, DriveRecordOfTheRoot) {
     DriveRecord r;
-    ASSERT_EQ(DxDriveInfo("/", r), 0);
+    ASSERT_EQ(DxDriveInfo("/", r), stamina::Failure{});
     struct statvfs vfs {};
     ASSERT_EQ(::statvfs("/", &vfs), 0);
     EXPECT_EQ(r.TotalBytes, static_cast<int64_t>(vfs.f_blocks * vfs.f_frsize));
@@ -64,8 +65,7 @@ TEST(Volumes, DriveRecordOfTheRoot) {
     EXPECT_GT(r.ClusterSize, 0u);
     EXPECT_NE(r.SerialNumber, 0u);
     EXPECT_EQ(r.UsedPerMille + r.FreePerMille, 1000u);
-    EXPECT_EQ(DxDriveInfo("/no/such/drive/", r), -1);
-    EXPECT_EQ(LastErrorCode(), kDriveNotReady);
+    EXPECT_EQ(DxDriveInfo("/no/such/drive/", r).Code, kDriveNotReady);
 }
 
 TEST(Volumes, MountTableIsParsedAndClassified) {
@@ -155,7 +155,7 @@ TEST(Volumes, PercentFreeIsTheShareOfTheSpaceAUserMayWrite) {
     ASSERT_EQ(::statvfs(disk.Root().c_str(), &vfs), 0);
     ASSERT_LT(vfs.f_bavail * 10, vfs.f_bfree * 7) << "the disk keeps blocks for root";
     DriveRecord r;
-    ASSERT_EQ(DxDriveInfo(disk.Root(), r), 0);
+    ASSERT_EQ(DxDriveInfo(disk.Root(), r), stamina::Failure{});
     const double shareOfSize = static_cast<double>(r.FreeBytes) / static_cast<double>(r.TotalBytes);
     EXPECT_NEAR(r.FreePerMille / 1000.0, shareOfSize, 0.001);
     EXPECT_EQ(r.UsedPerMille + r.FreePerMille, 1000u);

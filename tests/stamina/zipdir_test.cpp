@@ -1,4 +1,5 @@
 #include "stamina.h"
+#include "failure_print.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST_P(ZipDirForms, ListsTheMembersOfARealArchive) {
     TempDir dir;
     const std::string archive = MakeArchive(dir, GetParam());
     std::vector<FileEntry> members;
-    ASSERT_EQ(DxReadZipDir(archive, members, 10000), 4) << ErrorText(LastErrorCode());
+    ASSERT_EQ(DxReadZipDir(archive, members, 10000).Value, 4);
     std::vector<std::pair<std::string, std::string>> names;
     for (const auto& m : members) names.emplace_back(m.Name, m.Second);
     EXPECT_EQ(names, (std::vector<std::pair<std::string, std::string>>{
@@ -63,8 +64,7 @@ TEST(ZipDir, FullTableIsReported) {
     TempDir dir;
     const std::string archive = MakeArchive(dir);
     std::vector<FileEntry> members;
-    EXPECT_EQ(DxReadZipDir(archive, members, 2), -1);
-    EXPECT_EQ(LastErrorCode(), 65284);
+    EXPECT_EQ(DxReadZipDir(archive, members, 2).Why.Code, 65284);
     EXPECT_EQ(members.size(), 2u) << "the table is filled up to its size";
 }
 
@@ -79,8 +79,9 @@ TEST(ZipDir, DamagedOrForeignFilesAreRefused) {
     spoiled[bytes.rfind("PK\x01\x02")] = 'X';   // the last central entry's signature
     WriteFile(dir / "spoiled.zip", spoiled);
     for (const char* name : {"cut.zip", "text.zip", "spoiled.zip", "missing.zip"}) {
-        EXPECT_EQ(DxReadZipDir(dir / name, members, 100), -1) << name;
-        EXPECT_NE(LastErrorCode(), 65284) << name;
+        const Result<int> read = DxReadZipDir(dir / name, members, 100);
+        EXPECT_TRUE(read.Failed()) << name;
+        EXPECT_NE(read.Why, kTableFull) << name;
     }
     EXPECT_FALSE(IsZipArchive(dir / "text.zip"));
     EXPECT_FALSE(IsZipArchive(dir / "cut.zip"));
@@ -94,12 +95,12 @@ TEST(ZipDir, ArchiveWithAPrefixAndEmptyArchive) {
     WriteFile(dir / "setup.exe", std::string(3000, 'M') + ReadFile(archive));
     std::vector<FileEntry> members;
     EXPECT_TRUE(IsZipArchive(dir / "setup.exe"));
-    EXPECT_EQ(DxReadZipDir(dir / "setup.exe", members, 100), 4);
+    EXPECT_EQ(DxReadZipDir(dir / "setup.exe", members, 100).Value, 4);
 
     ASSERT_EQ(RunProgram({"zip", "-q", "-d", archive, "a.txt", "README", "docs/", "docs/b.bin"}), 0);
     EXPECT_EQ(ReadFile(archive).size(), 22u);
     EXPECT_TRUE(IsZipArchive(archive));
-    EXPECT_EQ(DxReadZipDir(archive, members, 100), 0);
+    EXPECT_EQ(DxReadZipDir(archive, members, 100).Value, 0);
 }
 
 TEST(ZipDir, StreamedArchivesAreReadThroughTheir64BitRecords) {
@@ -112,7 +113,7 @@ TEST(ZipDir, StreamedArchivesAreReadThroughTheir64BitRecords) {
     for (const char* name : {"streamed.zip", "setup.exe"}) {
         EXPECT_TRUE(IsZipArchive(dir / name)) << name;
         std::vector<FileEntry> members;
-        ASSERT_EQ(DxReadZipDir(dir / name, members, 10), 1) << name << ": " << ErrorText(LastErrorCode());
+        ASSERT_EQ(DxReadZipDir(dir / name, members, 10).Value, 1) << name << ": ";
         EXPECT_EQ(members[0].Second, "-");
         EXPECT_EQ(members[0].Size, 13);
     }
@@ -121,5 +122,5 @@ TEST(ZipDir, StreamedArchivesAreReadThroughTheir64BitRecords) {
     broken[broken.find("PK\x06\x06") + 2] = 'X';
     WriteFile(dir / "broken.zip", broken);
     std::vector<FileEntry> members;
-    EXPECT_EQ(DxReadZipDir(dir / "broken.zip", members, 10), -1);
+    EXPECT_TRUE(DxReadZipDir(dir / "broken.zip", members, 10).Why.Failed());
 }

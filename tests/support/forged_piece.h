@@ -20,7 +20,7 @@ inline void ForgeHeader(const std::string& piece, size_t at, const std::string& 
     content.replace(at, bytes.size(), bytes);
     const std::string signedPart = piece + ".signed";
     WriteFile(signedPart, content.substr(0, kHeaderCrcAt));
-    const auto crc = static_cast<uint32_t>(stamina::DxFileCRC32(signedPart));
+    const auto crc = static_cast<uint32_t>(stamina::DxFileCRC32(signedPart).Value);
     for (int i = 0; i < 4; ++i) content[kHeaderCrcAt + static_cast<size_t>(i)] = static_cast<char>(crc >> (8 * i));
     WriteFile(piece, content);
     std::remove(signedPart.c_str());
