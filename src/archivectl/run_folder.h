@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 #include <sys/stat.h>
 
 namespace corvzip {
@@ -42,7 +44,7 @@ private:
 
     QString path_, archive_;
     // The archive as this run last saw it: at the start, then as each commit left it.
-    bool archiveExisted_ = false;
+    std::atomic<bool> archiveExisted_ = false;   // the host's RunFolder reads it while a commit runs
     struct stat archiveSeen_ {};
     int lock_ = -1;
 };
