@@ -22,8 +22,6 @@ frmVerify::frmVerify(const QString& path, const QString& name, PieceReach reach,
     grdVerify = new shell::FlexGrid(this);
     grdVerify->setObjectName("grdVerify");
     grdVerify->SetFormatString(plain_ ? PlainVerifyFormatString() : VerifyFormatString());
-    if (!recovery_ && !plain_)
-        for (const QString& row : VerifyRows(path, name, reach)) grdVerify->AddItem(row);
     cmdExit = shell::MakeButton(this, " &Exit", "cmdExit", "Exit", [this] { accept(); });
     cmdPrint = shell::MakeButton(this, " &Print", "cmdPrint", "Print merge verify information",
                                  [this, startupFolder, status = std::move(status)] {
@@ -46,7 +44,8 @@ frmVerify::frmVerify(const QString& path, const QString& name, PieceReach reach,
 
 bool frmVerify::Check(shell::Dialogs& dialogs) {
     std::optional<QStringList> rows;
-    // The set's data is read on a worker thread; the rows are plain texts.
+    // The set is read on a worker thread (its headers, or its data too); the rows are
+    // plain texts.
     if (plain_) {
         PlainSetReading reading(dialogs, windowTitle());
         rows = shell::OffThread([&] {
@@ -65,7 +64,7 @@ bool frmVerify::Check(shell::Dialogs& dialogs) {
             });
         });
     } else {
-        return true;
+        rows = shell::OffThread([&] { return std::optional<QStringList>(VerifyRows(path_, name_, reach_)); });
     }
     if (!rows) return false;
     for (const QString& row : *rows) grdVerify->AddItem(row);

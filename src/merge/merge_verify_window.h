@@ -20,10 +20,10 @@ public:
     // and tells how it went through `status`, as the main window's Print does.
     frmVerify(const QString& path, const QString& name, PieceReach reach, const QString& startupFolder,
               std::function<void(const QString&)> status, QWidget* owner);
-    // A set with recovery pieces at hand, and another tool's plain set with checksum
-    // files, has its pieces' data read, in the piece progress window, before the grid
-    // is filled. False when Cancel was pressed there: the window then has no verdict to
-    // show.
+    // Fills the grid, reading the set away from the window's thread: our set's headers;
+    // a set with recovery pieces at hand, and another tool's plain set with checksum
+    // files, also its pieces' data, in the piece progress window. False when Cancel was
+    // pressed there: the window then has no verdict to show.
     bool Check(shell::Dialogs& dialogs);
 
 private:

@@ -140,6 +140,7 @@ int main(int argc, char* argv[]) {
     ok &= Save(header, folder, "piece-header");
     merge::frmVerify verify(zip + "movie.001", "movie.001", merge::PieceReach::Direct, window.Context().StartupFolder, {},
                             &window);
+    ok &= verify.Check(window.Windows());
     ok &= Save(verify, folder, "merge-verify");
     split::frmSplitFile disk({"Insert diskette 2 of 3", zip + "movie.mkv", zip + "movie.002", zip}, window.Context(),
                              window.Windows(), window.Shell(), {}, &window);
