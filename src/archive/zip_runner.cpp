@@ -1,6 +1,7 @@
 #include "zip_runner.h"
 
 #include "archive_events.h"
+#include "off_thread.h"
 #include "stamina.h"
 #include "std_text.h"
 #include "zip_plan.h"
@@ -66,7 +67,7 @@ ZipOutcome ZipRunner::Run(const ZipJob& job) {
     context_.ErrorMessage.clear();
     context_.ArchiveCode = -1;
     QString switches = ZipSwitchText(options);
-    const LeftOutFiles leftOut(control_);
+    LeftOutFiles leftOut(control_);
     QStringList singles;
     bool failed = false;
     for (const QString& entry : job.Entries) {
@@ -86,7 +87,7 @@ ZipOutcome ZipRunner::Run(const ZipJob& job) {
         const QString label = "Compressing: Selected files(" + QString::number(singles.size()) + ")";
         status_(label);
         progress_->SetLines(label, "", "");
-        ZipSingleFiles(singles, options.Level, target, job.ArchiveName);
+        if (!ZipSingleFiles(singles, options.Level, target, job.ArchiveName, leftOut)) context_.ArchiveCode = -1;
     }
     progress_.reset();
     const QString note = leftOut.Note(context_.ErrorMessage);
@@ -107,20 +108,38 @@ bool ZipRunner::Compress(const QString& label, const QString& folder, const QStr
     return context_.OperationKind != 'c';
 }
 
-void ZipRunner::ZipSingleFiles(const QStringList& files, const QString& level, const QString& target,
-                               const QString& name) {
+bool ZipRunner::ZipSingleFiles(const QStringList& files, const QString& level, const QString& target,
+                               const QString& name, LeftOutFiles& leftOut) {
     const QString scratch = context_.StartupFolder + "/Build";
-    stamina::DxKillDirectory(Std(scratch));
-    for (const QString& file : files) {
-        if (!stamina::FileExists(Std(file))) continue;
-        const QString relative = ScratchFolderOf(file);
-        const QString folder = relative.isEmpty() ? scratch : scratch + "/" + relative;
-        stamina::MakePath(Std(folder));
-        stamina::CopyFileTo(Std(file), Std(folder + "/" + QFileInfo(file).fileName()));
-    }
-    Compress("Compressing: Selected files(" + QString::number(files.size()) + ")", scratch + "/", "*.*", target, name,
-             SingleFileSwitches(level));
-    stamina::DxKillDirectory(Std(scratch));
+    QStringList special;
+    // The copies are written away from the window's thread. What an earlier run left
+    // there, or a link planted under the folder's name, never reaches the archive.
+    const stamina::Failure copied = shell::OffThread([&] {
+        if (stamina::Failure failed = stamina::DxKillDirectory(Std(scratch)); failed.Failed())
+            return failed.File.empty() ? stamina::Failure{failed.Code, Std(scratch)} : failed;
+        for (const QString& file : files) {
+            if (!stamina::FileExists(Std(file))) continue;
+            const QString relative = ScratchFolderOf(file);
+            const QString folder = relative.isEmpty() ? scratch : scratch + "/" + relative;
+            if (stamina::Failure failed = stamina::MakePath(Std(folder)); failed.Failed())
+                return stamina::Failure{failed.Code, Std(folder)};
+            const stamina::Failure failed =
+                stamina::CopyFileTo(Std(file), Std(folder + "/" + QFileInfo(file).fileName()));
+            // As zip leaves out what is no regular file in a folder entry.
+            if (failed == stamina::kNotARegularFile) special << file;
+            else if (failed.Failed()) return failed.File.empty() ? stamina::Failure{failed.Code, Std(file)} : failed;
+        }
+        return stamina::Failure{};
+    });
+    for (const QString& file : special) leftOut.Add(file);
+    const bool zipped = !copied.Failed();
+    if (zipped)
+        Compress("Compressing: Selected files(" + QString::number(files.size()) + ")", scratch + "/", "*.*", target,
+                 name, SingleFileSwitches(level));
+    else if (!shell::ReportFailure(dialogs_, copied))
+        status_(shell::FailureMessage(copied));
+    shell::OffThread([&] { stamina::DxKillDirectory(Std(scratch)); });
+    return zipped;
 }
 
 }  // namespace archive

@@ -33,6 +33,8 @@ public:
     LeftOutFiles& operator=(const LeftOutFiles&) = delete;
     // The status text after a run: `result`, and the names left out when there were any.
     QString Note(const QString& result) const;
+    // A file the run left out itself.
+    void Add(const QString& name) { names_ << name; }
 
 private:
     QMetaObject::Connection connection_;
@@ -50,7 +52,11 @@ private:
     // One ZipCompress with the progress label; false when the control reported a failure.
     bool Compress(const QString& label, const QString& folder, const QString& pattern, const QString& target,
                   const QString& name, const QString& switches);
-    void ZipSingleFiles(const QStringList& files, const QString& level, const QString& target, const QString& name);
+    // Copies the files below a fresh scratch folder and zips them from there; special
+    // files are left out and named in `leftOut`. False when the copy failed (shown;
+    // nothing zipped).
+    bool ZipSingleFiles(const QStringList& files, const QString& level, const QString& target, const QString& name,
+                        LeftOutFiles& leftOut);
 
     CorvZip& control_;
     shell::AppContext& context_;

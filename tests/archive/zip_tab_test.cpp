@@ -237,3 +237,31 @@ TEST(ZipOptionsWindow, AFreshStartWritesTheTwelveKeys) {
         EXPECT_EQ(ini.value(key).toString(), expected) << key.toStdString();
     }
 }
+
+// The single files are copied below the start folder's Build folder first: a link
+// planted there, or a copy that fails, stops the run with the reason, and nothing is
+// written through the link or zipped short. A named pipe is left out as zip leaves it
+// out of a folder entry.
+TEST_F(ZipTabWindow, SingleFilesThatCannotBeCopiedStopTheRunWithTheReason) {
+    auto scripted = std::make_unique<ScriptedDialogs>(window->Context(), window.get());
+    ScriptedDialogs& dialogs = *scripted;
+    window->SetDialogs(std::move(scripted));
+    QDir().mkpath(Q(dir / "elsewhere"));
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "start/Build").c_str()), 0);
+    Add(Q(dir / "d1/deep/c.txt"));
+    Start();
+    EXPECT_EQ(dialogs.Errors, QStringList{Q(dir / "start/Build") + ": " +
+                                          QString::fromStdString(stamina::ErrorText(stamina::kNotAFolder))});
+    EXPECT_FALSE(QFileInfo::exists(Q(dir / "out/a.zip")));
+    EXPECT_EQ(QDir(Q(dir / "elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
+        << "nothing written through the link";
+
+    ASSERT_EQ(::unlink((dir / "start/Build").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "d2/pipe").c_str(), 0644), 0);
+    dialogs.Errors.clear();
+    Add(Q(dir / "d2/pipe"));
+    Start();
+    EXPECT_EQ(dialogs.Errors, QStringList{});
+    EXPECT_EQ(Panel(), "0. Normal end - Left out, not regular files: " + Q(dir / "d2/pipe"));
+    EXPECT_EQ(Members(dir / "out/a.zip"), QStringList{Q(dir / "d1/deep/c.txt").mid(1)});
+}
