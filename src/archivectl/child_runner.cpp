@@ -19,6 +19,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <mutex>
 #include <vector>
 
 extern char** environ;
@@ -73,28 +74,54 @@ bool ApplyPriority(pid_t child, int usage) {
     }
 }
 
-// The child's exit code, 259 while it runs; collects it once it has ended.
-int ReadExitCode(pid_t child, bool& ended) {
-    int status = 0;
-    const pid_t done = ::waitpid(child, &status, WNOHANG);
-    if (done == 0) return kStillActive;
+// The child's exit code, 259 while it runs. An ended child is left uncollected: its
+// number cannot pass to another process while the host may still signal it (see
+// ForgetChild).
+int ReadExitCode(pid_t child, bool& ended, int flags = WNOHANG) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT | flags) != 0) {
+        ended = true;
+        return 0;
+    }
+    if (info.si_pid == 0) return kStillActive;
     ended = true;
-    if (done < 0) return 0;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return 128 + WTERMSIG(status);
+    return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
 }
 
 // Ends the child: TERM (and CONT, since a stopped child holds TERM back), then KILL
-// after a grace period; collects it.
+// after a grace period; waits for its end.
 void EndChild(pid_t child) {
     ::kill(child, SIGTERM);
     ::kill(child, SIGCONT);
-    for (int waited = 0; waited < kGraceMs; waited += 10) {
-        if (::waitpid(child, nullptr, WNOHANG) != 0) return;
-        ::usleep(10000);
+    bool ended = false;
+    for (int waited = 0; waited < kGraceMs && !ended; waited += 10) {
+        ReadExitCode(child, ended);
+        if (!ended) ::usleep(10000);
     }
+    if (ended) return;
     ::kill(child, SIGKILL);
+    ReadExitCode(child, ended, 0);
+}
+
+// The run is over: the host can no longer reach the child, which is then collected.
+void ForgetChild(pid_t child) {
+    RunState& state = Shared();
+    {
+        const std::lock_guard hold(state.ChildLock);
+        state.Child = -1;
+        state.Paused = false;
+    }
     ::waitpid(child, nullptr, 0);
+}
+
+// Sends `signal` to the running child, under the lock that keeps it uncollected.
+bool SignalChild(int signal, bool pausedAfter) {
+    RunState& state = Shared();
+    const std::lock_guard hold(state.ChildLock);
+    const pid_t child = state.Child;
+    if (child <= 0 || ::kill(child, signal) != 0) return false;
+    state.Paused = pausedAfter;
+    return true;
 }
 
 // Waits up to `ms` for the child to end: at once when it does, through its process
@@ -220,8 +247,11 @@ int RunChild(const QList<QByteArray>& argv, const QString& input, int timeoutMs,
         return -1;
     }
 
-    state.Paused = false;
-    state.Child = child;
+    {
+        const std::lock_guard hold(state.ChildLock);
+        state.Paused = false;
+        state.Child = child;
+    }
     if (const char* name = UsageName(state.ProcessorUsage)) {
         AddDebugLine(QString("Processor usage selected : ") + name);
         if (!ApplyPriority(child, state.ProcessorUsage))
@@ -259,8 +289,7 @@ int RunChild(const QList<QByteArray>& argv, const QString& input, int timeoutMs,
     }
     if (pidfd >= 0) ::close(pidfd);
     if (!ended) EndChild(child);
-    state.Child = -1;
-    state.Paused = false;
+    ForgetChild(child);
     const QStringList said = (ReadErrors(errors) + ReadExplanations(output)).mid(0, kErrorLines);
     closeKept();
     if (errorLines) *errorLines = said;
@@ -292,8 +321,8 @@ bool ChildStillActive() {
     return info.si_pid == 0;
 }
 
-bool SuspendChild() { return Shared().Child > 0 && ::kill(Shared().Child, SIGSTOP) == 0; }
+bool SuspendChild() { return SignalChild(SIGSTOP, true); }
 
-bool ResumeChild() { return Shared().Child > 0 && ::kill(Shared().Child, SIGCONT) == 0; }
+bool ResumeChild() { return SignalChild(SIGCONT, false); }
 
 }  // namespace corvzip

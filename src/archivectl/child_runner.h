@@ -27,7 +27,8 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input = {}, in
 
 // Whether the running child has ended, without collecting it.
 bool ChildStillActive();
-// Suspends or resumes the running child; false when the system refuses.
+// Suspends or resumes the running child, and marks the run paused or not; false when
+// no child runs or the system refuses.
 bool SuspendChild();
 bool ResumeChild();
 

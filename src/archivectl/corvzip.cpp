@@ -131,7 +131,7 @@ int CorvZip::PauseExecution() {
         return 0;
     }
     if (state.Busy && ChildStillActive()) {
-        if (SuspendChild()) state.Paused = true;
+        SuspendChild();
         return 1;
     }
     CorvZipInternals::RaiseErrorcode(*this, 31);
@@ -149,8 +149,7 @@ int CorvZip::ResumeExecution() {
         CorvZipInternals::RaiseErrorcode(*this, 34);
         return 0;
     }
-    ResumeChild();
-    state.Paused = false;
+    if (!ResumeChild()) state.Paused = false;
     return 1;
 }
 
@@ -185,7 +184,9 @@ void CorvZip::DeleteHelpFile() {
 }
 
 QString CorvZip::RunFolder() {
-    // Not while zip runs: its temporary files are the new archive in the making.
+    // Not while zip runs: its temporary files are the new archive in the making. The
+    // run's worker may be done with the folder meanwhile: it waits for the lock.
+    const std::lock_guard hold(Shared().RunLock);
     const PrivateRunFolder* run = Shared().Run;
     return run && Shared().Child <= 0 && run->MayClean() ? run->Path() : QString();
 }

@@ -84,12 +84,16 @@ PrivateRunFolder::PrivateRunFolder(const QString& parent, const QString& archive
         return;
     }
     path_ = made;
+    const std::lock_guard hold(Shared().RunLock);
     Shared().Run = this;
 }
 
 PrivateRunFolder::~PrivateRunFolder() {
     if (path_.isEmpty()) return;
-    if (Shared().Run == this) Shared().Run = nullptr;
+    {
+        const std::lock_guard hold(Shared().RunLock);
+        if (Shared().Run == this) Shared().Run = nullptr;
+    }
     // Closed first: a network file system keeps a removed file that is still open.
     ::close(lock_);
     if (!MayClean()) {

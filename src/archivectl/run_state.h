@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 #include <sys/types.h>
 
 namespace corvzip {
@@ -18,7 +19,9 @@ struct RunState {
     std::atomic<bool> Paused = false;
     std::atomic<bool> CancelRequested = false;
     std::atomic<pid_t> Child = -1;   // the running child, for pause, resume and cancel
-    std::atomic<const PrivateRunFolder*> Run = nullptr;   // the private folder of the run in progress
+    std::mutex ChildLock;            // held to signal the child, and to forget it before it is collected
+    const PrivateRunFolder* Run = nullptr;   // the private folder of the run in progress
+    std::mutex RunLock;                      // held to publish, read and withdraw Run
     std::atomic<int> ProcessorUsage = 2;   // 1..4, copied from the CPUBoost set or loaded last
     bool DebugMode = false;
     QString DebugBuffer;         // lines ending in CR LF, not yet written; under the log's lock

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <unistd.h>
+
 using namespace corvzip;
 
 namespace {
@@ -46,11 +48,18 @@ void Log(const QString& line) { AddDebugLine(line); }
 
 void RaiseProgress(CorvZip& control, int position) { emit control.Progress(position); }
 
-// The folder a child runs in, ending in "/"; the host's current folder never changes.
+// The folder a child runs in, as the system resolves it ("..", links), ending in "/";
+// the host's current folder never changes.
 QString ChildFolder(const QString& folder) {
-    if (!QFileInfo(folder).isDir()) throw Interrupted{76, "Path not found: " + folder};
-    return WithSlash(folder);
+    const QFileInfo info(folder);
+    if (!info.isDir() || ::access(QFile::encodeName(folder).constData(), X_OK) != 0)
+        throw Interrupted{76, "Path not found: " + folder};
+    return WithSlash(info.canonicalFilePath());
 }
+
+// A Cancel pressed after the child ended, while its result waits to be put in place:
+// the result is dropped as a cancelled child's is.
+int UnlessCancelled(int code) { return code == 0 && Shared().CancelRequested.exchange(false) ? kStillActive : code; }
 
 // The private folder of a call's run: made and removed away from the host's thread,
 // and kept until the call has told its end (the host cleans zip's files in it then).
@@ -115,7 +124,7 @@ int RunCommand(const ChildCommand& command, const QString& runFolder, const QStr
 // The mended archive replaces the old one only after a clean run that kept something,
 // unless the old one held nothing either.
 int FixArchive(const ZipRun& arguments, PrivateRunFolder& run, const QString& folder, ChildWord& said) {
-    int code = RunCommand(FixArgv(arguments), run.Path(), folder, said, kFixTimeoutMs);
+    int code = UnlessCancelled(RunCommand(FixArgv(arguments), run.Path(), folder, said, kFixTimeoutMs));
     if (code == 0 && !HoldsMembers(run.Result()) && HoldsMembers(arguments.Archive)) {
         Log("Nothing could be recovered , the archive is left as it was");
         code = 3;
@@ -136,7 +145,7 @@ int RunZip(const QString& options, const QString& archive, const QString& folder
         for (const QString& name : found.LeftOut) leftOut << QDir(folder).absoluteFilePath(name);
         arguments.Names = found.Names;
     }
-    return run.Commit(RunCommand(ZipArgv(arguments), run.Path(), folder, said));
+    return run.Commit(UnlessCancelled(RunCommand(ZipArgv(arguments), run.Path(), folder, said)));
 }
 
 // The runs of zip of one call, on the worker: one for the file argument, or one per
@@ -159,6 +168,7 @@ int RunZipCall(const QString& options, const QString& archive, const QString& so
             line = line.mid(slash + 1);
         }
         code = RunZip(options, archive, folder, line, run, leftOut, said);
+        if (code == kStillActive) break;   // cancelled, or out of time: the lines after it are not run
     }
     return code;
 }
@@ -174,6 +184,8 @@ bool Complete(CorvZip& control, int code, const QStringList& lines, const ChildW
     for (const QString& line : lines) Log(line);
     WriteDebugLog();
     CorvZipInternals::RaiseSystemErrorCode(control, 0, kVerdictNormal);
+    // A Cancel pressed during this call ends with it, not with the next one.
+    Shared().CancelRequested = false;
     Shared().Busy = false;
     return true;
 }
@@ -181,6 +193,7 @@ bool Complete(CorvZip& control, int code, const QStringList& lines, const ChildW
 // A call a check refused, or that a failure interrupted.
 bool Refuse(CorvZip& control, const QString& initial, const QString& restoredLine, const Interrupted* failure,
             const QString& failureLine) {
+    Shared().CancelRequested = false;
     Shared().Busy = false;
     CorvZipInternals::StopProgress(control, 0);
     if (!restoredLine.isEmpty()) {

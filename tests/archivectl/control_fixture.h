@@ -45,7 +45,7 @@ protected:
         state.Paused = fresh.Paused.load();
         state.CancelRequested = fresh.CancelRequested.load();
         state.Child = fresh.Child.load();
-        state.Run = fresh.Run.load();
+        state.Run = fresh.Run;
         state.ProcessorUsage = fresh.ProcessorUsage.load();
         state.DebugMode = fresh.DebugMode;
         state.DebugBuffer = fresh.DebugBuffer;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -375,6 +376,55 @@ TEST_F(Operations, CancelOfAPausedZipEndsIt) {
     EXPECT_EQ(control->Status(), "The ocx is ready");
     EXPECT_EQ(QDir(Q(dir / "out")).entryList(QDir::Files | QDir::Hidden), QStringList{})
         << "no archive and no temporary file in the user's folder";
+}
+
+// Zip is run once per line of a list file: a Cancel, or the host quitting, stops the
+// lines after it too, instead of running each of them to its end.
+TEST_F(Operations, ACancelOrAQuitStopsEveryLineOfAListFile) {
+    // Large files of zeros keep zip busy for a while each without using the disk.
+    for (const char* name : {"z1.bin", "z2.bin", "z3.bin"}) {
+        QFile big(Q(dir / (std::string("src/") + name)));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(4LL << 30));
+    }
+    testing_support::WriteFile(dir / "src/list.txt", "z1.bin\nz2.bin\nz3.bin\n");
+    QDir().mkpath(Q(dir / "out"));
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "cancel");
+        qint64 ms = -1;
+        bool compressed = false;
+        QTimer::singleShot(0, [&] {
+            QElapsedTimer run;
+            run.start();
+            compressed = Compress("?list.txt", "-9");
+            ms = run.elapsed();
+            if (!quit) QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(400, [&] {
+            if (quit) QCoreApplication::exit(0);
+            else control->CancelOperation();
+        });
+        QCoreApplication::exec();
+        EXPECT_TRUE(compressed);
+        EXPECT_LT(ms, 5000) << "the lines after the cancelled one were not run";
+        EXPECT_EQ(QDir(Q(dir / "out")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        EXPECT_FALSE(Shared().CancelRequested) << "the request ended with the call";
+    }
+}
+
+// A Cancel that comes when no child runs (here as the call tells its end) ends with
+// that call: the next call runs.
+TEST_F(Operations, ACancelAfterTheChildEndedDoesNotCancelTheNextCall) {
+    bool once = true;
+    QObject::connect(control.get(), &CorvZip::Finished, [&] {
+        if (once) control->CancelOperation();
+        once = false;
+    });
+    ASSERT_TRUE(Compress("a.txt", "-6"));
+    EXPECT_TRUE(Events.contains("Errorcode 0"));
+    ASSERT_TRUE(Compress("b.TXT", "-6"));
+    EXPECT_TRUE(Events.contains("Errorcode 0")) << Events.join(", ").toStdString();
+    EXPECT_EQ(Listed(dir / "out/t.zip"), (QStringList{"a.txt", "b.TXT"}));
 }
 
 TEST_F(Operations, UncompressIntoANewFolderAndAPatternWithABlank) {

@@ -431,7 +431,8 @@ TEST_P(MergeRefuses, BadPieceKeepsWhatWasJoinedAndCanBeRetried) {
     c.Spoil(dir.Path());
 
     ASSERT_EQ(MergePiece(nullptr, false, 1, dir / "out", dir / "a"), stamina::Failure{});
-    EXPECT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "a"), (stamina::Failure{c.Code, dir / "a.002"})) << LastError() << "the refusal names the piece";
+    EXPECT_EQ(MergePiece(nullptr, false, 2, dir / "out", dir / "a"), (stamina::Failure{c.Code, dir / "a.002"}))
+        << "the refusal names the piece";
     EXPECT_FALSE(FileExists(dir / "out"));
 
     WriteFile(dir / "a.002", good);
