@@ -40,8 +40,8 @@ QString ArchiveResultText(int code, const QString& controlText) {
     if (found != texts.end()) return found->second;
     // The control's text for a cancel, and for any code it has no text of its own for.
     const QString text = controlText.trimmed();
-    constexpr int kCancelled = 259, kUnzipWarnings = 1;
-    if (code == kCancelled || code == kUnzipWarnings || text.isEmpty() || text == "Operation canceled by the user")
+    constexpr int kUnzipWarnings = 1;
+    if (code == kCancelledCall || code == kUnzipWarnings || text.isEmpty() || text == "Operation canceled by the user")
         return "99. Operation cancelled";
     return QString::number(code) + ". " + text;
 }

@@ -18,6 +18,8 @@ namespace archive {
 // cancel, UnZip's warnings and codes the control has no text for show
 // "99. Operation cancelled".
 QString ArchiveResultText(int code, const QString& controlText);
+// The control's code for a call that was cancelled.
+inline constexpr int kCancelledCall = 259;
 // Zip's leftover temporary files ("zi*") of the run in progress, in the control's
 // private folder of that run: never a file in the user's folders, nor another run's.
 void DeleteZipTemporaryFiles();

@@ -54,7 +54,10 @@ ZipOutcome ZipRunner::Run(const ZipJob& job) {
     if (dialogs_.AskSummary(summary) != "y") return outcome;
     outcome.Started = true;
 
-    progress_ = dialogs_.ShowArchiveProgress([this] { control_.CancelOperation(); });
+    progress_ = dialogs_.ShowArchiveProgress([this] {
+        cancelled_ = true;
+        if (inCall_) control_.CancelOperation();
+    });
     auto& settings = *context_.Settings;
     settings.Write(platform::kZipFolder, target);
     settings.Write(platform::kZipName, job.ArchiveName);
@@ -104,7 +107,9 @@ bool ZipRunner::Compress(const QString& label, const QString& folder, const QStr
                          const QString& name, const QString& switches) {
     status_(label);
     progress_->SetLines(label, "", "");
+    inCall_ = true;
     RunArchiveCall(context_, 'z', [&] { control_.ZipCompress(folder, pattern, target, name, switches); });
+    inCall_ = false;
     return context_.OperationKind != 'c';
 }
 
@@ -132,10 +137,12 @@ bool ZipRunner::ZipSingleFiles(const QStringList& files, const QString& level, c
         return stamina::Failure{};
     });
     for (const QString& file : special) leftOut.Add(file);
-    const bool zipped = !copied.Failed();
+    const bool zipped = !copied.Failed() && !cancelled_;
     if (zipped)
         Compress("Compressing: Selected files(" + QString::number(files.size()) + ")", scratch + "/", "*.*", target,
                  name, SingleFileSwitches(level));
+    else if (cancelled_)
+        status_(ArchiveResultText(kCancelledCall, {}));
     else if (!shell::ReportFailure(dialogs_, copied))
         status_(shell::FailureMessage(copied));
     shell::OffThread([&] { stamina::DxKillDirectory(Std(scratch)); });

@@ -63,6 +63,10 @@ private:
     shell::Dialogs& dialogs_;
     std::function<void(const QString&)> status_;
     std::unique_ptr<shell::frmAVI2> progress_;
+    // The progress window's Cancel goes to the control only while it runs a call: one
+    // pressed between calls (while the single files are copied) stops the run here,
+    // rather than the user's next archive call.
+    bool inCall_ = false, cancelled_ = false;
 };
 
 }  // namespace archive

@@ -79,9 +79,13 @@ bool ApplyPriority(pid_t child, int usage) {
 // ForgetChild).
 int ReadExitCode(pid_t child, bool& ended, int flags = WNOHANG) {
     siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT | flags) != 0) {
+    int looked = 0;
+    do looked = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT | flags);
+    while (looked != 0 && errno == EINTR);
+    if (looked != 0) {
+        // Collected elsewhere: how it ended is unknown, so nothing it made is kept.
         ended = true;
-        return 0;
+        return kStillActive;
     }
     if (info.si_pid == 0) return kStillActive;
     ended = true;
@@ -111,7 +115,8 @@ void ForgetChild(pid_t child) {
         state.Child = -1;
         state.Paused = false;
     }
-    ::waitpid(child, nullptr, 0);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 // Sends `signal` to the running child, under the lock that keeps it uncollected.

@@ -52,9 +52,32 @@ void RaiseProgress(CorvZip& control, int position) { emit control.Progress(posit
 // the host's current folder never changes.
 QString ChildFolder(const QString& folder) {
     const QFileInfo info(folder);
-    if (!info.isDir() || ::access(QFile::encodeName(folder).constData(), X_OK) != 0)
+    const QString resolved = info.canonicalFilePath();
+    // Empty when the folder went meanwhile: never the root instead.
+    if (!info.isDir() || resolved.isEmpty() || ::access(QFile::encodeName(resolved).constData(), X_OK) != 0)
         throw Interrupted{76, "Path not found: " + folder};
-    return WithSlash(info.canonicalFilePath());
+    return WithSlash(resolved);
+}
+
+// Copies `from` to a new file `to` a block at a time; false when it failed or a Cancel
+// came (then `cancelled`), with `to` removed.
+bool CopyUnlessCancelled(const QString& from, const QString& to, bool& cancelled) {
+    constexpr qint64 kBlock = qint64{1} << 20;
+    QFile in(from), out(to);
+    bool copied = in.open(QIODevice::ReadOnly) && out.open(QIODevice::NewOnly | QIODevice::WriteOnly);
+    while (copied && !in.atEnd()) {
+        if (Shared().CancelRequested.exchange(false)) {
+            cancelled = true;
+            copied = false;
+            break;
+        }
+        const QByteArray block = in.read(kBlock);
+        copied = !block.isEmpty() && out.write(block) == block.size();
+    }
+    copied = copied && out.flush();
+    out.close();
+    if (!copied) QFile::remove(to);
+    return copied;
 }
 
 // A Cancel pressed after the child ended, while its result waits to be put in place:
@@ -356,8 +379,12 @@ bool CorvZip::ZipUncompress(const QString& ZipFileToUncompress, const QString& Z
             if (sourceNetwork && destinationNetwork) {
                 const PrivateRunFolder& copy = staging.Make(WorkFolder(), QString());
                 archive = copy.Path() + "/staged.zip";
-                if (copy.Path().isEmpty() || !QFile::copy(ZipFileToUncompress, archive))
-                    throw Interrupted{75, "Path/File access error: " + archive};
+                bool cancelled = false;
+                if (copy.Path().isEmpty() || !CopyUnlessCancelled(ZipFileToUncompress, archive, cancelled)) {
+                    if (!cancelled) throw Interrupted{75, "Path/File access error: " + archive};
+                    code = kStillActive;
+                    return;
+                }
             }
             code = RunCommand(UnzipArgv({Options, archive, ZipEntriesToUncompress}), {}, folder, said);
         });

@@ -265,3 +265,36 @@ TEST_F(ZipTabWindow, SingleFilesThatCannotBeCopiedStopTheRunWithTheReason) {
     EXPECT_EQ(Panel(), "0. Normal end - Left out, not regular files: " + Q(dir / "d2/pipe"));
     EXPECT_EQ(Members(dir / "out/a.zip"), QStringList{Q(dir / "d1/deep/c.txt").mid(1)});
 }
+
+namespace {
+
+// Presses the archive progress window's Cancel while an error shows, as a user who
+// gives up would.
+class CancelOnError : public ScriptedDialogs {
+public:
+    using ScriptedDialogs::ScriptedDialogs;
+    void ShowError(const QString& message) override {
+        ScriptedDialogs::ShowError(message);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmAVI2" && w->isVisible()) w->findChild<QPushButton*>("cmdCancel")->click();
+    }
+};
+
+}  // namespace
+
+// A Cancel pressed while the tab itself works between the control's calls stops that
+// run, not the user's next one.
+TEST_F(ZipTabWindow, ACancelBetweenTheControlsCallsDoesNotStopTheNextRun) {
+    auto scripted = std::make_unique<CancelOnError>(window->Context(), window.get());
+    CancelOnError& dialogs = *scripted;
+    window->SetDialogs(std::move(scripted));
+    QDir().mkpath(Q(dir / "elsewhere"));
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "start/Build").c_str()), 0);
+    Add(Q(dir / "d1/deep/c.txt"));
+    Start();
+    ASSERT_EQ(dialogs.Errors.size(), 1);
+    ASSERT_EQ(::unlink((dir / "start/Build").c_str()), 0);
+    Start();
+    EXPECT_EQ(Panel(), "0. Normal end");
+    EXPECT_EQ(Members(dir / "out/a.zip"), QStringList{Q(dir / "d1/deep/c.txt").mid(1)});
+}

@@ -385,7 +385,7 @@ TEST_F(Operations, ACancelOrAQuitStopsEveryLineOfAListFile) {
     for (const char* name : {"z1.bin", "z2.bin", "z3.bin"}) {
         QFile big(Q(dir / (std::string("src/") + name)));
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(big.resize(4LL << 30));
+        if (!big.resize(4LL << 30)) GTEST_SKIP() << "no room for large sparse files here";
     }
     testing_support::WriteFile(dir / "src/list.txt", "z1.bin\nz2.bin\nz3.bin\n");
     QDir().mkpath(Q(dir / "out"));
