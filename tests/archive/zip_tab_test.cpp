@@ -238,18 +238,45 @@ TEST(ZipOptionsWindow, AFreshStartWritesTheTwelveKeys) {
     }
 }
 
+namespace {
+
+// Presses the archive progress window's Cancel while an error shows, as a user who
+// gives up would.
+class CancelOnError : public ScriptedDialogs {
+public:
+    using ScriptedDialogs::ScriptedDialogs;
+    void ShowError(const QString& message) override {
+        ScriptedDialogs::ShowError(message);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmAVI2" && w->isVisible()) w->findChild<QPushButton*>("cmdCancel")->click();
+    }
+};
+
+// Zips one single file with `Dialogs` answering, a link to another folder planted
+// where the single files are copied first; the dialogs.
+class ZipThroughPlantedLink : public ZipTabWindow {
+protected:
+    template <typename Dialogs>
+    Dialogs& StartThroughAPlantedLink() {
+        auto scripted = std::make_unique<Dialogs>(window->Context(), window.get());
+        Dialogs& dialogs = *scripted;
+        window->SetDialogs(std::move(scripted));
+        QDir().mkpath(Q(dir / "elsewhere"));
+        EXPECT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "start/Build").c_str()), 0);
+        Add(Q(dir / "d1/deep/c.txt"));
+        Start();
+        return dialogs;
+    }
+};
+
+}  // namespace
+
 // The single files are copied below the start folder's Build folder first: a link
 // planted there, or a copy that fails, stops the run with the reason, and nothing is
 // written through the link or zipped short. A named pipe is left out as zip leaves it
 // out of a folder entry.
-TEST_F(ZipTabWindow, SingleFilesThatCannotBeCopiedStopTheRunWithTheReason) {
-    auto scripted = std::make_unique<ScriptedDialogs>(window->Context(), window.get());
-    ScriptedDialogs& dialogs = *scripted;
-    window->SetDialogs(std::move(scripted));
-    QDir().mkpath(Q(dir / "elsewhere"));
-    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "start/Build").c_str()), 0);
-    Add(Q(dir / "d1/deep/c.txt"));
-    Start();
+TEST_F(ZipThroughPlantedLink, SingleFilesThatCannotBeCopiedStopTheRunWithTheReason) {
+    ScriptedDialogs& dialogs = StartThroughAPlantedLink<ScriptedDialogs>();
     EXPECT_EQ(dialogs.Errors, QStringList{Q(dir / "start/Build") + ": " +
                                           QString::fromStdString(stamina::ErrorText(stamina::kNotAFolder))});
     EXPECT_FALSE(QFileInfo::exists(Q(dir / "out/a.zip")));
@@ -266,32 +293,10 @@ TEST_F(ZipTabWindow, SingleFilesThatCannotBeCopiedStopTheRunWithTheReason) {
     EXPECT_EQ(Members(dir / "out/a.zip"), QStringList{Q(dir / "d1/deep/c.txt").mid(1)});
 }
 
-namespace {
-
-// Presses the archive progress window's Cancel while an error shows, as a user who
-// gives up would.
-class CancelOnError : public ScriptedDialogs {
-public:
-    using ScriptedDialogs::ScriptedDialogs;
-    void ShowError(const QString& message) override {
-        ScriptedDialogs::ShowError(message);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "frmAVI2" && w->isVisible()) w->findChild<QPushButton*>("cmdCancel")->click();
-    }
-};
-
-}  // namespace
-
 // A Cancel pressed while the tab itself works between the control's calls stops that
 // run, not the user's next one.
-TEST_F(ZipTabWindow, ACancelBetweenTheControlsCallsDoesNotStopTheNextRun) {
-    auto scripted = std::make_unique<CancelOnError>(window->Context(), window.get());
-    CancelOnError& dialogs = *scripted;
-    window->SetDialogs(std::move(scripted));
-    QDir().mkpath(Q(dir / "elsewhere"));
-    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "start/Build").c_str()), 0);
-    Add(Q(dir / "d1/deep/c.txt"));
-    Start();
+TEST_F(ZipThroughPlantedLink, ACancelBetweenTheControlsCallsDoesNotStopTheNextRun) {
+    CancelOnError& dialogs = StartThroughAPlantedLink<CancelOnError>();
     ASSERT_EQ(dialogs.Errors.size(), 1);
     ASSERT_EQ(::unlink((dir / "start/Build").c_str()), 0);
     Start();
