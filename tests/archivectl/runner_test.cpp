@@ -1,3 +1,4 @@
+#include "aside.h"
 #include "child_runner.h"
 #include "control_fixture.h"
 #include "corvzip_internals.h"
@@ -161,4 +162,25 @@ TEST_F(Runner, QuittingHostCancelsTheChild) {
     EXPECT_EQ(Shared().Child, -1);
     EXPECT_NE(::kill(child, 0), 0) << "no child left behind";
     EXPECT_FALSE(Shared().CancelRequested) << "the run consumed the request";
+}
+
+// Work that starts children one after the other (a list file's lines, a fix after a
+// zip) while the host quits: every child it still starts is ended as a cancel ends it,
+// not only the one that runs at the quit.
+TEST_F(Runner, QuittingHostCancelsEveryChildTheWorkStillStarts) {
+    QList<int> codes;
+    qint64 ms = -1;
+    QTimer::singleShot(0, [&] {
+        QElapsedTimer run;
+        run.start();
+        WaitAside([&] {
+            for (int i = 0; i < 3; ++i) codes << RunInfoZip({"/bin/sleep", "20"});
+        });
+        ms = run.elapsed();
+    });
+    After(300, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_EQ(codes, (QList<int>{kStillActive, kStillActive, kStillActive}));
+    EXPECT_LT(ms, 10000) << "no child ran its course";
+    EXPECT_FALSE(Shared().CancelRequested) << "the cancels ended with the work";
 }
