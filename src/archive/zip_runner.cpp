@@ -119,20 +119,25 @@ bool ZipRunner::ZipSingleFiles(const QStringList& files, const QString& level, c
     QStringList special;
     // The copies are written away from the window's thread. What an earlier run left
     // there, or a link planted under the folder's name, never reaches the archive.
+    // A failure names the file it is about.
+    const auto naming = [](stamina::Failure failed, const QString& path) {
+        if (failed.File.empty()) failed.File = Std(path);
+        return failed;
+    };
     const stamina::Failure copied = shell::OffThread([&] {
         if (stamina::Failure failed = stamina::DxKillDirectory(Std(scratch)); failed.Failed())
-            return failed.File.empty() ? stamina::Failure{failed.Code, Std(scratch)} : failed;
+            return naming(failed, scratch);
         for (const QString& file : files) {
+            if (cancelled_) break;
             if (!stamina::FileExists(Std(file))) continue;
             const QString relative = ScratchFolderOf(file);
             const QString folder = relative.isEmpty() ? scratch : scratch + "/" + relative;
-            if (stamina::Failure failed = stamina::MakePath(Std(folder)); failed.Failed())
-                return stamina::Failure{failed.Code, Std(folder)};
+            if (stamina::Failure failed = stamina::MakePath(Std(folder)); failed.Failed()) return naming(failed, folder);
             const stamina::Failure failed =
                 stamina::CopyFileTo(Std(file), Std(folder + "/" + QFileInfo(file).fileName()));
             // As zip leaves out what is no regular file in a folder entry.
             if (failed == stamina::kNotARegularFile) special << file;
-            else if (failed.Failed()) return failed.File.empty() ? stamina::Failure{failed.Code, Std(file)} : failed;
+            else if (failed.Failed()) return naming(failed, file);
         }
         return stamina::Failure{};
     });

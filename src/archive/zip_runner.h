@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 namespace archive {
@@ -66,7 +67,8 @@ private:
     // The progress window's Cancel goes to the control only while it runs a call: one
     // pressed between calls (while the single files are copied) stops the run here,
     // rather than the user's next archive call.
-    bool inCall_ = false, cancelled_ = false;
+    bool inCall_ = false;
+    std::atomic<bool> cancelled_ = false;   // read by the copy's worker
 };
 
 }  // namespace archive

@@ -320,10 +320,9 @@ int RunInfoZipBytes(const QList<QByteArray>& argv, const QString& input, int tim
 bool ChildStillActive() {
     const pid_t child = Shared().Child;
     if (child <= 0) return false;
-    siginfo_t info{};
-    // WNOWAIT: only a look, the runner collects the child.
-    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
-    return info.si_pid == 0;
+    bool ended = false;
+    ReadExitCode(child, ended);   // only a look: the runner collects the child
+    return !ended;
 }
 
 bool SuspendChild() { return SignalChild(SIGSTOP, true); }

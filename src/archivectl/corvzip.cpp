@@ -149,7 +149,8 @@ int CorvZip::ResumeExecution() {
         CorvZipInternals::RaiseErrorcode(*this, 34);
         return 0;
     }
-    if (!ResumeChild()) state.Paused = false;
+    ResumeChild();
+    state.Paused = false;
     return 1;
 }
 

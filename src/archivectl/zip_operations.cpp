@@ -65,14 +65,15 @@ bool CopyUnlessCancelled(const QString& from, const QString& to, bool& cancelled
     constexpr qint64 kBlock = qint64{1} << 20;
     QFile in(from), out(to);
     bool copied = in.open(QIODevice::ReadOnly) && out.open(QIODevice::NewOnly | QIODevice::WriteOnly);
+    QByteArray block(kBlock, Qt::Uninitialized);
     while (copied && !in.atEnd()) {
         if (Shared().CancelRequested.exchange(false)) {
             cancelled = true;
             copied = false;
             break;
         }
-        const QByteArray block = in.read(kBlock);
-        copied = !block.isEmpty() && out.write(block) == block.size();
+        const qint64 got = in.read(block.data(), kBlock);
+        copied = got > 0 && out.write(block.constData(), got) == got;
     }
     copied = copied && out.flush();
     out.close();

@@ -205,7 +205,6 @@ bool ReadMark(int fd, bool& encrypted) {
 namespace {
 
 int IsEncryptedFileSteps(const std::string& path) {
-    ClearError();
     struct stat st {};
     Fd in = OpenForRead(path, st);
     if (!in) return -1;

@@ -149,7 +149,6 @@ bool FileExists(const std::string& path) {
 namespace {
 
 int DxFileInfoSteps(const std::string& path, FileEntry& out) {
-    ClearError();
     std::string resolved = TrueCasePath(path);
     struct statx st {};
     if (StatEntry(AT_FDCWD, resolved, true, st) != 0) return FailErrno(errno);
@@ -168,7 +167,6 @@ Failure DxFileInfo(const std::string& path, FileEntry& out) {
 namespace {
 
 int DxReadDirectorySteps(const std::string& pattern, std::vector<FileEntry>& out, int max) {
-    ClearError();
     out.clear();
     if (ListMatching(pattern, out) != 0) return -1;
     if (max >= 0 && out.size() > static_cast<size_t>(max)) out.resize(static_cast<size_t>(max));
@@ -184,7 +182,6 @@ Result<int> DxReadDirectory(const std::string& pattern, std::vector<FileEntry>& 
 namespace {
 
 int DxKillFilesSteps(const std::string& pattern, int flag) {
-    ClearError();
     std::vector<FileEntry> matches;
     if (ListMatching(pattern, matches) != 0) return -1;
     std::string folder = SplitFolder(pattern).first;
@@ -207,7 +204,6 @@ Result<int> DxKillFiles(const std::string& pattern, int flag) {
 namespace {
 
 int DxKillDirectorySteps(const std::string& folder) {
-    ClearError();
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (path.empty() || path == "/") return Fail(kInvalidArgument);
@@ -230,7 +226,6 @@ Failure DxKillDirectory(const std::string& folder) {
 namespace {
 
 int MakePathSteps(const std::string& folder) {
-    ClearError();
     if (folder.empty()) return Fail(kInvalidArgument);
     for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         std::string part = folder.substr(0, slash);
@@ -251,7 +246,6 @@ Failure MakePath(const std::string& folder) {
 namespace {
 
 int CopyFileToSteps(const std::string& from, const std::string& to) {
-    ClearError();
     struct stat st {};
     Fd in = OpenForRead(from, st);
     if (!in) return -1;
@@ -272,7 +266,6 @@ Failure CopyFileTo(const std::string& from, const std::string& to) {
 namespace {
 
 int TransferFileSteps(const std::string& from, const std::string& to, int flag) {
-    ClearError();
     if (flag != 0) return CopyFileToSteps(from, to);
     struct stat st {};
     if (::stat(from.c_str(), &st) != 0) return FailErrno(errno);
@@ -292,7 +285,6 @@ Failure TransferFile(const std::string& from, const std::string& to, int flag) {
 namespace {
 
 int CleanSlackSteps(const std::string& path) {
-    ClearError();
     Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return FailErrno(errno);
     struct stat st {};

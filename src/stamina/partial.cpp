@@ -197,7 +197,6 @@ namespace {
 
 int WriteNewFileSteps(const std::string& path, uint32_t mode, const std::function<bool(const AppendBytes&)>& fill) {
     using namespace detail;
-    ClearError();
     PartialFile out;
     if (int code = out.Create(path, static_cast<mode_t>(mode & 07777)); code != 0) return FailWith(code);
     int64_t offset = 0;

@@ -161,7 +161,6 @@ std::string PieceExtension(int piece) {
 namespace {
 
 int CountSplitPiecesSteps(int64_t pieceSize, const std::string& path) {
-    ClearError();
     if (pieceSize <= kPieceHeaderSize) return Fail(kInvalidPieceSize);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return FailErrno(errno);
@@ -187,7 +186,6 @@ int SplitPiecesForSize(int64_t pieceSize, int64_t size) {
 namespace {
 
 int ReadPieceHeader(const std::string& path, PieceHeader& h) {
-    ClearError();
     struct stat st {};
     Fd fd = OpenForRead(path, st);
     if (!fd) return -1;
@@ -220,7 +218,6 @@ Failure ReadPieceInfo(const std::string& path, PieceInfo& out) {
 namespace {
 
 int CheckPieceDataSteps(const CrcProgress& progress, const std::string& path, const PieceInfo& first, int number) {
-    ClearError();
     struct stat st {};
     Fd in = OpenForRead(path, st);
     if (!in) return -1;
@@ -249,7 +246,6 @@ namespace {
 
 int WriteSplitPieceSteps(const ProgressCallback& callback, int64_t pieceSize, int piece,
                          const std::string& source, const std::string& targetBase) {
-    ClearError();
     if (pieceSize <= kPieceHeaderSize) return Fail(kInvalidPieceSize);
     struct stat st {};
     Fd in = OpenForRead(source, st);
@@ -428,7 +424,6 @@ namespace {
 
 int MergePieceSteps(const ProgressCallback& callback, bool restoreDate, int piece,
                     const std::string& target, const std::string& base) {
-    ClearError();
     if (piece < 1 || piece > kMaxPieces) return Fail(kPieceOutOfRange);
     std::string subject;
     const int result = JoinPiece(callback, restoreDate, piece, target, base, subject);

@@ -230,7 +230,6 @@ namespace {
 
 int QuickSplitFileSteps(const std::string& path, const QuickOutputs& outputs, int64_t pieceSize,
                         const std::function<std::string(int64_t)>& grouped, int& count, const CrcProgress& progress) {
-    ClearError();
     count = 0;
     if (pieceSize < 1) return Fail(kInvalidArgument);
     if (outputs.SourceAmongPieces) return Fail(kPieceOverwritesSource);

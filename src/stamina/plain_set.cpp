@@ -222,7 +222,6 @@ bool IsPlainSetStart(const std::string& path) {
 namespace {
 
 int FindPlainSetSteps(const std::string& path, PlainSet& set) {
-    ClearError();
     set = PlainSet();
     PlainSet found;
     const auto [folder, name] = SplitFolder(path);
@@ -282,7 +281,6 @@ namespace {
 
 int CheckPlainSetSteps(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
                        PlainCheck& check) {
-    ClearError();
     check = PlainCheck();
     Progress bytes(progress, set.Size);
     int64_t done = 0;
@@ -300,7 +298,6 @@ namespace {
 
 int JoinPlainSetSteps(const CrcProgress& progress, const PlainSet& set, const std::vector<SideFile>& sides,
                       const std::string& target, PlainCheck& check) {
-    ClearError();
     check = PlainCheck();
     // Rebuilding over one of the set's own pieces would destroy it.
     if (IsPieceOf(target, set)) return FailFor(target, kTargetIsPiece);

@@ -166,24 +166,13 @@ Failure CommitRecoveryPieces(RecoveryDraft& draft, uint32_t wholeCrc) {
     });
 }
 
-namespace {
-
-int WriteRecoveryPiecesSteps(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
-                             const std::string& source, const std::string& targetBase, uint32_t wholeCrc) {
+Failure WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
+                            const std::string& source, const std::string& targetBase, uint32_t wholeCrc) {
     RecoveryDraft draft;
     if (Failure failed = DraftRecoveryPieces(progress, pieceSize, count, first, last, source, targetBase, draft);
         failed.Failed())
-        return Fail(failed);
-    const Failure failed = CommitRecoveryPieces(draft, wholeCrc);
-    return failed.Failed() ? Fail(failed) : 0;
-}
-
-}  // namespace
-
-Failure WriteRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int count, int first, int last,
-                            const std::string& source, const std::string& targetBase, uint32_t wholeCrc) {
-    return detail::Outcome(
-        [&] { return WriteRecoveryPiecesSteps(progress, pieceSize, count, first, last, source, targetBase, wholeCrc); });
+        return failed;
+    return CommitRecoveryPieces(draft, wholeCrc);
 }
 
 namespace {
@@ -440,7 +429,6 @@ namespace {
 
 int JoinWithRepairSteps(const CrcProgress& progress, bool restoreDate, RepairPlan& plan, const std::string& target,
                         std::vector<int>& rebuilt) {
-    ClearError();
     rebuilt.clear();
     if (RefusePlan(plan) != 0) return -1;
     // Rebuilding over one of the set's own pieces would destroy it.
@@ -556,7 +544,6 @@ int Finish(const RepairPlan& plan, const SetReader& reader, std::vector<std::uni
 namespace {
 
 int RepairPiecesSteps(const CrcProgress& progress, RepairPlan& plan, std::vector<std::string>& rewritten) {
-    ClearError();
     rewritten.clear();
     if (RefusePlan(plan) != 0) return -1;
     const int k = plan.Info.DataPieces;

@@ -84,7 +84,6 @@ bool HasRecoveryPieces(const std::string& base) {
 namespace {
 
 int CheckRecoverySetSteps(const CrcProgress& progress, const std::string& base, bool readData, RepairPlan& plan) {
-    ClearError();
     plan = RepairPlan{};
     plan.Base = base;
     plan.DataRead = readData;

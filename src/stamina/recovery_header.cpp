@@ -125,7 +125,6 @@ std::string RecoveryExtension(int number) {
 namespace {
 
 int ReadRecoveryInfoSteps(const std::string& path, RecoveryInfo& out) {
-    ClearError();
     struct stat st {};
     Fd fd = OpenForRead(path, st);
     if (!fd) return -1;

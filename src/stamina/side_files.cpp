@@ -252,7 +252,6 @@ std::string SubjectOf(const SumCheck& sum) {
 namespace {
 
 int FindSideFilesSteps(const PlainSet& set, std::vector<SideFile>& sides) {
-    detail::ClearError();
     sides.clear();
     NamesOfSet names = NamesOf(set);
     bool missing = false;

@@ -258,7 +258,6 @@ Searcher MakeSearcher(const std::string& text, bool ignoreCase) {
 namespace {
 
 int64_t FindTextInFileSteps(const std::string& path, const std::string& text, int64_t start, bool ignoreCase) {
-    ClearError();
     struct stat st {};
     Fd fd = OpenForRead(path, st);
     if (!fd) return -1;

@@ -279,7 +279,6 @@ int DisketteCapacity(const std::string& path) {
 namespace {
 
 int DxDriveInfoSteps(const std::string& root, DriveRecord& out) {
-    ClearError();
     out = DriveRecord{};
     struct statvfs vfs {};
     struct statfs fs {};

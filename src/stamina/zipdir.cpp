@@ -172,7 +172,6 @@ bool IsZipArchive(const std::string& path) {
 namespace {
 
 int DxReadZipDirSteps(const std::string& archive, std::vector<FileEntry>& out, int max) {
-    ClearError();
     out.clear();
     struct stat st {};
     Fd fd = OpenForRead(archive, st);
