@@ -289,6 +289,23 @@ TEST_F(Operations, NamesWithLineBreaksOrForeignBytesAreZipped) {
     EXPECT_EQ(testing_support::ReadFile(dir / "back.out"), "content of latin\xe9.txt");
 }
 
+// The folders the children run in may have a leading "-", a line break, wildcards and
+// quotes in their names, also the folder a list file's line moves to. (The control's
+// calls name folders as text: bytes that are not UTF-8 cannot reach it.)
+TEST_F(Operations, OddFolderNamesAreTheChildsWorkingFolder) {
+    const std::string odd = "-odd\n[*]? 'q' dir", below = "-sub \"x\"";
+    QDir().mkpath(Q(dir / (odd + "/" + below)));
+    testing_support::WriteFile(dir / (odd + "/a.txt"), "a");
+    testing_support::WriteFile(dir / (odd + "/" + below + "/b.txt"), "b");
+    testing_support::WriteFile(dir / (odd + "/list.txt"), "a.txt\n" + below + "/b.txt\n");
+    QDir().mkpath(Q(dir / "out"));
+    Events.clear();
+    ASSERT_TRUE(control->ZipCompress(Q(dir / odd), "?list.txt", Q(dir / "out"), "t.zip", "-6"));
+    EXPECT_TRUE(Events.contains("Errorcode 0")) << Events.join(", ").toStdString();
+    EXPECT_EQ(RawMembers(dir / "out/t.zip", dir.Path()), (QList<QByteArray>{"a.txt", "b.txt"}));
+    EXPECT_EQ(QDir::currentPath(), startFolder);
+}
+
 TEST_F(Operations, MemberNamesAreLiteralForDeleteAndUnzip) {
     // Names zip and unzip would read as options or patterns, beside the ordinary
     // names a pattern would take instead.
