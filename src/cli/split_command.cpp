@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 
@@ -32,6 +33,14 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The source is no longer the file the split began with: size, date or the file itself.
+bool SourceChanged(const std::string& file, const struct stat& before) {
+    struct stat now {};
+    return ::stat(file.c_str(), &now) != 0 || now.st_dev != before.st_dev || now.st_ino != before.st_ino ||
+           now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+           now.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+}
+
 int Usage(const std::string& reason) {
     std::fprintf(stderr, "vantrel: %s (see vantrel split --help)\n", reason.c_str());
     return kUsage;
@@ -40,10 +49,6 @@ int Usage(const std::string& reason) {
 // The piece size the options ask for; 0 after a refusal, whose exit code is `code`.
 int64_t ChoosePieceSize(const SplitOptions& options, int64_t size, int& code) {
     if (options.Count > 0) {
-        if (options.Count > stamina::kMostSplitPieces) {
-            code = Fail(std::string(stamina::kTooManySplitPiecesText));
-            return 0;
-        }
         const int64_t pieceSize = stamina::PieceSizeForCount(size, options.Count);
         if (stamina::SplitPiecesForSize(pieceSize, size) != options.Count) {
             code = Fail(options.File + ": " + std::to_string(size) + " bytes do not make " +
@@ -59,6 +64,11 @@ int64_t ChoosePieceSize(const SplitOptions& options, int64_t size, int& code) {
     }
     if (pieceSize <= stamina::kPieceHeaderSize) {
         code = Usage("-s: a piece holds its 512-byte header and more: " + options.Size);
+        return 0;
+    }
+    if (pieceSize > stamina::kHeaderSizeLimit) {
+        code = Usage("-s: a piece header holds sizes up to 256 TiB (" + std::to_string(stamina::kHeaderSizeLimit) +
+                     " bytes): " + options.Size);
         return 0;
     }
     const int count = stamina::SplitPiecesForSize(pieceSize, size);
@@ -124,6 +134,7 @@ int RunSplit(const SplitOptions& options, const Common& common) {
     struct stat st {};
     if (int refused = StatSourceFile(options.File, st); refused != kDone) return refused;
     const int64_t size = st.st_size;
+    if (size > stamina::kHeaderSizeLimit) return Fail(options.File + ": " + stamina::ErrorText(stamina::kPieceSizeTooLarge));
     int code = kDone;
     const int64_t pieceSize = ChoosePieceSize(options, size, code);
     if (pieceSize == 0) return code;
@@ -174,12 +185,18 @@ int RunSplit(const SplitOptions& options, const Common& common) {
         const int64_t data = std::min(size - (piece - 1) * perPiece, perPiece);
         const int64_t step = piece == 1 && options.Recovery == 0 ? size : data;
         const stamina::ProgressCallback stepProgress = StepProgress(progress, before, step);
-        stamina::Failure result = stamina::WriteSplitPiece(stepProgress, pieceSize, piece, options.File, base);
+        // Without --force a name another run took meanwhile is that run's.
+        const auto cut = [&] {
+            return stamina::WriteSplitPiece(stepProgress, pieceSize, piece, options.File, base, options.Force);
+        };
+        stamina::Failure result = cut();
         if (result == stamina::kDiskFull && draft.Ready()) {
             // The drafted recovery pieces give their room back to the data pieces.
             draft.Discard();
-            result = stamina::WriteSplitPiece(stepProgress, pieceSize, piece, options.File, base);
+            result = cut();
         }
+        if (result == stamina::kTargetExists)
+            result = {stamina::kTargetExists, base + stamina::PieceExtension(piece)};
         if (result.Failed()) {
             std::cout << written << std::flush;
             if (piece > 1)
@@ -192,21 +209,36 @@ int RunSplit(const SplitOptions& options, const Common& common) {
         before += step;
         written += PieceLine(base + stamina::PieceExtension(piece));
     }
+    // Pieces cut from two versions of a file do not join into either.
+    if (SourceChanged(options.File, st)) {
+        std::cout << written << std::flush;
+        return Fail(options.File + ": the file changed while it was split: its pieces do not make one file; "
+                                   "split it again");
+    }
     const stamina::Result<int64_t> crc = stamina::SetCrc32(base + stamina::PieceExtension(1));
+    if (crc.Failed()) {
+        std::cout << written << std::flush;
+        return Fail(crc.Why);
+    }
+    const auto whole = static_cast<uint32_t>(crc.Value);
     if (options.Recovery > 0) {
-        if (crc.Failed()) return Fail(crc.Why);
-        const auto whole = static_cast<uint32_t>(crc.Value);
         const int failed = draft.Ready() ? CommitRecovery(options, draft, base, count, whole, written)
                                          : WriteRecovery(options, pieceSize, base, count, whole,
                                                          BytesProgress(progress, 0, size), written);
         if (failed != kDone) return failed;
+    }
+    // Another run writing the same names meanwhile (with --force) would leave a set mixed from both.
+    if (const stamina::Failure mixed = stamina::CheckSplitWritten(options.File, base, pieceSize, count, options.Recovery);
+        mixed.Failed()) {
+        std::cout << written << std::flush;
+        return Fail(mixed.File + ": another run replaced this piece while the split ran; the set is not whole");
     }
     progress.Finish();
     std::cout << written;
     std::cout << "Split completed: " << count << (count == 1 ? " piece" : " pieces");
     if (options.Recovery > 0)
         std::cout << ", " << options.Recovery << (options.Recovery == 1 ? " recovery piece" : " recovery pieces");
-    std::cout << ", CRC32 " << (crc.Failed() ? std::string("?") : CrcText(static_cast<uint32_t>(crc.Value))) << '\n';
+    std::cout << ", CRC32 " << CrcText(whole) << '\n';
     std::cout.flush();
     return kDone;
 }
@@ -223,8 +255,17 @@ void AddSplit(CLI::App& root, const std::shared_ptr<Common>& common, Work& work)
         "-s,--size", options->Size,
         "piece size, header included: bytes, or with K, M, G, T, KiB... (1024s) or KB, MB, GB, TB (1000s), "
         "4.7G; or floppy720, floppy, floppy288, cd, fat32, dvd, dvd-dl, bd");
-    CLI::Option* count = command->add_option("-n,--count", options->Count, "the number of pieces (1 to 99)")
-                             ->check(CLI::PositiveNumber);
+    CLI::Option* count =
+        command->add_option("-n,--count", options->Count, "the number of pieces (1 to 99)")
+            ->check(CLI::Validator(
+                [](const std::string& text) {
+                    int value = 0;
+                    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+                    const bool whole = error == std::errc() && end == text.data() + text.size();
+                    return whole && value >= 1 && value <= stamina::kMostSplitPieces ? std::string()
+                                                                                      : "count must be 1 to " + std::to_string(stamina::kMostSplitPieces);
+                },
+                "1 to 99"));
     size->excludes(count);
     command->add_option("-o,--output", options->Folder, "the folder the pieces go to (default: the file's)");
     command->add_option("-r,--recovery", options->Recovery,

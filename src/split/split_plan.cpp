@@ -100,6 +100,8 @@ EqualPieces EqualPiecesSize(int64_t fileSize, const QString& countText) {
 QString SizeRefusalText(const QString& typed, int64_t kept) {
     const QString stays = "; the piece size stays " + QString::number(kept) + " bytes";
     if (typed.trimmed().isEmpty()) return "No piece size typed" + stays;
+    if (stamina::ParsePieceSize(typed.trimmed().toStdString()) > stamina::kHeaderSizeLimit)
+        return "\"" + typed + "\" is larger than a piece can be: at most 256 TiB" + stays;
     return "\"" + typed + "\" is not a piece size: type bytes or a size such as 10M, 650MB, 1.5GiB" + stays;
 }
 

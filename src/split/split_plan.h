@@ -54,7 +54,8 @@ struct EqualPieces {
 };
 EqualPieces EqualPiecesSize(int64_t fileSize, const QString& countText);
 
-// Why a typed piece size is refused and which size stays.
+// Why a typed piece size is refused (not a size, or larger than a header holds) and
+// which size stays.
 QString SizeRefusalText(const QString& typed, int64_t kept);
 
 // Baud options "1" 28.8, "2" 33.6, "3" 56.0 Kbps (anything else counts as 28.8).

@@ -172,6 +172,20 @@ SplitOutcome SplitRunner::Run(const SplitJob& job) {
             return outcome;
         }
     }
+    // Another run writing the same names meanwhile would leave a set mixed from both.
+    if (!disketteFlow) {
+        const stamina::Failure mixed = shell::OffThread([&] {
+            return stamina::CheckSplitWritten(Std(job.SourcePath), Std(job.TargetFolder + job.BaseName),
+                                              job.AppliedPieceSize, count, recovery);
+        });
+        if (mixed.Failed()) {
+            progress_.reset();
+            status_(outcome.Status = "Split failed: another run replaced a piece.");
+            dialogs_.ShowError(QString::fromStdString(mixed.File) +
+                               " was replaced by another run while the split ran: the set is not whole. Split the file again.");
+            return outcome;
+        }
+    }
     progress_.reset();
     lines.Add(shell::kClosingSeparator);
     lines.Add(shell::kSpacer);

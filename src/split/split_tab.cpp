@@ -260,7 +260,7 @@ bool SplitTab::FinishSizeEdit() {
     if (!isVisible()) return true;
     const QString typed = txtSegSize->text();
     const int64_t bytes = TypedBytes();
-    if (bytes < 0) {
+    if (bytes < 0 || bytes > stamina::kHeaderSizeLimit) {
         const int64_t kept = context_.AppliedPieceSize;
         txtSegSize->setText(kept > 0 ? QString::number(kept) : QString());
         sizeRefusal_ = SizeRefusalText(typed, kept);

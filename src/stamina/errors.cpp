@@ -66,6 +66,9 @@ const char* KnownText(int code) {
                "and the last must not be larger.";
     case kChecksumFileInvalid: return "The checksum file cannot be read or says nothing about this split set.";
     case kChecksumMismatch: return "The data does not match its checksum file.";
+    case kTargetExists: return "A file of that name appeared meanwhile: it was left as it is.";
+    case kPieceSizeTooLarge:
+        return "A piece header holds sizes up to 256 TiB (281474976710656 bytes): the split size or the file is too large.";
     case kTableFull: return "The table is full: there are more entries than it can hold.";
     default: return nullptr;
     }

@@ -124,14 +124,17 @@ public:
     // Whether the file is still the one to commit: no one removed or replaced it.
     bool StillThere() const;
     // Closes (flushed to disk first when `durable`) and renames over the final path (a
-    // link there is replaced, not followed). 0, or the code to fail with; the partial
-    // file is gone either way.
-    int Commit(bool durable = true);
+    // link there is replaced, not followed); with `replace` false, a file at the final
+    // path stays and the commit fails with kTargetExists. 0, or the code to fail with;
+    // the partial file is gone either way.
+    int Commit(bool durable = true, bool replace = true);
     void Discard();
 
 private:
     // Gives the unnamed file a hidden name, which rename needs. 0 or an errno value.
     int LinkUnnamed();
+    // Renames the hidden name to the final one unless that exists. 0 or the code to fail with.
+    int RenameNoReplace();
 
     Fd fd_, folder_;
     std::string name_, final_;   // name_ is empty while the file has no name
@@ -244,8 +247,13 @@ T Get(const unsigned char* p) {
 inline constexpr char kPieceMagic[8] = {'V', 'T', 'R', 'L', 'S', 'P', 'L', 'T'};
 inline constexpr int16_t kPieceVersion = 1;
 inline constexpr size_t kPieceNameSize = 234;
-// Bounds far beyond any real file that keep the arithmetic on header fields from overflowing.
-inline constexpr int64_t kHeaderSizeLimit = int64_t{1} << 48;
+
+// Why a split into pieces of `pieceSize` cannot be written (kOk when it can): too small
+// for its header, or larger than a header can hold.
+inline int PieceSizeRefusal(int64_t pieceSize, int64_t fileSize) {
+    if (pieceSize <= kPieceHeaderSize) return kInvalidPieceSize;
+    return pieceSize > kHeaderSizeLimit || fileSize > kHeaderSizeLimit ? kPieceSizeTooLarge : kOk;
+}
 
 inline int64_t PiecesFor(int64_t size, int64_t perPiece) { return size == 0 ? 1 : (size - 1) / perPiece + 1; }
 

@@ -2,6 +2,7 @@
 #include "internal.h"
 
 #include <dirent.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -140,7 +141,25 @@ int PartialFile::LinkUnnamed() {
     return EEXIST;
 }
 
-int PartialFile::Commit(bool durable) {
+int PartialFile::RenameNoReplace() {
+    const int folder = folder_.Get();
+    if (::renameat2(folder, name_.c_str(), folder, final_.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno == EEXIST) return kTargetExists;
+    if (errno != EINVAL && errno != ENOSYS) return -errno;
+    // A file system without that rename: a hard link cannot replace either.
+    if (::linkat(folder, name_.c_str(), folder, final_.c_str(), 0) == 0) {
+        ::unlinkat(folder, name_.c_str(), 0);
+        return 0;
+    }
+    if (errno == EEXIST) return kTargetExists;
+    if (errno != EPERM && errno != EOPNOTSUPP) return -errno;
+    // Nor links (FAT): only a look before the rename is left.
+    struct stat st {};
+    if (::fstatat(folder, final_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return kTargetExists;
+    return ::renameat(folder, name_.c_str(), folder, final_.c_str()) == 0 ? 0 : -errno;
+}
+
+int PartialFile::Commit(bool durable, bool replace) {
     auto fail = [this](int code) {
         Discard();
         return code;
@@ -155,7 +174,11 @@ int PartialFile::Commit(bool durable) {
     }
     if (fd_.Close() != 0) return fail(-errno);
     // rename replaces a link planted at the final name instead of writing through it.
-    if (::renameat(folder_.Get(), name_.c_str(), folder_.Get(), final_.c_str()) != 0) return fail(-errno);
+    if (!replace) {
+        if (int code = RenameNoReplace(); code != 0) return fail(code);
+    } else if (::renameat(folder_.Get(), name_.c_str(), folder_.Get(), final_.c_str()) != 0) {
+        return fail(-errno);
+    }
     name_.clear();
     if (durable) {
         Fd sync(::openat(folder_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -2,6 +2,7 @@
 #include "drive_kinds.h"
 #include "internal.h"
 #include "piece_set_check.h"
+#include "recovery.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -161,7 +162,7 @@ std::string PieceExtension(int piece) {
 namespace {
 
 int CountSplitPiecesSteps(int64_t pieceSize, const std::string& path) {
-    if (pieceSize <= kPieceHeaderSize) return Fail(kInvalidPieceSize);
+    if (int refusal = PieceSizeRefusal(pieceSize, 0); refusal != kOk) return Fail(refusal);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return FailErrno(errno);
     if (S_ISDIR(st.st_mode)) return Fail(kIsAFolder);
@@ -177,7 +178,7 @@ Result<int> CountSplitPieces(int64_t pieceSize, const std::string& path) {
 
 int SplitPiecesForSize(int64_t pieceSize, int64_t size) {
     ClearError();
-    if (pieceSize <= kPieceHeaderSize) return Fail(kInvalidPieceSize);
+    if (int refusal = PieceSizeRefusal(pieceSize, size); refusal != kOk) return Fail(refusal);
     int64_t count = PiecesFor(size, pieceSize - kPieceHeaderSize);
     if (count > INT_MAX) return Fail(kTooManyPieces);
     return static_cast<int>(count);
@@ -209,6 +210,48 @@ Result<int64_t> SetCrc32(const std::string& path) {
         PieceHeader h;
         return ReadPieceHeader(path, h) == 0 ? int64_t{h.WholeCrc} : -1;
     });
+}
+
+namespace {
+
+int CheckSplitWrittenSteps(const std::string& source, const std::string& targetBase, int64_t pieceSize, int count,
+                           int recovery) {
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0) return FailErrno(errno);
+    const std::string name = HeaderName(source);
+    char field[kNameSize] = {};
+    std::memcpy(field, name.data(), name.size());
+    const double date = ToOleDate(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    const auto notOurs = [](const std::string& path) {
+        SetErrorFile(path);
+        return Fail(kPieceFromAnotherSet);
+    };
+    PieceHeader first;
+    for (int piece = 1; piece <= count; ++piece) {
+        const std::string path = targetBase + PieceExtension(piece);
+        PieceHeader h;
+        if (ReadPieceHeader(path, h) != 0) return notOurs(path);
+        if (piece == 1) first = h;
+        const bool ours = h.Record.PieceNumber == piece && h.Record.PieceCount == count && h.PieceSize == pieceSize &&
+                          h.OriginalSize == st.st_size && h.Record.OriginalDate == date &&
+                          std::memcmp(h.Record.OriginalName, field, kNameSize) == 0 && SameSet(first, h);
+        if (!ours) return notOurs(path);
+    }
+    for (int number = 1; number <= recovery; ++number) {
+        const std::string path = targetBase + RecoveryExtension(number);
+        RecoveryInfo info;
+        if (ReadRecoveryInfo(path, info).Failed() || info.Number != number || info.RecoveryPieces != recovery ||
+            !SameRecoverySet(info, first))
+            return notOurs(path);
+    }
+    return 0;
+}
+
+}  // namespace
+
+Failure CheckSplitWritten(const std::string& source, const std::string& targetBase, int64_t pieceSize, int count,
+                          int recovery) {
+    return detail::Outcome([&] { return CheckSplitWrittenSteps(source, targetBase, pieceSize, count, recovery); });
 }
 
 Failure ReadPieceInfo(const std::string& path, PieceInfo& out) {
@@ -245,11 +288,12 @@ Failure CheckPieceData(const CrcProgress& progress, const std::string& path, con
 namespace {
 
 int WriteSplitPieceSteps(const ProgressCallback& callback, int64_t pieceSize, int piece,
-                         const std::string& source, const std::string& targetBase) {
-    if (pieceSize <= kPieceHeaderSize) return Fail(kInvalidPieceSize);
+                         const std::string& source, const std::string& targetBase, bool replace) {
+    if (int refusal = PieceSizeRefusal(pieceSize, 0); refusal != kOk) return Fail(refusal);
     struct stat st {};
     Fd in = OpenForRead(source, st);
     if (!in) return -1;
+    if (int refusal = PieceSizeRefusal(pieceSize, st.st_size); refusal != kOk) return Fail(refusal);
     const int64_t size = st.st_size, per = pieceSize - kPieceHeaderSize;
     const int64_t count = PiecesFor(size, per);
     if (count > kMaxPieces) return Fail(kTooManyPieces);
@@ -307,15 +351,15 @@ int WriteSplitPieceSteps(const ProgressCallback& callback, int64_t pieceSize, in
     if (!WriteAt(out.Get(), raw, sizeof raw, 0)) return FailErrno(errno);
     // A piece checks itself (header and data CRC): one torn by a power cut is refused
     // by the join, so only pieces that are carried away are flushed first.
-    code = out.Commit(NeedsSync(target));
+    code = out.Commit(NeedsSync(target), replace);
     return code == 0 ? 0 : FailWith(code);
 }
 
 }  // namespace
 
 Failure WriteSplitPiece(const ProgressCallback& callback, int64_t pieceSize, int piece,
-                        const std::string& source, const std::string& targetBase) {
-    return detail::Outcome([&] { return WriteSplitPieceSteps(callback, pieceSize, piece, source, targetBase); });
+                        const std::string& source, const std::string& targetBase, bool replace) {
+    return detail::Outcome([&] { return WriteSplitPieceSteps(callback, pieceSize, piece, source, targetBase, replace); });
 }
 
 namespace {

@@ -56,7 +56,7 @@ Failure DraftRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int 
                             const std::string& source, const std::string& targetBase, RecoveryDraft& draft) {
     return detail::Outcome([&] {
         draft.state_.reset();
-        if (pieceSize <= kPieceHeaderSize || pieceSize > kHeaderSizeLimit) return Fail(kInvalidPieceSize);
+        if (int refusal = PieceSizeRefusal(pieceSize, 0); refusal != kOk) return Fail(refusal);
         if (count > kMaxRecoveryPieces) return Fail(kTooManyPieces);
         if (count < 1 || first < 1 || first > last || last > count) return Fail(kPieceOutOfRange);
         auto state = std::make_unique<RecoveryDraft::State>();
@@ -67,6 +67,7 @@ Failure DraftRecoveryPieces(const CrcProgress& progress, int64_t pieceSize, int 
         if (!state->In) return FailFor(source, RecordedCode());
         const int in = state->In.Get();
         const int64_t size = st.st_size, per = pieceSize - kPieceHeaderSize;
+        if (int refusal = PieceSizeRefusal(pieceSize, size); refusal != kOk) return Fail(refusal);
         const int64_t pieces = PiecesFor(size, per);
         if (pieces > kMaxRecoveredSetPieces || pieces + count > 255) return Fail(kTooManyPieces);
         const int k = static_cast<int>(pieces), rows = last - first + 1;

@@ -28,6 +28,8 @@ struct SplitHeader {            // first 256 bytes of every piece
 static_assert(sizeof(SplitHeader) == 256);
 
 inline constexpr int kPieceHeaderSize = 512;
+// The header's size fields hold a piece and a file of at most 2^48 bytes (256 TiB).
+inline constexpr int64_t kHeaderSizeLimit = int64_t{1} << 48;
 
 struct FileEntry {
     std::string Name, Second;   // name without folder; member name for archive entries
@@ -75,7 +77,7 @@ enum ErrorCode : int {
     kEncryptedFileDamaged, kNotAZipArchive, kDriveNotReady, kSlackNotGuaranteed,
     kInvalidArgument, kFileChanged, kNotAFolder, kHardLinked, kNotWritable,
     kAlreadyEncrypted, kNotEncrypted, kNotARecoveryPiece, kNoRecoveryPieces, kNotRepairable, kOriginalNameUnknown,
-    kNotAPieceSet, kPlainSetGap, kPlainPieceSize, kChecksumFileInvalid, kChecksumMismatch,
+    kNotAPieceSet, kPlainSetGap, kPlainPieceSize, kChecksumFileInvalid, kChecksumMismatch, kPieceSizeTooLarge, kTargetExists,
     kTableFull = 65284,
     kSystemErrorBase = 100000,
 };
@@ -107,8 +109,16 @@ struct Result {
 };
 
 // Pieces. A piece is a 512-byte header followed by its share of the original.
+// A piece takes its name only when complete; with `replace` false a file that took
+// the name meanwhile (another run writing the same names) is kept and the piece fails
+// with kTargetExists.
 Failure WriteSplitPiece(const ProgressCallback&, int64_t pieceSize, int piece,
-                        const std::string& source, const std::string& targetBase);
+                        const std::string& source, const std::string& targetBase, bool replace = true);
+// After a split: pieces 1..count and recovery pieces 1..recovery of `targetBase` are
+// still those this split of `source` wrote, not another run's that took their names;
+// else kPieceFromAnotherSet naming the first piece that is not.
+Failure CheckSplitWritten(const std::string& source, const std::string& targetBase, int64_t pieceSize, int count,
+                          int recovery);
 // Pieces 1 to n in order rebuild the target. The join goes into a new file beside
 // the target (unnamed, or hidden and marked as partial), which replaces the target
 // only after the last piece and the whole-file CRC-32 check passed; until then an

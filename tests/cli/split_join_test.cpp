@@ -157,10 +157,14 @@ TEST(SplitJoin, SplitRefusesBeforeWritingAnything) {
         {{"split", "f.bin", "-s", "512"}, 2, "512"},
         {{"split", "f.bin", "-s", "1.5"}, 2, "not a size"},
         {{"split", "f.bin", "-s", "lots"}, 2, "not a size"},
-        {{"split", "f.bin", "-n", "0"}, 2, "vantrel: "},
+        {{"split", "f.bin", "-n", "0"}, 2, "count must be 1 to 99"},
+        {{"split", "f.bin", "-n", "100"}, 2, "count must be 1 to 99"},
+        {{"split", "f.bin", "-n", "abc"}, 2, "count must be 1 to 99"},
+        // More than the header's size fields hold, with or without recovery pieces.
+        {{"split", "f.bin", "-s", "300T"}, 2, "up to 256 TiB"},
+        {{"split", "f.bin", "-r", "1", "-s", "300T"}, 2, "up to 256 TiB"},
         // 100000 bytes in 99 pieces need 1011 bytes of data each.
         {{"split", "f.bin", "-s", "1000"}, 1, "Error: splits over 99; the smallest piece size for this file is 1523 bytes"},
-        {{"split", "f.bin", "-n", "100"}, 1, "Error: splits over 99"},
         {{"split", "missing.bin", "-s", "1M"}, 1, "missing.bin"},
         {{"split", "f.bin", "-s", "1M", "-o", "nowhere"}, 1, "nowhere"},
     };
@@ -310,6 +314,62 @@ TEST(SplitJoin, CtrlCDuringALargeSplitLeavesOnlyWholePieces) {
     const int pieces = CheckPiecesAreWhole(dir.Path(), dir / "big.img", pieceSize, {"big.img"});
     EXPECT_GE(pieces, 1);
     EXPECT_LT(pieces, 99) << "stopped before the end";
+}
+
+// A set cut from two versions of a file joins into neither: a change between two
+// pieces fails the split.
+TEST(SplitJoin, ASourceChangedBetweenPiecesFailsTheSplit) {
+    TempDir dir;
+    const int64_t size = int64_t{1} << 30;
+    ASSERT_TRUE(testing_support::WriteSparseFile(dir / "big.img", testing_support::RandomBytes(1 << 20, 3), size));
+    const std::string out = dir / "out.txt";
+    WriteFile(out, "");
+    const int pid = clitest::StartVantrel({"split", "-q", "big.img", "-n", "99"}, dir.Path(), out);
+    ASSERT_GT(pid, 0);
+    while (!Exists(dir / "big.001") && Running(pid)) std::this_thread::yield();
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "big.img").c_str(), times, 0), 0);
+    ::kill(pid, SIGCONT);
+    EXPECT_EQ(clitest::WaitFor(pid), 1);
+    EXPECT_EQ(ReadFile(out).find("Split completed"), std::string::npos) << ReadFile(out);
+}
+
+// Two splits at once into the same names: without --force the second meets the
+// first's pieces as existing files; no run prints the other's CRC.
+TEST(SplitJoinAttacks, TwoSplitsIntoTheSameNamesNeverSayCompletedForAMixedSet) {
+    TempDir dir;
+    const std::string mkv = testing_support::RandomBytes(24 << 20, 21), avi = testing_support::RandomBytes(24 << 20, 22);
+    WriteFile(dir / "m.mkv", mkv);
+    WriteFile(dir / "m.avi", avi);
+    const std::string crcMkv = "CRC32 " + clitest::CrcHex(mkv, "%X"), crcAvi = "CRC32 " + clitest::CrcHex(avi, "%X");
+    const int64_t pieceSize = ((24 << 20) + 98) / 99 + 512;
+    for (const bool force : {false, true}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE((force ? "--force, round " : "round ") + std::to_string(round));
+            for (const std::string& name : Entries(dir.Path()))
+                if (name.starts_with("m.0") || name.ends_with(".out")) ::unlink((dir / name).c_str());
+            WriteFile(dir / "a.out", "");
+            WriteFile(dir / "b.out", "");
+            std::vector<std::string> a{"split", "-q", "m.mkv", "-n", "99"}, b{"split", "-q", "m.avi", "-n", "99"};
+            if (force) {
+                a.push_back("--force");
+                b.push_back("--force");
+            }
+            const int pa = clitest::StartVantrel(a, dir.Path(), dir / "a.out");
+            const int pb = clitest::StartVantrel(b, dir.Path(), dir / "b.out");
+            const int codeA = clitest::WaitFor(pa), codeB = clitest::WaitFor(pb);
+            const std::string outA = ReadFile(dir / "a.out"), outB = ReadFile(dir / "b.out");
+            EXPECT_EQ(outA.find(crcAvi), std::string::npos) << outA;
+            EXPECT_EQ(outB.find(crcMkv), std::string::npos) << outB;
+            EXPECT_TRUE(codeA != 0 || outA.find(crcMkv) != std::string::npos) << outA;
+            EXPECT_TRUE(codeB != 0 || outB.find(crcAvi) != std::string::npos) << outB;
+            if (force) continue;
+            EXPECT_EQ((codeA == 0) + (codeB == 0), 1) << "one wins the names, the other meets them";
+            const std::set<std::string> keep{"m.mkv", "m.avi", "a.out", "b.out"};
+            EXPECT_EQ(CheckPiecesAreWhole(dir.Path(), dir / (codeA == 0 ? "m.mkv" : "m.avi"), pieceSize, keep), 99);
+        }
+    }
 }
 
 TEST(SplitJoin, SigtermDuringAJoinLeavesNoTarget) {

@@ -82,6 +82,8 @@ TEST(SplitPlan, SizeRefusals) {
     EXPECT_EQ(SizeRefusalText("10X", 1457664),
               "\"10X\" is not a piece size: type bytes or a size such as 10M, 650MB, 1.5GiB; the piece size stays 1457664 bytes");
     EXPECT_EQ(SizeRefusalText("  ", 700000000), "No piece size typed; the piece size stays 700000000 bytes");
+    EXPECT_EQ(SizeRefusalText("300T", 700000000),
+              "\"300T\" is larger than a piece can be: at most 256 TiB; the piece size stays 700000000 bytes");
 }
 
 TEST(SplitPlan, TransferTimes) {

@@ -88,6 +88,21 @@ TEST_F(Splitting, RefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(dialogs.Errors.last(), QString::fromStdString(stamina::ErrorText(stamina::kInvalidPieceSize)));
 }
 
+// Another run (another instance) writing the same names meanwhile: the split never
+// says completed for a set mixed from two files.
+TEST_F(Splitting, APieceAnotherRunReplacedFailsTheSplit) {
+    WriteFile(dir / "movie.avi", testing_support::RandomBytes(2500, 9));
+    onStatus = [this](const QString& text) {
+        if (text != "Building split file 3 of 3") return;
+        ASSERT_FALSE(stamina::WriteSplitPiece(nullptr, job.AppliedPieceSize, 2, dir / "movie.avi", dir / "out/movie").Failed());
+    };
+    const SplitOutcome outcome = Run();
+    EXPECT_FALSE(outcome.Completed);
+    EXPECT_EQ(statuses.last(), "Split failed: another run replaced a piece.");
+    ASSERT_EQ(dialogs.Errors.size(), 1);
+    EXPECT_TRUE(dialogs.Errors.front().startsWith(Piece(2) + " was replaced by another run")) << dialogs.Errors.front().toStdString();
+}
+
 TEST_F(Splitting, CancelKeepsEarlierPiecesAndWritesNoHistory) {
     context.Settings->WriteSetting("Settings", "Sok", "1");
     onStatus = [](const QString& text) {

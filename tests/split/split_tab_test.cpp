@@ -285,6 +285,8 @@ TEST_F(SplitTabWindow, TypedSizesWithUnits) {
         {"10MiB", 10485760, "5"},  {"4.7G", 5046586572, "1"}, {"1.5k", 1536, "48829"},
         {"0", -1, "48829"},        {"-1", -1, "48829"},       {"10X", -1, "48829"},
         {"", -1, "48829"},         {"99999999999999999999", -1, "48829"},
+        // More than a header's size fields hold.
+        {"300T", -1, "48829"},
     };
     int64_t applied = 1457664;
     for (const auto& c : cases) {

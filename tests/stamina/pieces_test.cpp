@@ -552,10 +552,37 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInputCase{"ZeroPieceSize", 0, 1, "a.dat", "a", kInvalidPieceSize},
                       BadInputCase{"NegativePieceSize", -5, 1, "a.dat", "a", kInvalidPieceSize},
                       BadInputCase{"HeaderSizedPiece", 512, 1, "a.dat", "a", kInvalidPieceSize},
+                      // The header's size fields hold up to 2^48 bytes.
+                      BadInputCase{"PieceLargerThanAHeaderHolds", kHeaderSizeLimit + 1, 1, "a.dat", "a",
+                                   kPieceSizeTooLarge},
                       BadInputCase{"PieceZero", kPiece, 0, "a.dat", "a", kPieceOutOfRange},
                       BadInputCase{"PieceAfterLast", kPiece, 4, "a.dat", "a", kPieceOutOfRange},
                       BadInputCase{"MissingTargetFolder", kPiece, 1, "a.dat", "no/such/a", kFolderNotFound}),
     [](const auto& info) { return std::string(info.param.Label); });
+
+// Another run that took a piece's name meanwhile keeps it unless replacing was asked
+// for; a set whose piece another run replaced is told apart from a whole one.
+TEST(Pieces, ANameTakenMeanwhileIsKeptAndAMixedSetIsFound) {
+    TempDir dir;
+    WriteFile(dir / "m.mkv", testing_support::RandomBytes(2600, 5));
+    WriteFile(dir / "m.avi", testing_support::RandomBytes(2600, 6));
+    WriteFile(dir / "m.002", "another run's piece");
+    EXPECT_EQ(WriteSplitPiece(nullptr, kPiece, 2, dir / "m.mkv", dir / "m", false), kTargetExists);
+    EXPECT_EQ(ReadFile(dir / "m.002"), "another run's piece");
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"m.002", "m.avi", "m.mkv"})) << "no partial file left";
+
+    ASSERT_EQ(SplitAll(dir / "m.mkv", dir / "m", kPiece), 3);
+    EXPECT_FALSE(CheckSplitWritten(dir / "m.mkv", dir / "m", kPiece, 3, 0).Failed());
+    EXPECT_EQ(CheckSplitWritten(dir / "m.avi", dir / "m", kPiece, 3, 0), (Failure{kPieceFromAnotherSet, dir / "m.001"}));
+    // m.avi's piece 2 in the middle of m.mkv's set.
+    ASSERT_FALSE(WriteSplitPiece(nullptr, kPiece, 2, dir / "m.avi", dir / "m").Failed());
+    EXPECT_EQ(CheckSplitWritten(dir / "m.mkv", dir / "m", kPiece, 3, 0), (Failure{kPieceFromAnotherSet, dir / "m.002"}));
+    // Another piece size, or a piece gone, is not this split either.
+    ASSERT_EQ(SplitAll(dir / "m.mkv", dir / "m", kPiece), 3);
+    EXPECT_EQ(CheckSplitWritten(dir / "m.mkv", dir / "m", kPiece + 1, 3, 0).Code, kPieceFromAnotherSet);
+    ::unlink((dir / "m.003").c_str());
+    EXPECT_EQ(CheckSplitWritten(dir / "m.mkv", dir / "m", kPiece, 3, 0), (Failure{kPieceFromAnotherSet, dir / "m.003"}));
+}
 
 TEST(Pieces, CountReportsFailures) {
     TempDir dir;

@@ -181,7 +181,8 @@ TEST(Recovery, BadArgumentsAreRefused) {
         int64_t PieceSize;
         int Count, First, Last, Code;
     };
-    for (const Case& c : {Case{512, 1, 1, 1, kInvalidPieceSize}, Case{1112, 0, 1, 1, kPieceOutOfRange},
+    for (const Case& c : {Case{512, 1, 1, 1, kInvalidPieceSize}, Case{kHeaderSizeLimit + 1, 1, 1, 1, kPieceSizeTooLarge},
+                          Case{1112, 0, 1, 1, kPieceOutOfRange},
                           Case{1112, 3, 2, 1, kPieceOutOfRange}, Case{1112, 3, 1, 4, kPieceOutOfRange},
                           Case{1112, 100, 1, 1, kTooManyPieces},
                           // 100 data pieces: more than a recovery header can list.
