@@ -50,9 +50,11 @@ std::string TargetOf(const JoinOptions& options, const std::string& name) {
 int ChooseTarget(const JoinOptions& options, const std::string& name, std::string& target) {
     target = TargetOf(options, name);
     if (target.empty()) return Fail(options.Piece + ": the set names no file to rebuild; give -o FILE");
+    // --force replaces files, never a folder, a link, a FIFO or a device that stands there.
+    if (const int refusal = stamina::JoinTargetRefusal(target); refusal != stamina::kOk)
+        return Fail(target + ": " + stamina::ErrorText(refusal) + " It was left as it is.");
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return Fail(target + ": " + stamina::ErrorText(stamina::kIsAFolder));
         if (!options.Force) return Fail(target + ": the file exists; give --force to replace it");
     }
     return kDone;

@@ -150,6 +150,12 @@ bool MergeRunner::TargetAllowed(const QString& folder, const QString& name, cons
         dialogs_.ShowError(shell::NamingFile(target, QString::fromStdString(stamina::ErrorText(stamina::kTargetIsPiece))));
         return false;
     }
+    // A link, a FIFO or a device under the name is never replaced by the rebuilt file.
+    if (const int refusal = stamina::JoinTargetRefusal(Std(target)); refusal != stamina::kOk) {
+        dialogs_.ShowError(
+            shell::NamingFile(target, QString::fromStdString(stamina::ErrorText(refusal)) + " It was left as it is."));
+        return false;
+    }
     return true;
 }
 

@@ -172,6 +172,12 @@ int CountSplitPiecesSteps(int64_t pieceSize, const std::string& path) {
 
 }  // namespace
 
+int JoinTargetRefusal(const std::string& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return kOk;
+    return S_ISDIR(st.st_mode) ? kIsAFolder : kNotARegularFile;
+}
+
 Result<int> CountSplitPieces(int64_t pieceSize, const std::string& path) {
     return detail::Valued([&] { return CountSplitPiecesSteps(pieceSize, path); });
 }
@@ -384,6 +390,7 @@ int JoinPiece(const ProgressCallback& callback, bool restoreDate, int piece, con
         subject = target;
         // Rebuilding over one of the set's own pieces would destroy it.
         if (IsPieceOfSet(target, base, h.Record.PieceCount)) return Fail(kTargetIsPiece);
+        if (int refusal = JoinTargetRefusal(target); refusal != kOk) return Fail(refusal);
         AbandonMerge(target);
         session = std::make_shared<MergeSession>();
         session->First = h;

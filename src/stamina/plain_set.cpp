@@ -301,6 +301,7 @@ int JoinPlainSetSteps(const CrcProgress& progress, const PlainSet& set, const st
     check = PlainCheck();
     // Rebuilding over one of the set's own pieces would destroy it.
     if (IsPieceOf(target, set)) return FailFor(target, kTargetIsPiece);
+    if (int refusal = JoinTargetRefusal(target); refusal != kOk) return FailFor(target, refusal);
     PartialFile out;
     if (int code = out.Create(target); code != 0) return FailFor(target, code);
     // Blocks of zeros are not written, so the file must read as zeros beforehand.

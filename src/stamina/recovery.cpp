@@ -434,6 +434,7 @@ int JoinWithRepairSteps(const CrcProgress& progress, bool restoreDate, RepairPla
     if (RefusePlan(plan) != 0) return -1;
     // Rebuilding over one of the set's own pieces would destroy it.
     if (IsPieceOfPlan(target, plan)) return FailFor(target, kTargetIsPiece);
+    if (int refusal = JoinTargetRefusal(target); refusal != kOk) return FailFor(target, refusal);
     const int64_t size = plan.Set.OriginalSize;
     // The file is written, then read back for its CRC-32.
     Progress bytes(progress, 2 * size);

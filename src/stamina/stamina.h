@@ -127,6 +127,10 @@ Failure CheckSplitWritten(const std::string& source, const std::string& targetBa
 Failure MergePiece(const ProgressCallback&, bool restoreDate, int piece,
                    const std::string& target, const std::string& base);
 void AbandonMerge(const std::string& target);
+// Why a join must not rebuild into `target` (kOk when it may): a folder (kIsAFolder),
+// or another file that is not a regular one (a link, a FIFO, a device:
+// kNotARegularFile), stays as it is whatever the replace setting says.
+int JoinTargetRefusal(const std::string& target);
 // Whether path is, or is a link to, one of the pieces 1 to count of base.
 bool IsPieceOfSet(const std::string& path, const std::string& base, int count);
 Result<int> CountSplitPieces(int64_t pieceSize, const std::string& path);

@@ -413,7 +413,7 @@ TEST(PlainSetAttacks, SigintDuringAJoinLeavesNoTarget) {
     EXPECT_EQ(FolderNames(dir.Path()), before) << "no target, nothing half-written";
 }
 
-TEST(PlainSetAttacks, ALinkAtTheTargetIsReplacedNotFollowedAndNoPieceIsATarget) {
+TEST(PlainSetAttacks, ALinkAtTheTargetIsRefusedAndNoPieceIsATarget) {
     TempDir dir;
     const std::string data = testing_support::RandomBytes(3000, 48);
     const Names pieces = SplitPlain(dir, "f.bin", data, 1000);
@@ -421,16 +421,18 @@ TEST(PlainSetAttacks, ALinkAtTheTargetIsReplacedNotFollowedAndNoPieceIsATarget) 
     WriteFile(dir / "victim", "precious");
     ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "f.bin").c_str()), 0);
 
-    const Ran refused = RunVantrel({"join", "f.bin.001"}, dir.Path());
-    EXPECT_EQ(refused.Code, 1);
-    EXPECT_NE(refused.Err.find("--force"), std::string::npos) << refused.Err;
-    const Ran forced = RunVantrel({"join", "f.bin.001", "--force"}, dir.Path());
-    EXPECT_EQ(forced.Code, 0) << forced.Err;
+    for (const bool force : {false, true}) {
+        std::vector<std::string> args{"join", "f.bin.001"};
+        if (force) args.push_back("--force");
+        const Ran refused = RunVantrel(args, dir.Path());
+        EXPECT_EQ(refused.Code, 1);
+        EXPECT_NE(refused.Err.find("f.bin: " + stamina::ErrorText(stamina::kNotARegularFile)), std::string::npos)
+            << refused.Err;
+    }
     EXPECT_EQ(ReadFile(dir / "victim"), "precious");
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "f.bin").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_TRUE(ReadFile(dir / "f.bin") == data);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 
     // A piece as the target, by its name or through a link.
     ASSERT_EQ(::symlink((dir / "f.bin.002").c_str(), (dir / "link").c_str()), 0);

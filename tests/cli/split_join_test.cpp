@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -432,26 +433,53 @@ TEST(SplitJoinAttacks, AFullDiskLeavesOnlyWholePiecesAndNoTarget) {
     EXPECT_EQ(Entries(disk.Path()), std::set<std::string>{"filler"});
 }
 
-TEST(SplitJoinAttacks, LinksPlantedAtThePiecesAndTheTargetAreReplacedNotFollowed) {
+TEST(SplitJoinAttacks, LinksPlantedAtThePiecesAreReplacedNotFollowed) {
     TempDir dir;
     const std::string data = testing_support::RandomBytes(3000, 14);
     WriteFile(dir / "f.bin", data);
     WriteFile(dir / "victim", "precious");
-    ::mkdir((dir / "out").c_str(), 0755);
     ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "f.001").c_str()), 0);
-    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "out/f.bin").c_str()), 0);
 
     EXPECT_EQ(RunVantrel({"split", "-q", "f.bin", "-s", "1512"}, dir.Path()).Code, 1) << "a link counts as an existing piece";
     const Ran split = RunVantrel({"split", "-q", "f.bin", "-s", "1512", "--force"}, dir.Path());
     EXPECT_EQ(split.Code, 0) << split.Err;
-    EXPECT_EQ(RunVantrel({"join", "-q", "f.001", "-o", "out"}, dir.Path()).Code, 1) << "a link counts as an existing target";
-    const Ran join = RunVantrel({"join", "-q", "f.001", "-o", "out", "--force"}, dir.Path());
-    EXPECT_EQ(join.Code, 0) << join.Err;
     EXPECT_EQ(ReadFile(dir / "victim"), "precious");
     struct stat st {};
-    ASSERT_EQ(::lstat((dir / "out/f.bin").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_TRUE(ReadFile(dir / "out/f.bin") == data);
+    ASSERT_EQ(::lstat((dir / "f.001").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the piece replaced the link";
+}
+
+// --force replaces files only: a link, a FIFO or a device node where the joined file
+// goes stays as it is (as root, -o /dev/null --force would have replaced /dev/null).
+TEST(SplitJoinAttacks, AJoinNeverReplacesALinkFifoOrDeviceAtTheTarget) {
+    TempDir dir;
+    WriteFile(dir / "f.bin", testing_support::RandomBytes(3000, 14));
+    WriteFile(dir / "victim", "precious");
+    ASSERT_EQ(RunVantrel({"split", "-q", "f.bin", "-s", "1512"}, dir.Path()).Code, 0);
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    for (const char* target : {"link", "fifo", "null"}) {
+        if (std::string(target) == "null" && !root) continue;
+        SCOPED_TRACE(target);
+        struct stat before {}, after {};
+        ASSERT_EQ(::lstat((dir / target).c_str(), &before), 0);
+        const Ran join = RunVantrel({"join", "-q", "f.001", "-o", target, "--force"}, dir.Path());
+        EXPECT_EQ(join.Code, 1);
+        EXPECT_NE(join.Err.find(std::string(target) + ": " + stamina::ErrorText(stamina::kNotARegularFile)),
+                  std::string::npos)
+            << join.Err;
+        ASSERT_EQ(::lstat((dir / target).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    EXPECT_EQ(ReadFile(dir / "victim"), "precious");
+    std::set<std::string> names{"f.bin", "f.001", "f.002", "f.003", "victim", "link", "fifo"};
+    if (root) names.insert("null");
+    EXPECT_EQ(Entries(dir.Path()), names) << "no partial file left";
 }
 
 TEST(SplitJoinAttacks, AHeaderNameThatReachesOutStaysInTheFolder) {

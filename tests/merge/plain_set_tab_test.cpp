@@ -307,21 +307,25 @@ TEST_F(PlainSetTab, AFullDiskKeepsTheOlderFile) {
 }
 
 // A link planted under the target's name is replaced, never written through.
-TEST_F(PlainSetTab, ALinkAtTheTargetIsReplacedNotFollowed) {
+// A link, a FIFO or a device under the target's name is never replaced, whatever the
+// replace setting says; nothing is asked or written.
+TEST_F(PlainSetTab, ALinkOrFifoAtTheTargetIsRefusedAndKept) {
     SplitPlain("movie.mkv");
     NoReplaceQuestion();
     WriteFile(dir / "victim", "the user's file");
-    for (const std::string& pointsAt : {dir / "victim", dir / "nowhere"}) {
+    for (const std::string& pointsAt : {dir / "victim", dir / "nowhere", std::string()}) {
         SCOPED_TRACE(pointsAt);
         QFile::remove(Q(dir / "out/movie.mkv"));
-        ASSERT_EQ(::symlink(pointsAt.c_str(), (dir / "out/movie.mkv").c_str()), 0);
+        const int made = pointsAt.empty() ? ::mkfifo((dir / "out/movie.mkv").c_str(), 0600)
+                                          : ::symlink(pointsAt.c_str(), (dir / "out/movie.mkv").c_str());
+        ASSERT_EQ(made, 0);
         Select("movie.mkv.001");
-        Find<QPushButton>("cmdMerge")->click();
-        EXPECT_EQ(Status(), "Merge completed. not verified: no checksum file");
+        EXPECT_EQ(StartRefused(), Q(dir / "out/movie.mkv") + ": " + EngineText(stamina::kNotARegularFile) +
+                                      " It was left as it is.");
         struct stat st {};
         ASSERT_EQ(::lstat((dir / "out/movie.mkv").c_str(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_TRUE(ReadFile(dir / "out/movie.mkv") == data);
+        EXPECT_TRUE(pointsAt.empty() ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+        EXPECT_EQ(OutFolder(), QStringList{"movie.mkv"});
         EXPECT_EQ(ReadFile(dir / "victim"), "the user's file");
         EXPECT_FALSE(QFile::exists(Q(dir / "nowhere")));
     }

@@ -368,25 +368,33 @@ TEST(Pieces, RebuiltFileFailingTheWholeCrcIsNeverGivenTheTargetName) {
     EXPECT_TRUE(PartialsOf(dir.Path(), "out").empty());
 }
 
-TEST(Pieces, LinksPlantedAtAPieceOrTheTargetAreReplacedNotFollowed) {
+// A link planted at a piece's name is replaced, never followed; one at the join's
+// target, a FIFO or a device there, is refused and left as it is.
+TEST(Pieces, LinksAtAPieceAreReplacedAndALinkOrFifoAtTheTargetIsRefused) {
     TempDir dir;
     const std::string data = testing_support::RandomBytes(2600, 14);
     WriteFile(dir / "a.dat", data);
     WriteFile(dir / "victim", "must stay");
     ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "a.002").c_str()), 0);
-    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "out").c_str()), 0);
     // Dangling links too: writing through one would create its target.
     ASSERT_EQ(::symlink((dir / "made-a").c_str(), (dir / "a.003").c_str()), 0);
-    ASSERT_EQ(::symlink((dir / "made-b").c_str(), (dir / "out2").c_str()), 0);
     ASSERT_EQ(SplitAll(dir / "a.dat", dir / "a", kPiece), 3) << LastError();
-    ASSERT_EQ(MergeAll(dir / "a", dir / "out", 3), Failure{});
-    ASSERT_EQ(MergeAll(dir / "a", dir / "out2", 3), Failure{});
-    EXPECT_EQ(ReadFile(dir / "victim"), "must stay");
+    for (const char* name : {"a.002", "a.003"}) EXPECT_FALSE(IsLink(dir / name)) << name;
     EXPECT_FALSE(FileExists(dir / "made-a"));
+
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "out").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "made-b").c_str(), (dir / "out2").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "out3").c_str(), 0600), 0);
+    for (const char* target : {"out", "out2", "out3"}) {
+        EXPECT_EQ(MergeAll(dir / "a", dir / target, 3), (Failure{kNotARegularFile, dir / target})) << target;
+        EXPECT_TRUE(PartialsOf(dir.Path(), target).empty()) << target;
+    }
+    EXPECT_TRUE(IsLink(dir / "out"));
+    EXPECT_TRUE(IsLink(dir / "out2"));
+    EXPECT_EQ(ReadFile(dir / "victim"), "must stay");
     EXPECT_FALSE(FileExists(dir / "made-b"));
-    for (const char* name : {"a.002", "a.003", "out", "out2"}) EXPECT_FALSE(IsLink(dir / name)) << name;
-    EXPECT_TRUE(ReadFile(dir / "out") == data);
-    EXPECT_TRUE(ReadFile(dir / "out2") == data);
+    struct stat st {};
+    EXPECT_TRUE(::lstat((dir / "out3").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 TEST(Pieces, OddNamesAreSplitAndJoinedAsThemselves) {

@@ -511,7 +511,7 @@ TEST_F(PlainSetTest, OddNamesJoin) {
 
 // The target is never one of the pieces, through a link or not; a link planted at the
 // target's name is replaced, not written through.
-TEST_F(PlainSetTest, TheTargetNeverDestroysAPieceOrFollowsALink) {
+TEST_F(PlainSetTest, TheTargetNeverDestroysAPieceOrALink) {
     MakeSet("film", 5000, 2000);
     PlainSet set;
     std::vector<SideFile> sides;
@@ -526,13 +526,13 @@ TEST_F(PlainSetTest, TheTargetNeverDestroysAPieceOrFollowsALink) {
     }
     EXPECT_TRUE(ReadFile(dir_ / "film.001") + ReadFile(dir_ / "film.002") + ReadFile(dir_ / "film.003") == data_);
 
+    // A link under the target's name stays, and so does what it points at.
     WriteFile(dir_ / "victim", "keep me");
     ASSERT_EQ(::symlink((dir_ / "victim").c_str(), (dir_ / "film").c_str()), 0);
-    ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), stamina::Failure{});
+    EXPECT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), (stamina::Failure{kNotARegularFile, dir_ / "film"}));
     struct stat st {};
     ASSERT_EQ(::lstat((dir_ / "film").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_TRUE(ReadFile(dir_ / "film") == data_);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(ReadFile(dir_ / "victim"), "keep me");
 }
 
