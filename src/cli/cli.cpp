@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
+#include <stdio_ext.h>
 
 #include <array>
 #include <cstdio>
@@ -82,6 +84,28 @@ int StatSourceFile(const std::string& file, struct stat& st) {
 
 int Fail(const stamina::Failure& failure) { return Fail(stamina::FailureText(failure)); }
 
+namespace {
+
+// Output a script reads must not be lost without a word: standard output that could
+// not be written (a full disk, a closed stream) fails the run, as it does for the
+// system's own tools. A closed stream nothing was written to is no fault.
+int FinishOutput(int code) {
+    // std::cout writes through stdout's own buffer (it is kept in step with stdio).
+    const bool pending = ::__fpending(stdout) != 0;
+    const bool failed = std::ferror(stdout) != 0 || std::cout.fail();
+    errno = 0;
+    const bool closeFailed = std::fclose(stdout) != 0;
+    const int err = errno;
+    if (!failed && !(closeFailed && (pending || err != EBADF))) return code;
+    if (failed || err == 0)
+        std::fputs("vantrel: write error\n", stderr);
+    else
+        std::fprintf(stderr, "vantrel: write error: %s\n", std::strerror(err));
+    return code == kDone ? kFailed : code;
+}
+
+}  // namespace
+
 int Run(int argc, char** argv) {
     CLI::App app{"Vantrel: cut large files into numbered pieces, join them and prove the result with CRC-32.",
                  "vantrel"};
@@ -94,16 +118,16 @@ int Run(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
+        return FinishOutput(app.exit(help));
     } catch (const CLI::CallForVersion& version) {
-        return app.exit(version);
+        return FinishOutput(app.exit(version));
     } catch (const CLI::ParseError& error) {
         // One line, as a script's log should get it.
         std::fprintf(stderr, "vantrel: %s (see vantrel --help)\n", error.what());
         return kUsage;
     }
     CatchStopSignals();
-    const int code = work ? work() : kUsage;
+    const int code = FinishOutput(work ? work() : kUsage);
     return StopRequested() && code != kDone ? kCancelled : code;
 }
 

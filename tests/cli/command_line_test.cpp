@@ -91,3 +91,30 @@ TEST(CommandLine, CrcJsonParsesEvenForNamesThatAreNotUtf8) {
     EXPECT_NE(ran.Out.find("\"name\": \"-dash\""), std::string::npos) << ran.Out;
     EXPECT_NE(ran.Out.find("\"error\""), std::string::npos) << ran.Out;
 }
+
+// Output a script reads is never lost without a word: a full disk or a closed
+// standard output fails the command with "write error", as with the system's tools.
+TEST(CommandLine, OutputThatCannotBeWrittenFailsWithWriteError) {
+    TempDir dir;
+    WriteFile(dir / "f.bin", testing_support::RandomBytes(5000, 3));
+    ASSERT_EQ(RunVantrel({"split", "-q", "f.bin", "-s", "2000"}, dir.Path()).Code, 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"crc", "f.bin"},      {"crc", "--json", "f.bin"},      {"header", "f.001"},
+        {"header", "--json", "f.001"}, {"verify", "f.001"},    {"verify", "--json", "f.001"},
+        {"compare", "f.bin", "f.001"}, {"compare", "--json", "f.bin", "f.001"}, {"--help"},
+    };
+    for (const char* redirect : {"> /dev/full", ">&-"}) {
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args.front() + " " + args.back() + " " + redirect);
+            std::vector<std::string> argv{"/bin/sh", "-c", std::string("\"$0\" \"$@\" ") + redirect, clitest::Program()};
+            argv.insert(argv.end(), args.begin(), args.end());
+            const clitest::Ran ran = clitest::RunTool(argv, dir.Path());
+            EXPECT_EQ(ran.Code, 1) << ran.Err;
+            EXPECT_NE(ran.Err.find("vantrel: write error"), std::string::npos) << ran.Err;
+        }
+    }
+    // Nothing was written to the closed output: a usage error keeps its own code.
+    const clitest::Ran quiet = clitest::RunTool(
+        {"/bin/sh", "-c", "\"$0\" \"$@\" >&-", clitest::Program(), "crc", "--no-such-option"}, dir.Path());
+    EXPECT_EQ(quiet.Code, 2) << "a usage error keeps its code";
+}
