@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "progress_line.h"
+#include "text_out.h"
 #include "stamina.h"
 
 #include <CLI/CLI.hpp>
@@ -12,10 +13,12 @@
 #include <cstring>
 #include <stdio_ext.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -59,10 +62,44 @@ bool WantsCommandLine(std::span<char* const> arguments) {
     if (first == "--data-folder" || first == "--self-check") return false;
     if (first == "--" && arguments.size() == 2) return false;
     if (first.starts_with('-')) return true;
-    for (const CommandEntry& command : kCommands)
-        if (command.Name == first) return true;
-    return false;
+    // A word that names no file is a command, perhaps mistyped: a script that typed
+    // one must never get the window.
+    struct stat st {};
+    return ::lstat(arguments.front(), &st) != 0;
 }
+
+namespace {
+
+// Edits between two words (insertions, deletions, substitutions).
+size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+bool IsCommand(std::string_view word) {
+    return std::any_of(kCommands.begin(), kCommands.end(), [&](const CommandEntry& c) { return c.Name == word; });
+}
+
+int UnknownCommand(std::string_view word) {
+    const auto nearest = std::min_element(kCommands.begin(), kCommands.end(), [&](const auto& a, const auto& b) {
+        return EditDistance(word, a.Name) < EditDistance(word, b.Name);
+    });
+    std::fprintf(stderr, "vantrel: unknown command \"%s\"; the nearest is \"%s\" (see vantrel --help)\n",
+                 LineText(word).c_str(), std::string(nearest->Name).c_str());
+    return kUsage;
+}
+
+}  // namespace
 
 int Fail(const std::string& reason) {
     if (StopRequested()) {
@@ -107,6 +144,7 @@ int FinishOutput(int code) {
 }  // namespace
 
 int Run(int argc, char** argv) {
+    if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1])) return UnknownCommand(argv[1]);
     CLI::App app{"Vantrel: cut large files into numbered pieces, join them and prove the result with CRC-32.",
                  "vantrel"};
     app.set_version_flag("--version", "vantrel 2.0");

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,17 @@ std::string Line(const std::string& report, const std::string& label) {
 }  // namespace
 
 TEST(WindowStart, WhichArgumentsStartTheWindow) {
+    TempDir dir;
+    WriteFile(dir / "movie.mkv", "film");
     const struct {
         std::vector<std::string> Arguments;
         bool CommandLine;
     } cases[] = {
         {{}, false},
-        {{"movie.mkv"}, false},
+        {{dir / "movie.mkv"}, false},
+        // A word that names no file is a command, perhaps mistyped.
+        {{dir / "missing.mkv"}, true},
+        {{"frob"}, true},
         {{"--data-folder", "movie.mkv"}, false},
         {{"--self-check"}, false},
         {{"--", "-x"}, false},                // a file named "-x"
@@ -58,6 +64,24 @@ TEST(WindowStart, WhichArgumentsStartTheWindow) {
         for (const std::string& a : c.Arguments) joined += a + " ";
         EXPECT_EQ(WantsCommandLine(c.Arguments), c.CommandLine) << joined;
     }
+}
+
+// A mistyped command is a usage error naming the nearest command; it never starts the
+// window, nor makes the window's work folders where the script runs.
+TEST(WindowStart, AMistypedCommandIsAUsageErrorNamingTheNearest) {
+    TempDir dir;
+    const struct {
+        const char* Typed;
+        const char* Nearest;
+    } cases[] = {{"verfy", "verify"}, {"frob", "crc"}, {"joni", "join"}, {"Split", "split"}};
+    for (const auto& c : cases) {
+        const clitest::Ran ran = clitest::RunVantrel({c.Typed, "x.001"}, dir.Path());
+        EXPECT_EQ(ran.Code, 2) << c.Typed;
+        EXPECT_EQ(ran.Err, std::string("vantrel: unknown command \"") + c.Typed + "\"; the nearest is \"" + c.Nearest +
+                               "\" (see vantrel --help)\n");
+        EXPECT_TRUE(ran.Out.empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "no work folder made in the current folder";
 }
 
 // The built program with --self-check reports where the file went; the program's
