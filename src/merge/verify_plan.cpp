@@ -43,12 +43,14 @@ QString Finding(int error) {
     }
 }
 
-// A plain piece's row: its shown name, marked when something is wrong with it, its
-// position, the name the set rebuilds (first row only), its size and the message.
+// A plain piece's row: its shown name (its number: `piece`, or one less in a set
+// numbered from ".000"), marked when something is wrong with it, its position, the
+// name the set rebuilds (first row only), its size and the message.
 QString PlainPieceRow(const QString& shownBase, int piece, int count, bool marked, const QString& target,
-                      const QString& size, const QString& message) {
-    return Row({PieceOf(shownBase, piece) + (marked ? " *" : ""), QString::number(piece) + " of " + QString::number(count),
-                target.isEmpty() ? " " : target, size, message});
+                      const QString& size, const QString& message, int first = 1) {
+    return Row({PieceOf(shownBase, first + piece - 1) + (marked ? " *" : ""),
+                QString::number(piece) + " of " + QString::number(count), target.isEmpty() ? " " : target, size,
+                message});
 }
 
 // A set the engine refused (`why`: a gap, a piece of the wrong size): the pieces that
@@ -200,7 +202,7 @@ std::optional<QStringList> PlainVerifyRows(const QString& path, const QString& n
         errors += marked ? 1 : 0;
         rows << PlainPieceRow(shownBase, i, set.Count(), marked, i == 1 ? target : QString(),
                               platform::GroupedNumber(set.Sizes[static_cast<size_t>(i - 1)]),
-                              Q(stamina::PieceSumVerdict(check, i)));
+                              Q(stamina::PieceSumVerdict(check, i)), set.First);
     }
     for (const stamina::SumCheck& c : check.Checks) errors += c.Line.Piece == 0 && !c.Match() ? 1 : 0;
     errors += failure.isEmpty() ? 0 : 1;

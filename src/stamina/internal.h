@@ -274,7 +274,9 @@ int SetModifiedDate(int fd, double date);
 bool DurableTarget(const std::string& target);
 // Whether a failure code is one of writing (the target's) rather than of reading.
 bool IsWriteFailure(int code);
-// The number of a name ending in ".001" .. ".999" after at least one character, else 0.
+// The number of a name ending in ".000" .. ".999", or in ".1000" and on (without
+// leading zeros, as the archivers number on past 999), after at least one character;
+// else -1.
 int PlainPieceNumber(const std::string& name);
 
 }  // namespace stamina::detail

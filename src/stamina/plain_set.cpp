@@ -196,18 +196,21 @@ int ReadPieces(Progress& progress, int64_t& done, const PlainSet& set, const std
 }  // namespace
 
 int detail::PlainPieceNumber(const std::string& name) {
-    const size_t n = name.size();
-    if (n < 5 || name[n - 4] != '.') return 0;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return -1;
+    const size_t digits = name.size() - dot - 1;
+    if (digits < 3 || digits > 5 || (digits > 3 && name[dot + 1] == '0')) return -1;
     int number = 0;
-    for (size_t i = n - 3; i < n; ++i) {
-        if (name[i] < '0' || name[i] > '9') return 0;
+    for (size_t i = dot + 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return -1;
         number = number * 10 + (name[i] - '0');
     }
-    return number;
+    // Four digits and more only go on past ".999".
+    return digits > 3 && number < 1000 ? -1 : number;
 }
 
 bool IsPlainPiece(const std::string& path) {
-    if (PlainPieceNumber(SplitFolder(path).second) == 0) return false;
+    if (PlainPieceNumber(SplitFolder(path).second) < 0) return false;
     struct stat st {};
     Fd fd = OpenForRead(path, st);
     return fd && !HasOwnHeader(fd.Get(), st);
@@ -226,31 +229,37 @@ int FindPlainSetSteps(const std::string& path, PlainSet& set) {
     PlainSet found;
     const auto [folder, name] = SplitFolder(path);
     const int number = PlainPieceNumber(name);
-    if (number == 0) return FailFor(path, kNotAPieceSet);
-    const std::string baseName = name.substr(0, name.size() - 4);
-    const std::string base = path.substr(0, path.size() - 4);
+    if (number < 0) return FailFor(path, kNotAPieceSet);
+    const std::string baseName = name.substr(0, name.rfind('.'));
+    const std::string base = path.substr(0, path.size() - (name.size() - baseName.size()));
 
     // One look at the folder rather than a look-up for every possible number.
-    std::array<bool, kMaxPlainPieces + 1> present{};
+    std::vector<bool> present(kMaxPlainPieces + 1);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return FailFor(path, errno == ENOENT ? -ENOTDIR : -errno);
     while (const struct dirent* entry = ::readdir(dir)) {
         const std::string entryName = entry->d_name;
-        if (entryName.size() == name.size() && entryName.compare(0, baseName.size(), baseName) == 0)
-            present[static_cast<size_t>(PlainPieceNumber(entryName))] = true;
+        if (entryName.size() <= baseName.size() || entryName.compare(0, baseName.size(), baseName) != 0 ||
+            entryName[baseName.size()] != '.')
+            continue;
+        const int n = PlainPieceNumber(entryName);
+        if (n >= 0 && entryName.size() == baseName.size() + PieceExtension(n).size()) present[static_cast<size_t>(n)] = true;
     }
     ::closedir(dir);
-    present[0] = false;
     if (!present[static_cast<size_t>(number)]) return FailFor(path, kFileNotFound);
-    int count = kMaxPlainPieces;
-    while (!present[static_cast<size_t>(count)]) --count;
-    if (count < 2) return FailFor(path, kNotAPieceSet);
-    for (int i = 1; i <= count; ++i)
+    // Numbered from ".000" (as some tools do) or from ".001".
+    const int first = present[0] ? 0 : 1;
+    int last = kMaxPlainPieces;
+    while (!present[static_cast<size_t>(last)]) --last;
+    if (last - first < 1) return FailFor(path, kNotAPieceSet);
+    for (int i = first; i <= last; ++i)
         if (!present[static_cast<size_t>(i)]) return FailFor(base + PieceExtension(i), kPlainSetGap);
+    const int count = last - first + 1;
+    found.First = first;
 
     // A piece with one of our headers makes the folder one of our sets (one whose
     // first header was lost, perhaps), which a plain join would garble.
-    for (int i = 1; i <= count; ++i) {
+    for (int i = first; i <= last; ++i) {
         const std::string piece = base + PieceExtension(i);
         struct stat st {};
         Fd in = OpenForRead(piece, st);

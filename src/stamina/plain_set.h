@@ -10,19 +10,22 @@
 
 namespace stamina {
 
-// Three-digit numbers: ".001" to ".999".
-inline constexpr int kMaxPlainPieces = 999;
+// Numbers ".000" (or ".001") to ".999", and on past it as archivers number:
+// ".1000", ".1001", ...
+inline constexpr int kMaxPlainPieces = 99999;
 
-// A set of plain pieces: base + ".001" and the pieces numbered on from it.
+// A set of plain pieces: base + ".001" (or ".000") and the pieces numbered on from it.
 struct PlainSet {
     std::string Base;                  // the pieces' path without their number
+    int First = 1;                     // the first piece's number: 1, or 0 for a set from ".000"
     std::vector<std::string> Pieces;   // base + ".001", ".002", ... in order
     std::vector<int64_t> Sizes;        // each piece's size
     int64_t Size = 0;                  // their sum: the rebuilt file's size
     int Count() const { return static_cast<int>(Pieces.size()); }
+    int LastNumber() const { return First + Count() - 1; }
 };
 
-// Whether `path` is a regular file named like a piece (".001" .. ".999") that begins
+// Whether `path` is a regular file named like a piece (".000" .. ".999", ".1000" ...) that begins
 // with neither a split header nor a recovery header. Says nothing of its siblings.
 bool IsPlainPiece(const std::string& path);
 // Whether `path` is the ".001" of a plain set: a plain piece with a ".002" beside it.

@@ -187,8 +187,8 @@ NamesOfSet NamesOf(const PlainSet& set) {
 // Whether a name is that of a piece past the set's last: the set lacks its end.
 bool PieceAfterTheLast(const std::string& name, const PlainSet& set) {
     const std::string base = LastComponent(set.Base);
-    return name.size() == base.size() + 4 && name.compare(0, base.size(), base) == 0 &&
-           detail::PlainPieceNumber(name) > set.Count();
+    const int number = detail::PlainPieceNumber(name);
+    return number > set.LastNumber() && name == base + PieceExtension(number);
 }
 
 bool ParseSideFile(const std::string& text, const SideKind& kind, const PlainSet& set, const NamesOfSet& names,
@@ -275,7 +275,7 @@ int FindSideFilesSteps(const PlainSet& set, std::vector<SideFile>& sides) {
     }
     if (missing) {
         sides.clear();
-        return FailFor(set.Base + PieceExtension(set.Count() + 1), kPlainSetGap);
+        return FailFor(set.Base + PieceExtension(set.LastNumber() + 1), kPlainSetGap);
     }
     return 0;
 }

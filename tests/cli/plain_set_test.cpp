@@ -142,6 +142,27 @@ TEST(PlainSet, JoinChecksEveryKindOfChecksumFileAndWarnsWithoutOne) {
 
 // A set that is not whole or does not match its checksum file is refused with the
 // piece or the checksum file named, by join before anything is written and by verify.
+// A set numbered from ".000" (split -d's own numbering) is joined and verified whole
+// from any of its pieces; ".000" is never left out.
+TEST(PlainSet, ASetNumberedFromZeroIsJoinedWhole) {
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(2500, 61);
+    WriteFile(dir / "f.bin", data);
+    ToolOutput({"/usr/bin/split", "-d", "-a", "3", "-b", "1000", "--", "f.bin", "f.bin."}, dir.Path());
+    ASSERT_EQ(ReadFile(dir / "f.bin.000").size(), 1000u);
+    ::unlink((dir / "f.bin").c_str());
+    for (const char* piece : {"f.bin.000", "f.bin.001", "f.bin.002"}) {
+        SCOPED_TRACE(piece);
+        const Ran join = RunVantrel({"join", "-q", piece, "--force"}, dir.Path());
+        EXPECT_EQ(join.Code, 0) << join.Err;
+        EXPECT_NE(join.Out.find("3 pieces"), std::string::npos) << join.Out;
+        EXPECT_TRUE(ReadFile(dir / "f.bin") == data);
+        const Ran verify = RunVantrel({"verify", piece}, dir.Path());
+        EXPECT_NE(verify.Out.find("f.bin.000"), std::string::npos) << verify.Out;
+        EXPECT_NE(verify.Out.find("3 pieces"), std::string::npos) << verify.Out;
+    }
+}
+
 TEST(PlainSet, GapsWrongSizesAndMismatchesAreRefusedNamingThePiece) {
     const struct {
         const char* Label;

@@ -267,6 +267,17 @@ TEST(Verify, StoppedReadingGivesNoRows) {
                      .has_value());
 }
 
+// A plain set numbered from ".000" shows each piece under its own name.
+TEST(Verify, PlainSetFromZeroShowsItsOwnNames) {
+    TempDir dir;
+    for (const char* name : {"z.000", "z.001", "z.002"}) testing_support::WriteFile(dir / name, "ab");
+    const std::optional<QStringList> rows = PlainVerifyRows(Q(dir / "z.001"), "z.001", nullptr);
+    ASSERT_TRUE(rows);
+    ASSERT_GE(rows->size(), 3);
+    EXPECT_TRUE((*rows)[0].startsWith("z.000\t1 of 3\tz\t")) << (*rows)[0].toStdString();
+    EXPECT_TRUE((*rows)[2].startsWith("z.002\t3 of 3\t")) << (*rows)[2].toStdString();
+}
+
 // Another tool's plain set shows the same rows from any of its pieces; its pieces are
 // read only when a side file is there, a stop gives no rows, and a side file that
 // cannot be used is named in the last row.

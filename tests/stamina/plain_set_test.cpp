@@ -254,13 +254,42 @@ TEST_F(PlainSetTest, BrokenSetsAreRefusedNamingThePiece) {
 }
 
 // Files that are no plain set: a lone piece, other numbers, our own split pieces.
+// Sets numbered from ".000" and sets that number on past ".999" (".1000", ...) are
+// read whole from any of their pieces; none is left out.
+TEST_F(PlainSetTest, SetsFromZeroAndPastNineNineNineAreWhole) {
+    WriteFile(dir_ / "zero.000", "ab");
+    WriteFile(dir_ / "zero.001", "cd");
+    WriteFile(dir_ / "zero.002", "e");
+    for (const char* name : {"zero.000", "zero.001", "zero.002"}) {
+        SCOPED_TRACE(name);
+        PlainSet set;
+        ASSERT_EQ(FindPlainSet(dir_ / name, set), stamina::Failure{});
+        EXPECT_EQ(set.First, 0);
+        EXPECT_EQ(set.Pieces, (Names{dir_ / "zero.000", dir_ / "zero.001", dir_ / "zero.002"}));
+        EXPECT_EQ(set.Size, 5);
+    }
+    for (int i = 1; i <= 1002; ++i) WriteFile(dir_ / ("long" + PieceExtension(i)), i == 1002 ? "z" : "xy");
+    PlainSet set;
+    ASSERT_EQ(FindPlainSet(dir_ / "long.1001", set), stamina::Failure{});
+    ASSERT_EQ(set.Count(), 1002);
+    EXPECT_EQ(set.Pieces[999], dir_ / "long.1000");
+    EXPECT_EQ(set.Size, 2 * 1001 + 1);
+    PlainCheck check;
+    ASSERT_EQ(JoinPlainSet({}, set, {}, dir_ / "long", check), stamina::Failure{});
+    EXPECT_EQ(ReadFile(dir_ / "long").size(), 2003u);
+    // A gap past ".999" is a gap like any other.
+    ::unlink((dir_ / "long.1000").c_str());
+    EXPECT_EQ(FindPlainSet(dir_ / "long.001", set), (stamina::Failure{kPlainSetGap, dir_ / "long.1000"}));
+}
+
 TEST_F(PlainSetTest, WhatIsNoPlainSet) {
     MakeSet("film", 3000, 2000);
     WriteFile(dir_ / "lone.001", "x");
     WriteFile(dir_ / "four.0001", "x");
     WriteFile(dir_ / "four.0002", "x");
-    WriteFile(dir_ / "zero.000", "x");
-    WriteFile(dir_ / "zero.001", "x");
+    WriteFile(dir_ / "loneZero.000", "x");
+    WriteFile(dir_ / "short.0999", "x");   // no leading zero past three digits
+    WriteFile(dir_ / "short.1000", "x");
     WriteFile(dir_ / ".001", "x");
     WriteFile(dir_ / ".002", "x");
     WriteFile(dir_ / "FILM.003", "x");   // another name on Linux
@@ -278,7 +307,7 @@ TEST_F(PlainSetTest, WhatIsNoPlainSet) {
     PlainSet ours;
     EXPECT_EQ(FindPlainSet(dir_ / "wiped.001", ours), (stamina::Failure{kNotAPieceSet, dir_ / "wiped.002"}));
 
-    for (const char* name : {"lone.001", "four.0001", "zero.001", ".001", "own.001", "own.002", "film"}) {
+    for (const char* name : {"lone.001", "four.0001", "loneZero.000", "short.0999", ".001", "own.001", "own.002", "film"}) {
         SCOPED_TRACE(name);
         PlainSet set;
         EXPECT_EQ(FindPlainSet(dir_ / name, set).Code, kNotAPieceSet);
