@@ -101,9 +101,9 @@ int JoinPlain(const JoinOptions& options, const Common& common) {
     stamina::PlainCheck check;
     if (stamina::Failure failed = stamina::JoinPlainSet(BytesProgress(progress, 0, work), set, sides, target, check);
         failed.Failed())
-        return FailPlain(failed, sides, check);
+        return FailPlain(failed, set, sides, check);
     progress.Finish();
-    TellVerdict(sides, check);
+    TellVerdict(set, sides, check);
     PrintJoined(target, set.Count(), check.Crc);
     return kDone;
 }

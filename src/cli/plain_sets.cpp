@@ -1,6 +1,7 @@
 #include "plain_sets.h"
 
 #include "command.h"
+#include "text_out.h"
 
 #include <cstdio>
 
@@ -21,18 +22,20 @@ int OpenPlainSet(const std::string& piece, stamina::PlainSet& set, std::vector<s
     return kDone;
 }
 
-void TellVerdict(const std::vector<stamina::SideFile>& sides, const stamina::PlainCheck& check) {
-    const std::string verdict = stamina::SideFileVerdict(sides, check);
-    std::fprintf(stderr, "vantrel: %s%s\n", check.Checked() ? "" : "warning: ", verdict.c_str());
+void TellVerdict(const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
+                 const stamina::PlainCheck& check) {
+    const std::string verdict = stamina::SideFileVerdict(set, sides, check);
+    std::fprintf(stderr, "vantrel: %s%s\n", check.Verified() ? "" : "warning: ", LineText(verdict).c_str());
 }
 
-std::string MismatchText(const std::vector<stamina::SideFile>& sides, const stamina::PlainCheck& check) {
-    return check.Checked() && !check.AllMatch() ? stamina::SideFileVerdict(sides, check) : std::string();
+std::string MismatchText(const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
+                         const stamina::PlainCheck& check) {
+    return check.Checked() && !check.AllMatch() ? stamina::SideFileVerdict(set, sides, check) : std::string();
 }
 
-int FailPlain(const stamina::Failure& failure, const std::vector<stamina::SideFile>& sides,
-              const stamina::PlainCheck& check) {
-    const std::string mismatch = MismatchText(sides, check);
+int FailPlain(const stamina::Failure& failure, const stamina::PlainSet& set,
+              const std::vector<stamina::SideFile>& sides, const stamina::PlainCheck& check) {
+    const std::string mismatch = MismatchText(set, sides, check);
     return Fail(failure == stamina::kChecksumMismatch && !mismatch.empty() ? mismatch : stamina::FailureText(failure));
 }
 

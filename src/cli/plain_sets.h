@@ -20,17 +20,19 @@ bool IsPlainSetPiece(const std::string& piece);
 int OpenPlainSet(const std::string& piece, stamina::PlainSet& set, std::vector<stamina::SideFile>* sides);
 
 // The checksum files' verdict of a check that passed, on standard error:
-// "verified: film.sha256", or the warning that nothing was there to check against.
-void TellVerdict(const std::vector<stamina::SideFile>& sides, const stamina::PlainCheck& check);
+// "verified: film.sha256", or the warning that not every byte was checked.
+void TellVerdict(const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
+                 const stamina::PlainCheck& check);
 
 // The first line that does not match, as the verdict words it ("film.003 does not
 // match film.sfv"); empty when every line matched.
-std::string MismatchText(const std::vector<stamina::SideFile>& sides, const stamina::PlainCheck& check);
+std::string MismatchText(const stamina::PlainSet& set, const std::vector<stamina::SideFile>& sides,
+                         const stamina::PlainCheck& check);
 
 // A failed read or join of the set reported as Fail does: a line that does not match
 // in the verdict's words, naming the piece and the checksum file; else the engine's
 // reason.
-int FailPlain(const stamina::Failure& failure, const std::vector<stamina::SideFile>& sides,
-              const stamina::PlainCheck& check);
+int FailPlain(const stamina::Failure& failure, const stamina::PlainSet& set,
+              const std::vector<stamina::SideFile>& sides, const stamina::PlainCheck& check);
 
 }  // namespace cli

@@ -193,8 +193,8 @@ std::string PlainJson(const stamina::PlainSet& set, const std::vector<stamina::S
                                   .Field("crc32", CrcText(check.Crc, true))
                                   .Raw("side_files", files.Text())
                                   .Raw("checks", lines.Text())
-                                  .Field("verified", check.Checked() && check.AllMatch())
-                                  .Field("verdict", stamina::SideFileVerdict(sides, check))
+                                  .Field("verified", check.Verified())
+                                  .Field("verdict", stamina::SideFileVerdict(set, sides, check))
                                   .Text();
     return JsonObject().Raw("pieces", pieces.Text()).Field("errors", MismatchCount(check)).Raw("plain", plain).Text();
 }
@@ -210,7 +210,7 @@ int VerifyPlain(const VerifyOptions& options, const Common& common) {
     stamina::PlainCheck check;
     if (stamina::Failure failed = stamina::CheckPlainSet(BytesProgress(progress, 0, set.Size), set, sides, check);
         failed.Failed())
-        return FailPlain(failed, sides, check);
+        return FailPlain(failed, set, sides, check);
     progress.Finish();
     if (options.Json) {
         std::cout << PlainJson(set, sides, check) << '\n';
@@ -222,12 +222,12 @@ int VerifyPlain(const VerifyOptions& options, const Common& common) {
         std::cout << ErrorLine(MismatchCount(check)) << '\n'
                   << "Plain piece set: " << set.Count() << " pieces, no headers\n"
                   << "CRC32 " << CrcText(check.Crc) << '\n'
-                  << LineText(stamina::SideFileVerdict(sides, check)) << '\n';
+                  << LineText(stamina::SideFileVerdict(set, sides, check)) << '\n';
     }
     std::cout.flush();
-    const std::string mismatch = MismatchText(sides, check);
+    const std::string mismatch = MismatchText(set, sides, check);
     if (!mismatch.empty()) return Fail(mismatch);
-    if (!check.Checked()) TellVerdict(sides, check);
+    if (!check.Verified()) TellVerdict(set, sides, check);
     return kDone;
 }
 

@@ -127,7 +127,7 @@ MergeOutcome MergeRunner::RunPlain(const MergeJob& job, const QString& folder, c
         status_(failure.Code == stamina::kChecksumMismatch ? shell::FailureMessage(failure) : "Merge cancelled.");
         return outcome;
     }
-    const QString verdict = QString::fromStdString(stamina::SideFileVerdict(plain.Sides, check));
+    const QString verdict = QString::fromStdString(stamina::SideFileVerdict(plain.Set, plain.Sides, check));
     lines.Add(shell::HistoryLabel("Checksum files:", verdict));
     Complete(job, target, check.Crc, "Merge completed. " + verdict, lines, outcome);
     return outcome;

@@ -207,7 +207,7 @@ std::optional<QStringList> PlainVerifyRows(const QString& path, const QString& n
     for (const stamina::SumCheck& c : check.Checks) errors += c.Line.Piece == 0 && !c.Match() ? 1 : 0;
     errors += failure.isEmpty() ? 0 : 1;
     rows << ErrorCountRow(errors);
-    rows << Row({failure.isEmpty() ? Q(stamina::SideFileVerdict(sides, check)) : failure, " ", " ", " "});
+    rows << Row({failure.isEmpty() ? Q(stamina::SideFileVerdict(set, sides, check)) : failure, " ", " ", " "});
     return rows;
 }
 

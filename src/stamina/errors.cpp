@@ -67,6 +67,9 @@ const char* KnownText(int code) {
     case kChecksumFileInvalid: return "The checksum file cannot be read or says nothing about this split set.";
     case kChecksumMismatch: return "The data does not match its checksum file.";
     case kTargetExists: return "A file of that name appeared meanwhile: it was left as it is.";
+    case kPieceNotListed:
+        return "The piece is not listed in the checksum file, which lists the pieces before it: it may belong to "
+               "another set.";
     case kPieceSizeTooLarge:
         return "A piece header holds sizes up to 256 TiB (281474976710656 bytes): the split size or the file is too large.";
     case kTableFull: return "The table is full: there are more entries than it can hold.";

@@ -12,6 +12,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -190,6 +191,13 @@ int ReadPieces(Progress& progress, int64_t& done, const PlainSet& set, const std
             }
             check.Checks.push_back(std::move(sum));
         }
+    const auto about = [&check](int piece) {
+        return std::any_of(check.Checks.begin(), check.Checks.end(),
+                           [piece](const SumCheck& sum) { return sum.Line.Piece == piece; });
+    };
+    if (check.Checked() && !about(0))
+        for (int piece = 1; piece <= static_cast<int>(count); ++piece)
+            if (!about(piece)) check.Uncovered.push_back(piece);
     return 0;
 }
 

@@ -63,7 +63,9 @@ struct SideFile {
 // The side files beside `set`, in the order above; kChecksumFileInvalid
 // naming a side file that cannot be read, is not of its kind, or says nothing about
 // the set's file or any of its pieces; kPlainSetGap naming the piece after the set's
-// last when a side file has a line for it (the set lost its end).
+// last when a side file has a line for it (the set lost its end); kPieceNotListed
+// naming the first piece past the last one a side file lists pieces up to (a piece
+// that may be another set's).
 Failure FindSideFiles(const PlainSet& set, std::vector<SideFile>& sides);
 
 // The name to rebuild the file under: a ".crc" side file's filename= when it is a
@@ -82,8 +84,13 @@ struct SumCheck {
 struct PlainCheck {
     std::vector<SumCheck> Checks;   // every line of every side file, in their order
     uint32_t Crc = 0;               // CRC-32 of the whole file the pieces make
+    // Without a line about the whole file: the pieces (1..Count) no line is about,
+    // whose bytes nothing checked.
+    std::vector<int> Uncovered;
     bool Checked() const { return !Checks.empty(); }
     bool AllMatch() const;
+    // Every byte of the result was covered by a line that matched.
+    bool Verified() const { return Checked() && Uncovered.empty() && AllMatch(); }
 };
 
 // Reads every piece once, working out the CRC-32 of the whole and every side file's
@@ -109,10 +116,13 @@ Failure JoinPlainSet(const CrcProgress& progress, const PlainSet& set, const std
 const SumCheck* FirstMismatch(const PlainCheck& check);
 
 // For the status line, the history file and the command line: "verified: film.sha256,
-// film.sfv" (the side files' names), "not verified: no checksum file", or for the first
-// line that does not match "film.003 does not match film.sfv" ("film does not match
-// film.sha256" for the whole file's line).
-std::string SideFileVerdict(const std::vector<SideFile>& sides, const PlainCheck& check);
+// film.sfv" (the side files' names) when every byte was covered by a matching line;
+// "not verified: no checksum file" (with a warning that pieces may be missing at the
+// end when the last piece is as large as the others); "not verified: no checksum line
+// for film.002" naming the pieces no line covers; or for the first line that does not
+// match "film.003 does not match film.sfv" ("film does not match film.sha256" for the
+// whole file's line).
+std::string SideFileVerdict(const PlainSet& set, const std::vector<SideFile>& sides, const PlainCheck& check);
 // One piece's verdict for the Verify window: "OK (film.sfv)", "Does not match
 // film.sfv", or empty when no side file has a line for it.
 std::string PieceSumVerdict(const PlainCheck& check, int piece);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 
 namespace stamina {
@@ -21,16 +22,19 @@ constexpr int64_t kSideFileLimit = 1 << 20;
 enum class Form { KeyValues, NameThenCrc, DigestThenName };
 
 struct SideKind {
-    const char* Extension;
+    const char* Extension;   // lower case; the upper-case name is looked at too
     SumKind Kind;
     Form Layout;
     size_t HexDigits;
+    const char* Tag = "";    // of the tagged form "SHA256 (name) = digest"
 };
 
 constexpr SideKind kSideKinds[] = {
-    {".crc", SumKind::Crc32, Form::KeyValues, 8},      {".sfv", SumKind::Crc32, Form::NameThenCrc, 8},
-    {".md5", SumKind::Md5, Form::DigestThenName, 32},  {".sha1", SumKind::Sha1, Form::DigestThenName, 40},
-    {".sha256", SumKind::Sha256, Form::DigestThenName, 64},
+    {".crc", SumKind::Crc32, Form::KeyValues, 8},
+    {".sfv", SumKind::Crc32, Form::NameThenCrc, 8},
+    {".md5", SumKind::Md5, Form::DigestThenName, 32, "MD5"},
+    {".sha1", SumKind::Sha1, Form::DigestThenName, 40, "SHA1"},
+    {".sha256", SumKind::Sha256, Form::DigestThenName, 64, "SHA256"},
 };
 
 int FailFor(const std::string& path, int code) {
@@ -78,9 +82,6 @@ std::vector<std::string> Lines(std::string text) {
     return lines;
 }
 
-// A name as a checksum file writes it, compared without any folder part.
-std::string WithoutFolder(const std::string& name) { return LastComponent(name); }
-
 // The sum programs mark a line whose name holds a backslash or a line end with a
 // leading backslash and write those characters escaped.
 bool Unescape(std::string& name) {
@@ -102,30 +103,77 @@ bool Unescape(std::string& name) {
     return true;
 }
 
-// "digest  name" or "digest *name"; false for a line of another form.
-bool ParseSumLine(std::string line, size_t digits, SumLine& out) {
+// A path as a line writes it. `windows`: a backslash separates folders, as the tools
+// of that system write them (the sum programs escape a backslash that is part of a
+// name, and mark such lines).
+struct LinePath {
+    std::string Path;
+    bool Windows = false;
+};
+
+// "digest  name", "digest *name" or the tagged "SHA256 (name) = digest"; false for a
+// line of another form.
+bool ParseSumLine(std::string line, const SideKind& kind, SumLine& out, LinePath& path) {
+    const size_t digits = kind.HexDigits;
     const bool escaped = !line.empty() && line[0] == '\\';
     if (escaped) line.erase(0, 1);
-    if (line.size() < digits + 2 || line[digits] != ' ') return false;
-    out.Digest = HexDigest(line.substr(0, digits), digits);
-    size_t nameAt = digits + 1;
-    if (line[nameAt] == ' ' || line[nameAt] == '*') ++nameAt;
-    std::string name = line.substr(nameAt);
+    const std::string tag = std::string(kind.Tag) + " (";
+    std::string name;
+    if (line.compare(0, tag.size(), tag) == 0) {
+        const size_t close = line.rfind(") = ");
+        if (close == std::string::npos || close < tag.size() || line.size() != close + 4 + digits) return false;
+        out.Digest = HexDigest(line.substr(close + 4), digits);
+        name = line.substr(tag.size(), close - tag.size());
+    } else {
+        if (line.size() < digits + 2 || line[digits] != ' ') return false;
+        out.Digest = HexDigest(line.substr(0, digits), digits);
+        size_t nameAt = digits + 1;
+        if (line[nameAt] == ' ' || line[nameAt] == '*') ++nameAt;
+        name = line.substr(nameAt);
+    }
     if (out.Digest.empty() || name.empty() || (escaped && !Unescape(name))) return false;
-    out.Name = WithoutFolder(name);
+    path = {name, !escaped};
     return true;
 }
 
 // "name CRC32": the last blank-separated word is the CRC-32, names may hold blanks.
-bool ParseSfvLine(const std::string& line, SumLine& out) {
+bool ParseSfvLine(const std::string& line, SumLine& out, LinePath& path) {
     const std::string trimmed = TrimBlanks(line);
     size_t blank = trimmed.find_last_of(" \t");
     if (blank == std::string::npos) return false;
     out.Digest = HexDigest(trimmed.substr(blank + 1), 8);
     const std::string name = TrimBlanks(trimmed.substr(0, blank));
     if (out.Digest.empty() || name.empty()) return false;
-    out.Name = WithoutFolder(name);
+    path = {name, true};
     return true;
+}
+
+// The folder as the system resolves it; empty when it cannot be.
+std::string Resolved(const std::string& folder) {
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) return {};
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+// The name a line's path gives, folder left out, when it is about a file in the set's
+// folder: a bare name, one under a folder that resolves to the set's, or a Windows
+// path (written elsewhere: only its name can tell). False for a file elsewhere.
+bool NameInSetFolder(LinePath path, const std::string& setFolder, std::string& name) {
+    std::string& text = path.Path;
+    bool drive = false;
+    if (path.Windows && text.find('\\') != std::string::npos) {
+        std::replace(text.begin(), text.end(), '\\', '/');
+        drive = text.size() > 2 && text[1] == ':' && text[2] == '/';
+    }
+    while (text.compare(0, 2, "./") == 0) text.erase(0, 2);
+    const size_t slash = text.rfind('/');
+    name = slash == std::string::npos ? text : text.substr(slash + 1);
+    if (slash == std::string::npos || drive) return !name.empty();
+    const std::string folder = slash == 0 ? "/" : text.substr(0, slash);
+    const std::string here = Resolved(setFolder), there = Resolved(folder[0] == '/' ? folder : setFolder + "/" + folder);
+    return !name.empty() && !here.empty() && here == there;
 }
 
 // filename=, size= and crc32= lines, keys in any case, each at most once; other keys
@@ -142,7 +190,8 @@ bool ParseKeyValues(const std::vector<std::string>& lines, SumLine& out) {
         if (key == "filename") {
             if (haveName) return false;
             haveName = true;
-            out.Name = WithoutFolder(value);
+            // Blanks around "=" are the layout's, not the name's.
+            out.Name = LastComponent(TrimBlanks(value));
         } else if (key == "size") {
             const std::string digits = TrimBlanks(value);
             if (haveSize || digits.empty() || digits.size() > 18 ||
@@ -205,9 +254,12 @@ bool ParseSideFile(const std::string& text, const SideKind& kind, const PlainSet
         const std::string trimmed = TrimBlanks(raw);
         if (trimmed.empty() || trimmed[0] == comment) continue;
         SumLine line;
-        const bool ok = kind.Layout == Form::NameThenCrc ? ParseSfvLine(raw, line)
-                                                          : ParseSumLine(raw, kind.HexDigits, line);
+        LinePath path;
+        const bool ok = kind.Layout == Form::NameThenCrc ? ParseSfvLine(raw, line, path)
+                                                          : ParseSumLine(raw, kind, line, path);
         if (!ok) return false;
+        // A line about a file of the same name in another folder is about another file.
+        if (!NameInSetFolder(path, detail::SplitFolder(set.Base).first, line.Name)) continue;
         const auto named = names.find(line.Name);
         if (named == names.end()) {
             missing = missing || PieceAfterTheLast(line.Name, set);
@@ -251,31 +303,59 @@ std::string SubjectOf(const SumCheck& sum) {
 
 namespace {
 
+// The side files of one kind beside the set: its lower-case and its upper-case name
+// ("film.SHA256"), once on a file system that takes both for one file.
+std::vector<std::string> SidePaths(const std::string& base, const SideKind& kind) {
+    std::string upper = kind.Extension;
+    for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    std::vector<std::string> paths;
+    struct stat lower {}, other {};
+    const bool haveLower = ::lstat((base + kind.Extension).c_str(), &lower) == 0;
+    if (haveLower) paths.push_back(base + kind.Extension);
+    if (::lstat((base + upper).c_str(), &other) == 0 && !(haveLower && detail::SameFile(lower, other)))
+        paths.push_back(base + upper);
+    return paths;
+}
+
 int FindSideFilesSteps(const PlainSet& set, std::vector<SideFile>& sides) {
     sides.clear();
     NamesOfSet names = NamesOf(set);
     bool missing = false;
     for (const SideKind& kind : kSideKinds) {
-        const std::string path = set.Base + kind.Extension;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) continue;
-        SideFile side;
-        side.Path = path;
-        side.Kind = kind.Kind;
-        std::string text;
-        if (!ReadSmallFile(path, text) || !ParseSideFile(text, kind, set, names, side.Lines, missing) ||
-            side.Lines.empty()) {
-            sides.clear();
-            return FailFor(path, kChecksumFileInvalid);
+        for (const std::string& path : SidePaths(set.Base, kind)) {
+            SideFile side;
+            side.Path = path;
+            side.Kind = kind.Kind;
+            std::string text;
+            if (!ReadSmallFile(path, text) || !ParseSideFile(text, kind, set, names, side.Lines, missing) ||
+                side.Lines.empty()) {
+                sides.clear();
+                return FailFor(path, kChecksumFileInvalid);
+            }
+            // Sum files may name the whole file as the ".crc" file does.
+            if (kind.Layout == Form::KeyValues && !side.Lines.front().Name.empty())
+                names.emplace(side.Lines.front().Name, 0);
+            sides.push_back(std::move(side));
         }
-        // Sum files may name the whole file as the ".crc" file does.
-        if (kind.Layout == Form::KeyValues && !side.Lines.front().Name.empty())
-            names.emplace(side.Lines.front().Name, 0);
-        sides.push_back(std::move(side));
     }
     if (missing) {
         sides.clear();
         return FailFor(set.Base + PieceExtension(set.LastNumber() + 1), kPlainSetGap);
+    }
+    // Pieces past the last a side file lists pieces up to: perhaps another set's.
+    for (const SideFile& side : sides) {
+        int listed = 0;
+        bool whole = false;
+        for (const SumLine& line : side.Lines) {
+            listed = std::max(listed, line.Piece);
+            whole = whole || line.Piece == 0;
+        }
+        // A line about the whole file checks every piece anyway.
+        if (!whole && listed > 0 && listed < set.Count()) {
+            const std::string extra = set.Pieces[static_cast<size_t>(listed)];
+            sides.clear();
+            return FailFor(extra, kPieceNotListed);
+        }
     }
     return 0;
 }
@@ -306,10 +386,21 @@ const SumCheck* FirstMismatch(const PlainCheck& check) {
 
 bool PlainCheck::AllMatch() const { return FirstMismatch(*this) == nullptr; }
 
-std::string SideFileVerdict(const std::vector<SideFile>& sides, const PlainCheck& check) {
-    if (sides.empty() || !check.Checked()) return "not verified: no checksum file";
+std::string SideFileVerdict(const PlainSet& set, const std::vector<SideFile>& sides, const PlainCheck& check) {
+    if (sides.empty() || !check.Checked()) {
+        const bool lastFull = !set.Sizes.empty() && set.Sizes.back() == set.Sizes.front();
+        // A lost last piece cannot be told from a set that ends on a whole piece.
+        return std::string("not verified: no checksum file") +
+               (lastFull ? "; the last piece is as large as the others: pieces may be missing at the end" : "");
+    }
     if (const SumCheck* bad = FirstMismatch(check))
         return SubjectOf(*bad) + " does not match " + LastComponent(bad->SideFile);
+    if (!check.Uncovered.empty()) {
+        std::string names;
+        for (int piece : check.Uncovered)
+            names += (names.empty() ? "" : ", ") + LastComponent(set.Pieces[static_cast<size_t>(piece - 1)]);
+        return "not verified: no checksum line for " + names;
+    }
     std::string names;
     for (const SideFile& side : sides) names += (names.empty() ? "" : ", ") + LastComponent(side.Path);
     return "verified: " + names;

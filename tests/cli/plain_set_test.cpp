@@ -163,6 +163,85 @@ TEST(PlainSet, ASetNumberedFromZeroIsJoinedWhole) {
     }
 }
 
+// "verified" only when a matching line covered every byte: a piece no line is about
+// is named, a piece past those listed is an error naming it, and without a checksum
+// file a set that ends on a whole piece is said to be possibly short.
+TEST(PlainSet, VerifiedOnlyWhenEveryByteWasCovered) {
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(4000, 62);
+    const Names pieces = SplitPlain(dir, "f.bin", data, 1000);
+    ::unlink((dir / "f.bin").c_str());
+    const Ran bare = RunVantrel({"verify", "f.bin.001"}, dir.Path());
+    EXPECT_EQ(bare.Code, 0);
+    EXPECT_EQ(bare.Err, "vantrel: warning: not verified: no checksum file; the last piece is as large as the others: "
+                        "pieces may be missing at the end\n");
+
+    // Lines for pieces 1, 2 and 4: piece 3, damaged, is covered by none.
+    std::string third = ReadFile(dir / "f.bin.003");
+    WriteSums(dir, "sha1sum", {"f.bin.001", "f.bin.002", "f.bin.004"}, "f.bin.sha1");
+    third[10] = static_cast<char>(third[10] ^ 1);
+    WriteFile(dir / "f.bin.003", third);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"verify", "-q", "f.bin.001"},
+                                                 std::vector<std::string>{"join", "-q", "f.bin.001", "--force"}}) {
+        const std::string& command = args.front();
+        const Ran ran = RunVantrel(args, dir.Path());
+        EXPECT_EQ(ran.Code, 0) << command << ": " << ran.Err;
+        EXPECT_EQ(ran.Err, "vantrel: warning: not verified: no checksum line for f.bin.003\n") << command;
+        EXPECT_EQ(ran.Out.find("verified: f.bin.sha1"), std::string::npos) << ran.Out;
+    }
+    // A fifth piece the checksum file does not list may be another set's.
+    WriteSums(dir, "sha1sum", {"f.bin.001", "f.bin.002", "f.bin.003", "f.bin.004"}, "f.bin.sha1");
+    WriteFile(dir / "f.bin.005", "x");
+    ::unlink((dir / "f.bin").c_str());
+    for (const char* command : {"verify", "join"}) {
+        const Ran ran = RunVantrel({command, "-q", "f.bin.001"}, dir.Path());
+        EXPECT_EQ(ran.Code, 1) << command;
+        EXPECT_NE(ran.Err.find("f.bin.005: " + stamina::ErrorText(stamina::kPieceNotListed)), std::string::npos) << ran.Err;
+    }
+    EXPECT_FALSE(stamina::FileExists(dir / "f.bin"));
+}
+
+// Checksum files as the tools write them: the tagged form (sha256sum --tag, cksum -a),
+// Windows paths, upper-case names; a line about a file of the same name in another
+// folder is about another file.
+TEST(PlainSet, ChecksumFilesInEveryCommonForm) {
+    TempDir dir;
+    const std::string data = testing_support::RandomBytes(2500, 63);
+    const Names pieces = SplitPlain(dir, "f.bin", data, 1000);
+    const struct {
+        std::vector<std::string> Tool;
+        std::string Side;
+    } forms[] = {
+        {{"sha256sum", "--tag"}, "f.bin.sha256"},
+        {{"cksum", "-a", "sha256"}, "f.bin.SHA256"},
+        {{"md5sum", "--tag"}, "f.bin.MD5"},
+        {{"sha1sum"}, "f.bin.sha1"},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.Side);
+        for (const std::string& name : FolderNames(dir.Path()))
+            if (name.find(".sha") != std::string::npos || name.find(".SHA") != std::string::npos ||
+                name.find(".MD5") != std::string::npos)
+                ::unlink((dir / name).c_str());
+        WriteSums(dir, form.Tool[0], {"f.bin"}, form.Side, {form.Tool.begin() + 1, form.Tool.end()});
+        const Ran ran = RunVantrel({"verify", "-q", "f.bin.002"}, dir.Path());
+        EXPECT_EQ(ran.Code, 0) << ran.Err;
+        EXPECT_NE(ran.Out.find("verified: " + form.Side), std::string::npos) << ran.Out;
+    }
+    // Windows paths name the pieces; the same names under another folder do not.
+    std::string sfv;
+    for (const std::string& piece : pieces) sfv += "C:\\dl\\" + piece + " " + CrcHex(ReadFile(dir / piece), "%08X") + "\r\n";
+    sfv += "../elsewhere/f.bin.002 00000000\r\n/etc/f.bin.003 00000000\r\n";
+    WriteFile(dir / "f.bin.sfv", sfv);
+    const Ran ran = RunVantrel({"verify", "-q", "f.bin.001"}, dir.Path());
+    EXPECT_EQ(ran.Code, 0) << ran.Err;
+    EXPECT_NE(ran.Out.find("verified: f.bin.sfv, f.bin.sha1"), std::string::npos) << ran.Out;
+    // A relative folder that is the set's own still counts.
+    const std::string own = "../" + dir.Path().substr(dir.Path().rfind('/') + 1) + "/";
+    WriteFile(dir / "f.bin.sfv", own + "f.bin.002 00000000\r\n");
+    EXPECT_EQ(RunVantrel({"verify", "-q", "f.bin.001"}, dir.Path()).Code, 1) << "its line is about the set's piece";
+}
+
 TEST(PlainSet, GapsWrongSizesAndMismatchesAreRefusedNamingThePiece) {
     const struct {
         const char* Label;
@@ -319,7 +398,9 @@ TEST(PlainSet, OddNamesJoinVerifyAndCompare) {
         ::mkdir((dir / "out").c_str(), 0755);
         const Ran join = RunVantrel({"join", "-o", "out", "--", pieces[1]}, dir.Path());
         EXPECT_EQ(join.Code, 0) << name << ": " << join.Err;
-        EXPECT_EQ(join.Err, sums ? "vantrel: verified: " + name + ".sha256\n" : "vantrel: warning: not verified: no checksum file\n");
+        // Bytes that are not UTF-8 are written escaped, as every name the program prints.
+        const std::string shown = name == "caf\xE9\xFF.dat" ? "caf\\xE9\\xFF.dat" : name;
+        EXPECT_EQ(join.Err, sums ? "vantrel: verified: " + shown + ".sha256\n" : "vantrel: warning: not verified: no checksum file\n");
         EXPECT_TRUE(ReadFile(dir / ("out/" + name)) == data) << name;
         EXPECT_EQ(FolderNames(dir / "out"), Names{name});
 

@@ -366,7 +366,7 @@ TEST_F(SplitToDisks, QuickSplitWritesAChecksumFileTheSetReadsBack) {
     stamina::PlainCheck check;
     ASSERT_EQ(stamina::CheckPlainSet(nullptr, set, sides, check), stamina::Failure{});
     EXPECT_TRUE(check.AllMatch());
-    EXPECT_EQ(stamina::SideFileVerdict(sides, check), "verified: movie.crc");
+    EXPECT_EQ(stamina::SideFileVerdict(set, sides, check), "verified: movie.crc");
 
     const std::string own = "filename=holiday.avi\r\nsize=1\r\ncrc32=00000000\r\n";
     WriteFile(dir / "start/Zip/movie.crc", own);

@@ -163,7 +163,7 @@ TEST_F(PlainSetTest, EveryKindOfSideFileChecksTheJoin) {
         ASSERT_EQ(check.Checks.size(), sides[0].Lines.size());
         EXPECT_TRUE(check.AllMatch());
         EXPECT_EQ(check.Crc, static_cast<uint32_t>(DxFileCRC32(dir_ / "film.mkv").Value));
-        EXPECT_EQ(SideFileVerdict(sides, check), "verified: " + side);
+        EXPECT_EQ(SideFileVerdict(set, sides, check), "verified: " + side);
         EXPECT_EQ(PieceSumVerdict(check, 4), c.PieceLines ? "OK (" + side + ")" : "");
 
         // Checking reads the same digests without writing anything.
@@ -346,7 +346,7 @@ TEST_F(PlainSetTest, AMismatchNamesThePieceOrTheSideFileAndLeavesNoTarget) {
     PlainCheck check;
     EXPECT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), (stamina::Failure{kChecksumMismatch, dir_ / "film.003"}));
     EXPECT_EQ(FolderNames(dir_.Path()), before);
-    EXPECT_EQ(SideFileVerdict(sides, check), "film.003 does not match film.sfv");
+    EXPECT_EQ(SideFileVerdict(set, sides, check), "film.003 does not match film.sfv");
     EXPECT_EQ(PieceSumVerdict(check, 3), "Does not match film.sfv");
     EXPECT_EQ(PieceSumVerdict(check, 2), "OK (film.sfv)");
     EXPECT_FALSE(check.AllMatch());
@@ -355,14 +355,14 @@ TEST_F(PlainSetTest, AMismatchNamesThePieceOrTheSideFileAndLeavesNoTarget) {
     ASSERT_EQ(::unlink((dir_ / "film.sfv").c_str()), 0);
     Find("film", set, sides);
     EXPECT_EQ(JoinPlainSet({}, set, sides, dir_ / "film", check), (stamina::Failure{kChecksumMismatch, dir_ / "film.sha256"}));
-    EXPECT_EQ(SideFileVerdict(sides, check), "film does not match film.sha256");
+    EXPECT_EQ(SideFileVerdict(set, sides, check), "film does not match film.sha256");
     EXPECT_EQ(PieceSumVerdict(check, 3), "");
     EXPECT_EQ(FolderNames(dir_.Path()).size(), before.size() - 1);
     EXPECT_FALSE(FileExists(dir_ / "film"));
 
     // Checking reports the same without failing.
     ASSERT_EQ(CheckPlainSet({}, set, sides, check), stamina::Failure{});
-    EXPECT_EQ(SideFileVerdict(sides, check), "film does not match film.sha256");
+    EXPECT_EQ(SideFileVerdict(set, sides, check), "film does not match film.sha256");
 
     // A set that lost its last pieces is found short, but its checksum file knows.
     for (const char* name : {"film.004", "film.003"}) ASSERT_EQ(::unlink((dir_ / name).c_str()), 0);
@@ -384,7 +384,7 @@ TEST_F(PlainSetTest, NoSideFileJoinsUnverified) {
     ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "film.tar", check), stamina::Failure{});
     EXPECT_TRUE(ReadFile(dir_ / "film.tar") == data_);
     EXPECT_FALSE(check.Checked());
-    EXPECT_EQ(SideFileVerdict(sides, check), "not verified: no checksum file");
+    EXPECT_EQ(SideFileVerdict(set, sides, check), "not verified: no checksum file");
 }
 
 // What checksum files write besides clean lines: CRLF ends, a byte order mark,
@@ -396,9 +396,12 @@ TEST_F(PlainSetTest, SideFilesAreReadAsTheirToolsWriteThem) {
     const std::string md5 = std::string(32, 'A'), sha1 = std::string(40, 'b');
     WriteFile(dir_ / "f.crc",
               "\xEF\xBB\xBF" "FileName=..\\x\\..\\dir/F Final.bin\r\nSIZE= 3 \r\nCrc32=352441C2\r\n\r\n");
-    WriteFile(dir_ / "f.sfv", "; a comment\r\n\r\n./f.001 5A6B7C8D\r\nelse.bin 00000000\r\n  sub/f.002\t0000abcd \r\n");
+    // A Windows path is read by its name; a line about a file of the same name in
+    // another folder is about another file.
+    WriteFile(dir_ / "f.sfv", "; a comment\r\n\r\n./f.001 5A6B7C8D\r\nelse.bin 00000000\r\n  C:\\dl\\f.002\t0000abcd \r\n"
+                              "sub/f.002 11111111\r\n");
     WriteFile(dir_ / "f.md5", "# made today\n" + md5 + " *f.001\n" + md5 + "  F Final.bin\n" + md5 + "  other\n");
-    WriteFile(dir_ / "f.sha1", sha1 + "  /abs/f\n");
+    WriteFile(dir_ / "f.sha1", std::string(40, '9') + "  /abs/f\n" + sha1 + "  " + dir_ / "f" + "\n");
     PlainSet set;
     std::vector<SideFile> sides;
     Find("f", set, sides);
@@ -436,6 +439,8 @@ TEST_F(PlainSetTest, SideFilesAreReadAsTheirToolsWriteThem) {
     EXPECT_EQ(check.Checks[4].Found, "900150983cd24fb0d6963f7d28e17f72") << "MD5 of abc";
     EXPECT_EQ(check.Checks[5].Found, "a9993e364706816aba3e25717850c26c9cd0d89d") << "SHA-1 of abc";
     WriteFile(dir_ / "f.crc", "filename=f\nsize=4\ncrc32=352441C2\n");
+    // Its "F Final.bin" line no longer names the whole file: it would list f.001 alone.
+    ::unlink((dir_ / "f.md5").c_str());
     Find("f", set, sides);
     ASSERT_EQ(CheckPlainSet({}, set, sides, check), stamina::Failure{});
     EXPECT_FALSE(check.Checks[0].Match()) << "the size line does not match";
@@ -653,7 +658,7 @@ TEST_F(PlainSetTest, QuickSplitsCrcFileChecksTheJoin) {
     PlainCheck check;
     ASSERT_EQ(JoinPlainSet({}, set, sides, dir_ / "out/" + name, check), stamina::Failure{});
     EXPECT_TRUE(ReadFile(dir_ / "out/film.tar.gz") == data_);
-    EXPECT_EQ(SideFileVerdict(sides, check), "verified: film.crc");
+    EXPECT_EQ(SideFileVerdict(set, sides, check), "verified: film.crc");
 
     // A name that does not fit on one line is written so that the file stays readable.
     EXPECT_EQ(CrcSideFileText("a\nb\r.bin", 3, 0xABC), "filename=a_b_.bin\r\nsize=3\r\ncrc32=00000ABC\r\n");
