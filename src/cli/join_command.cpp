@@ -50,6 +50,9 @@ std::string TargetOf(const JoinOptions& options, const std::string& name) {
 int ChooseTarget(const JoinOptions& options, const std::string& name, std::string& target) {
     target = TargetOf(options, name);
     if (target.empty()) return Fail(options.Piece + ": the set names no file to rebuild; give -o FILE");
+    // A name of the set's own form (a lost piece's, a checksum file's) would break it.
+    if (stamina::IsSetOwnName(NameOf(target), stamina::SplitBaseName(NameOf(options.Piece))))
+        return Fail(target + ": " + stamina::ErrorText(stamina::kTargetIsSetName));
     // --force replaces files, never a folder, a link, a FIFO or a device that stands there.
     if (const int refusal = stamina::JoinTargetRefusal(target); refusal != stamina::kOk)
         return Fail(target + ": " + stamina::ErrorText(refusal) + " It was left as it is.");

@@ -2,8 +2,11 @@
 
 #include "formats.h"
 #include "recovery.h"
+#include "set_names.h"
 #include "stamina.h"
 #include "std_text.h"
+
+#include <QFileInfo>
 
 namespace merge {
 namespace {
@@ -148,6 +151,11 @@ bool MergeRunner::TargetAllowed(const QString& folder, const QString& name, cons
     // Checked before the replace question: a yes must never cost one of the pieces.
     if (stamina::IsPieceOfSet(Std(target), Std(base), count) || IsRecoveryPieceOfSet(target, base)) {
         dialogs_.ShowError(shell::NamingFile(target, QString::fromStdString(stamina::ErrorText(stamina::kTargetIsPiece))));
+        return false;
+    }
+    // A name of the set's own form (a lost piece's, a checksum file's) would break it.
+    if (stamina::IsSetOwnName(Std(name), Std(QFileInfo(base).fileName()))) {
+        dialogs_.ShowError(shell::NamingFile(target, QString::fromStdString(stamina::ErrorText(stamina::kTargetIsSetName))));
         return false;
     }
     // A link, a FIFO or a device under the name is never replaced by the rebuilt file.

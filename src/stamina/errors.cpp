@@ -67,6 +67,9 @@ const char* KnownText(int code) {
     case kChecksumFileInvalid: return "The checksum file cannot be read or says nothing about this split set.";
     case kChecksumMismatch: return "The data does not match its checksum file.";
     case kTargetExists: return "A file of that name appeared meanwhile: it was left as it is.";
+    case kTargetIsSetName:
+        return "The rebuilt file would take the name of one of the set's own files (a piece, a recovery piece or a "
+               "checksum file): give it another name.";
     case kPieceNotListed:
         return "The piece is not listed in the checksum file, which lists the pieces before it: it may belong to "
                "another set.";

@@ -15,6 +15,19 @@ bool IsPlainFileName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
+bool IsSetOwnName(std::string_view name, std::string_view base) {
+    if (name.size() <= base.size() + 1 || name.substr(0, base.size()) != base || name[base.size()] != '.') return false;
+    const std::string_view tail = name.substr(base.size() + 1);
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (tail.size() >= 3 && digits(tail)) return true;
+    if (tail.size() >= 3 && (tail[0] == 'r' || tail[0] == 'R') && digits(tail.substr(1))) return true;
+    for (const char* side : {"crc", "sfv", "md5", "sha1", "sha256"})
+        if (tail.size() == std::strlen(side) && ::strncasecmp(tail.data(), side, tail.size()) == 0) return true;
+    return false;
+}
+
 std::string StoredName(const SplitHeader& header) {
     // A file name ends at its first NUL: nothing after one can be part of it.
     return TrimSpaces(std::string(header.OriginalName, ::strnlen(header.OriginalName, sizeof header.OriginalName)));

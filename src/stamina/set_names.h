@@ -16,6 +16,12 @@ std::string SplitBaseName(const std::string& name);
 // a "/" or a NUL.
 bool IsPlainFileName(std::string_view name);
 
+// Whether `name` is of the form of a file of the set whose base name is `base`: a
+// piece (base.001, base.000, base.1000, ... present or not), a recovery piece
+// (base.r01) or a checksum file (base.crc, .sfv, .md5, .sha1, .sha256, in any case).
+// A rebuilt file under such a name would break the set.
+bool IsSetOwnName(std::string_view name, std::string_view base);
+
 // The original name as stored: up to its first NUL, blanks trimmed.
 std::string StoredName(const SplitHeader& header);
 

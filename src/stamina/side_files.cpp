@@ -2,6 +2,7 @@
 // so every line is checked and nothing in them is trusted), and the verdicts shown.
 #include "internal.h"
 #include "plain_set.h"
+#include "set_names.h"
 
 #include <sys/stat.h>
 
@@ -276,7 +277,8 @@ bool IsPlainName(const std::string& name, const PlainSet& set, const std::vector
     if (name.empty() || name == "." || name == ".." || name.size() > NAME_MAX) return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F || c == '/') return false;
-    // Never one of the set's own files.
+    // Never one of the set's own files, nor a name of their form.
+    if (IsSetOwnName(name, LastComponent(set.Base))) return false;
     for (const std::string& piece : set.Pieces)
         if (name == LastComponent(piece)) return false;
     for (const SideFile& side : sides)

@@ -77,7 +77,7 @@ enum ErrorCode : int {
     kEncryptedFileDamaged, kNotAZipArchive, kDriveNotReady, kSlackNotGuaranteed,
     kInvalidArgument, kFileChanged, kNotAFolder, kHardLinked, kNotWritable,
     kAlreadyEncrypted, kNotEncrypted, kNotARecoveryPiece, kNoRecoveryPieces, kNotRepairable, kOriginalNameUnknown,
-    kNotAPieceSet, kPlainSetGap, kPlainPieceSize, kChecksumFileInvalid, kChecksumMismatch, kPieceSizeTooLarge, kTargetExists, kPieceNotListed,
+    kNotAPieceSet, kPlainSetGap, kPlainPieceSize, kChecksumFileInvalid, kChecksumMismatch, kPieceSizeTooLarge, kTargetExists, kPieceNotListed, kTargetIsSetName,
     kTableFull = 65284,
     kSystemErrorBase = 100000,
 };

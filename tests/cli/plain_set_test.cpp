@@ -545,6 +545,36 @@ TEST(PlainSetAttacks, ALinkAtTheTargetIsRefusedAndNoPieceIsATarget) {
     EXPECT_TRUE(ReadFile(dir / "f.bin.001") + ReadFile(dir / "f.bin.002") + ReadFile(dir / "f.bin.003") == data);
 }
 
+// A .crc file naming a file of the set's own form (a piece, a checksum file) would
+// have the join break the set: the set's own name is used instead. Blanks around
+// "=" are not part of the name. A target of that form given with -o is refused.
+TEST(PlainSetAttacks, ATargetNameOfTheSetsOwnFormIsNeverTaken) {
+    const struct {
+        const char* Stored;
+        const char* Joined;
+    } cases[] = {{"f.bin.005", "f.bin"}, {"f.bin.md5", "f.bin"}, {"f.bin.002", "f.bin"}, {" film.bin ", "film.bin"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        TempDir dir;
+        const std::string data = testing_support::RandomBytes(3000, 50);
+        WriteFile(dir / "f.bin.001", data.substr(0, 2000));
+        WriteFile(dir / "f.bin.002", data.substr(2000));
+        WriteFile(dir / "f.bin.crc", "filename =" + std::string(c.Stored) + "\nsize=3000\ncrc32=" + CrcHex(data, "%08X") + "\n");
+        const Ran join = RunVantrel({"join", "-q", "f.bin.001"}, dir.Path());
+        EXPECT_EQ(join.Code, 0) << join.Err;
+        EXPECT_TRUE(ReadFile(dir / c.Joined) == data);
+        EXPECT_TRUE(ReadFile(dir / "f.bin.002") == data.substr(2000));
+    }
+    TempDir dir;
+    const Names pieces = SplitPlain(dir, "f.bin", testing_support::RandomBytes(3000, 51), 1000);
+    for (const char* target : {"f.bin.004", "f.bin.r01", "f.bin.SHA256", "f.bin.crc"}) {
+        const Ran join = RunVantrel({"join", "-q", "f.bin.001", "-o", target}, dir.Path());
+        EXPECT_EQ(join.Code, 1) << target;
+        EXPECT_EQ(join.Err, "vantrel: " + std::string(target) + ": " + stamina::ErrorText(stamina::kTargetIsSetName) + "\n");
+        EXPECT_FALSE(stamina::FileExists(dir / target));
+    }
+}
+
 TEST(PlainSetAttacks, ANameInACrcFileThatReachesOutStaysInTheFolder) {
     for (const char* stored : {"../../escaped.bin", "/etc/passwd", "..", "sub/f.bin", ""}) {
         TempDir dir;

@@ -208,6 +208,20 @@ TEST_F(Merging, APieceOfTheSetAsTargetIsRefusedBeforeTheQuestion) {
     EXPECT_TRUE(ReadFile(dir / "pieces/movie.001") == first);
 }
 
+// A name of the set's own form breaks the set even when no file has it yet: a lost
+// piece's, the next piece's, a recovery piece's or a checksum file's.
+TEST_F(Merging, ANameOfTheSetsOwnFormIsRefused) {
+    job.TargetFolder = Q(dir / "pieces");
+    for (const QString& name : QStringList{"movie.004", "movie.1000", "movie.r02", "movie.sha256", "movie.SFV", "movie.crc"}) {
+        dialogs.Errors.clear();
+        job.TargetName = name;
+        EXPECT_FALSE(Run().Completed) << name.toStdString();
+        EXPECT_EQ(dialogs.Errors, QStringList{Q(dir / "pieces/") + name + ": " +
+                                              QString::fromStdString(stamina::ErrorText(stamina::kTargetIsSetName))});
+        EXPECT_FALSE(QFile::exists(Q(dir / "pieces/") + name));
+    }
+}
+
 TEST_F(Merging, RemovableSourceAsksForEachDiskette) {
     context.DriveTable = {{"/", '3'}, {Q(dir / "pieces/"), '2'}};
     context.Settings->WriteSetting("Settings", "Mok", "1");

@@ -57,7 +57,8 @@ TEST(PieceSizes, PieceSizeForACount) {
     } cases[] = {
         {2500, 7, 512 + 358, 7},       {100000003, 3, 512 + 33333335, 3}, {100000003, 99, 512 + 1010102, 99},
         {99, 99, 512 + 1, 99},         {0, 1, 512 + 1, 1},                {10, 6, 512 + 2, 5},
-        {9223372036854775807, 99, 512 + 93165374109644201, 99},           {5, 0, 0, -1},
+        // No overflow for the largest size; a header cannot hold it, so no split.
+        {9223372036854775807, 99, 512 + 93165374109644201, -1},           {5, 0, 0, -1},
         {5, -1, 0, -1},
     };
     for (const auto& c : cases) {
@@ -70,6 +71,13 @@ TEST(SetNames, BaseNamesAndTargetNames) {
     EXPECT_EQ(stamina::SplitBaseName("movie.mkv"), "movie");
     EXPECT_EQ(stamina::SplitBaseName("a.b.c"), "a.b");
     EXPECT_EQ(stamina::SplitBaseName("archive"), "archive");
+    // The forms of a set's own files, present or not.
+    for (const auto& [name, own] : std::vector<std::pair<const char*, bool>>{
+             {"film.003", true}, {"film.000", true}, {"film.1000", true}, {"film.r02", true}, {"film.R02", true},
+             {"film.sha256", true}, {"film.SHA256", true}, {"film.crc", true}, {"film.md5", true}, {"film.sfv", true},
+             {"film.sha1", true}, {"film.mkv", false}, {"film", false}, {"film.01", false}, {"film.r", false},
+             {"film.rar", false}, {"films.003", false}, {"film.003.bak", false}})
+        EXPECT_EQ(stamina::IsSetOwnName(name, "film"), own) << name;
     EXPECT_EQ(stamina::SplitBaseName("-x.\xff"), "-x");
     for (const char* bad : {"", ".", "..", "a/b", "/"}) EXPECT_FALSE(stamina::IsPlainFileName(bad)) << bad;
     EXPECT_FALSE(stamina::IsPlainFileName(std::string_view("a\0b", 3)));
