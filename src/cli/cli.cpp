@@ -106,7 +106,8 @@ int Fail(const std::string& reason) {
         std::fputs("vantrel: stopped\n", stderr);
         return kCancelled;
     }
-    std::fprintf(stderr, "vantrel: %s\n", reason.c_str());
+    // Names in a reason may come from a forged header: they never reach the terminal raw.
+    std::fprintf(stderr, "vantrel: %s\n", LineText(reason).c_str());
     return kFailed;
 }
 

@@ -64,7 +64,7 @@ int ChooseTarget(const JoinOptions& options, const std::string& name, std::strin
 }
 
 void PrintJoined(const std::string& target, int count, uint32_t crc) {
-    std::cout << "Join completed: " << target << ", " << count << (count == 1 ? " piece" : " pieces") << ", CRC32 "
+    std::cout << "Join completed: " << LineText(target) << ", " << count << (count == 1 ? " piece" : " pieces") << ", CRC32 "
               << CrcText(crc) << '\n';
     std::cout.flush();
 }
@@ -83,7 +83,7 @@ int JoinWithRecovery(const JoinOptions& options, const Common& common) {
     if (failed.Failed()) return failed == stamina::kNotRepairable ? RefuseNotRepairable(plan) : Fail(failed);
     progress.Finish();
     if (!rebuilt.empty())
-        std::fprintf(stderr, "vantrel: rebuilt from the recovery pieces: %s\n", PieceNames(plan, rebuilt).c_str());
+        std::fprintf(stderr, "vantrel: rebuilt from the recovery pieces: %s\n", LineText(PieceNames(plan, rebuilt)).c_str());
     PrintJoined(target, static_cast<int>(plan.Data.size()), plan.Set.WholeCrc);
     return kDone;
 }

@@ -1,4 +1,5 @@
 #include "piece_set.h"
+#include "text_out.h"
 
 #include <sys/stat.h>
 
@@ -57,7 +58,7 @@ stamina::Failure JoinPieces(const PieceSet& set, const std::string& target, bool
 
 std::string PieceLine(const std::string& path) {
     struct stat st {};
-    return path + "  " + (::stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : std::string("?")) +
+    return LineText(path) + "  " + (::stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : std::string("?")) +
            " bytes\n";
 }
 

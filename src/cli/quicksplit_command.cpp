@@ -5,6 +5,7 @@
 #include "plain_pieces.h"
 #include "piece_sizes.h"
 #include "progress_line.h"
+#include "text_out.h"
 #include "stamina.h"
 
 #include <CLI/CLI.hpp>
@@ -62,7 +63,7 @@ int RunQuickSplit(const QuickOptions& options, const Common& common) {
     if (!outputs.Foreign.empty() && !options.Force)
         return Fail(options.File + ": files at the pieces' names that QuickSplit did not write for it are kept: " +
                     NameList(outputs.Foreign) + " (--force replaces them)");
-    for (const std::string& note : outputs.Notes) std::fprintf(stderr, "vantrel: %s\n", note.c_str());
+    for (const std::string& note : outputs.Notes) std::fprintf(stderr, "vantrel: %s\n", LineText(note).c_str());
 
     ProgressLine progress("quicksplit", st.st_size, common.Quiet);
     int count = 0;

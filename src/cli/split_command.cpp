@@ -42,7 +42,7 @@ bool SourceChanged(const std::string& file, const struct stat& before) {
 }
 
 int Usage(const std::string& reason) {
-    std::fprintf(stderr, "vantrel: %s (see vantrel split --help)\n", reason.c_str());
+    std::fprintf(stderr, "vantrel: %s (see vantrel split --help)\n", LineText(reason).c_str());
     return kUsage;
 }
 
@@ -96,7 +96,7 @@ int CheckTargets(const SplitOptions& options, const struct stat& source, const s
     while (last < most && Exists(base + extension(last + 1))) ++last;
     if (last > count)
         std::fprintf(stderr, "vantrel: %s: left from a longer set, not part of this one\n",
-                     PieceRange(base, count + 1, last, extension).c_str());
+                     LineText(PieceRange(base, count + 1, last, extension)).c_str());
     return kDone;
 }
 
@@ -107,7 +107,7 @@ int RecoveryEnd(const SplitOptions& options, const stamina::Failure& result, con
     if (result.Failed()) {
         std::cout << written << std::flush;
         std::fprintf(stderr, "vantrel: complete pieces: %s; the recovery pieces are not\n",
-                     PieceRange(base, 1, count).c_str());
+                     LineText(PieceRange(base, 1, count)).c_str());
         return Fail(result);
     }
     for (int number = 1; number <= options.Recovery; ++number)
@@ -201,7 +201,7 @@ int RunSplit(const SplitOptions& options, const Common& common) {
             std::cout << written << std::flush;
             if (piece > 1)
                 std::fprintf(stderr, "vantrel: complete pieces: %s; the set is not whole\n",
-                             PieceRange(base, 1, piece - 1).c_str());
+                             LineText(PieceRange(base, 1, piece - 1)).c_str());
             else
                 std::fputs("vantrel: no piece was completed\n", stderr);
             return Fail(result);

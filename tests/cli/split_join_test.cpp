@@ -113,8 +113,17 @@ TEST(SplitJoin, OddNamesRoundTripAndThePiecesKeepTheName) {
         const Ran split = RunVantrel({"split", "-q", "-s", "2512", "--", name}, dir.Path());
         ASSERT_EQ(split.Code, 0) << name << ": " << split.Err;
         const std::string base = name.substr(0, name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
+        // Listed as every name is written: control characters and bytes that are not
+        // UTF-8 escaped.
+        std::string shown;
+        for (const char c : base) {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += byte < 0x20 || byte >= 0x80 ? std::string(escaped) : std::string(1, c);
+        }
         for (const char* ext : {".001", ".002", ".003"})
-            EXPECT_NE(split.Out.find(base + ext + "  "), std::string::npos) << split.Out;
+            EXPECT_NE(split.Out.find(shown + ext + "  "), std::string::npos) << split.Out;
         EXPECT_NE(split.Out.find("Split completed: 3 pieces, CRC32 " + clitest::CrcHex(data, "%X") + "\n"), std::string::npos) << split.Out;
         EXPECT_FALSE(Exists(dir / (base + ".004")));
         EXPECT_EQ(CheckPiecesAreWhole(dir.Path(), dir / name, 2512, {name, "out"}), 3) << name;
@@ -480,6 +489,31 @@ TEST(SplitJoinAttacks, AJoinNeverReplacesALinkFifoOrDeviceAtTheTarget) {
     std::set<std::string> names{"f.bin", "f.001", "f.002", "f.003", "victim", "link", "fifo"};
     if (root) names.insert("null");
     EXPECT_EQ(Entries(dir.Path()), names) << "no partial file left";
+}
+
+// Names from a forged header or a hostile file name never reach the terminal raw:
+// split, join and their errors write them escaped, as verify and header do.
+TEST(SplitJoinAttacks, NamesAreWrittenEscapedNeverRaw) {
+    TempDir dir;
+    ::mkdir((dir / "set").c_str(), 0755);
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J";
+    WriteFile(dir / (hostile + ".bin"), testing_support::RandomBytes(3000, 16));
+    const Ran split = RunVantrel({"split", "-q", hostile + ".bin", "-s", "2012", "-o", "set"}, dir.Path());
+    EXPECT_EQ(split.Code, 0) << split.Err;
+    EXPECT_NE(split.Out.find("\\x1B]0;owned\\x07\\x1B[2J.001"), std::string::npos) << split.Out;
+    const Ran again = RunVantrel({"split", "-q", hostile + ".bin", "-s", "2012", "-o", "set"}, dir.Path());
+    EXPECT_EQ(again.Code, 1);
+    for (int i = 1; i <= 2; ++i)
+        testing_support::ForgeHeaderName(dir / ("set/" + hostile + stamina::PieceExtension(i)), hostile + "x.bin");
+    const Ran join = RunVantrel({"join", "-q", "set/" + hostile + ".001"}, dir.Path());
+    EXPECT_EQ(join.Code, 0) << join.Err;
+    const Ran refused = RunVantrel({"join", "-q", "set/" + hostile + ".001"}, dir.Path());
+    EXPECT_EQ(refused.Code, 1) << "the target exists";
+    for (const Ran* ran : {&split, &again, &join, &refused}) {
+        EXPECT_EQ((ran->Out + ran->Err).find('\x1b'), std::string::npos) << ran->Out << ran->Err;
+        EXPECT_EQ((ran->Out + ran->Err).find('\x07'), std::string::npos) << ran->Out << ran->Err;
+    }
+    EXPECT_NE(join.Out.find("\\x1B[2Jx.bin"), std::string::npos) << join.Out;
 }
 
 TEST(SplitJoinAttacks, AHeaderNameThatReachesOutStaysInTheFolder) {
