@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "command.h"
+#include "help_format.h"
 #include "progress_line.h"
 #include "text_out.h"
 #include "stamina.h"
@@ -151,6 +152,8 @@ int Run(int argc, char** argv) {
     app.set_version_flag("--version", "vantrel 2.0");
     app.require_subcommand(1);
     app.footer(kExitCodes);
+    // Set before the commands are added: each takes its parent's formatter.
+    app.formatter(WrappingFormatter());
     auto common = std::make_shared<Common>();
     Work work;
     for (const CommandEntry& command : kCommands) command.Add(app, common, work);

@@ -68,15 +68,31 @@ int RunQuickSplit(const QuickOptions& options, const Common& common) {
     ProgressLine progress("quicksplit", st.st_size, common.Quiet);
     int count = 0;
     const auto grouped = [](int64_t value) { return stamina::GroupDigits(value, ","); };
-    if (stamina::Failure failed =
-            stamina::QuickSplitFile(options.File, outputs, options.PieceSize, grouped, count,
-                                    [&](int64_t done, int64_t) { return progress.Update(done) ? 0 : 1; });
-        failed.Failed())
+    const stamina::Failure failed =
+        stamina::QuickSplitFile(options.File, outputs, options.PieceSize, grouped, count,
+                                [&](int64_t done, int64_t) { return progress.Update(done) ? 0 : 1; });
+    // The base of the pieces' names: the first piece's path without its number.
+    const std::string base = outputs.Pieces.front().substr(0, outputs.Pieces.front().rfind('.'));
+    if (failed.Failed()) {
+        progress.Finish();
+        if (count > 0)
+            std::fprintf(stderr, "vantrel: complete pieces: %s; the set is not whole: no .crc, .bat or .sh written\n",
+                         LineText(PieceRange(base, 1, count)).c_str());
+        else
+            std::fputs("vantrel: no piece was completed\n", stderr);
         return Fail(failed);
+    }
     progress.Finish();
     std::string written;
     for (int piece = 0; piece < count; ++piece) written += PieceLine(outputs.Pieces[static_cast<size_t>(piece)]);
     for (const std::string* side : {&outputs.Batch, &outputs.Script, &outputs.Crc}) written += PieceLine(*side);
+    // Pieces of an earlier, longer QuickSplit would make a join blame the wrong piece.
+    int last = count;
+    struct stat piece {};
+    while (last < kMaxPieces && ::lstat((base + stamina::PieceExtension(last + 1)).c_str(), &piece) == 0) ++last;
+    if (last > count)
+        std::fprintf(stderr, "vantrel: %s: left from a longer set, not part of this one\n",
+                     LineText(PieceRange(base, count + 1, last)).c_str());
     std::cout << written << "QuickSplit completed: " << count << (count == 1 ? " piece" : " pieces") << '\n';
     std::cout.flush();
     return kDone;

@@ -2,6 +2,8 @@
 
 #include "crypt_file.h"
 #include "dialogs.h"
+#include "plain_set.h"
+#include "recovery.h"
 #include "stamina.h"
 
 #include <QFile>
@@ -13,6 +15,20 @@ namespace {
 
 QString Refused(const QString& path, int code) {
     return NamingFile(path, QString::fromStdString(stamina::ErrorText(code)));
+}
+
+// The first piece of the set `path` is a piece of (a data or recovery piece of ours, a
+// piece of a plain set), when there is one to open; empty for a file of no set.
+QString FirstPieceOf(const std::string& path) {
+    const std::string base = path.substr(0, path.rfind('.'));
+    stamina::SplitHeader header{};
+    stamina::RecoveryInfo recovery;
+    if (!stamina::DxSplitHeader(path, header).Failed() || !stamina::ReadRecoveryInfo(path, recovery).Failed())
+        return QString::fromStdString(stamina::FileExists(base + ".001") ? base + ".001" : path);
+    stamina::PlainSet set;
+    if (!stamina::IsPlainPiece(path) || stamina::FindPlainSet(path, set) == stamina::kNotAPieceSet) return {};
+    // The Merge tab lists a set by its ".001", also one numbered from ".000".
+    return QString::fromStdString(stamina::FileExists(base + ".001") ? base + ".001" : path);
 }
 
 }  // namespace
@@ -27,10 +43,13 @@ FileRoute RouteFor(const QString& path) {
     // Reading a pipe or a device to look for the mark would wait for ever.
     if (!S_ISREG(st.st_mode)) return {{}, Refused(path, stamina::kNotARegularFile)};
     // The content decides first: an encrypted piece or archive is no longer one.
-    if (stamina::IsEncryptedFile(native.toStdString()).Value == 1) return {TabHost::Encrypt, {}};
-    if (path.endsWith(".001", Qt::CaseInsensitive)) return {TabHost::Merge, {}};
-    if (path.endsWith(".zip", Qt::CaseInsensitive)) return {TabHost::Unzip, {}};
-    return {TabHost::Split, {}};
+    if (stamina::IsEncryptedFile(native.toStdString()).Value == 1) return {TabHost::Encrypt, {}, path};
+    if (path.endsWith(".001", Qt::CaseInsensitive)) return {TabHost::Merge, {}, path};
+    // Cut into pieces again, a recovery piece or a piece of a set would make pieces
+    // named like the set's.
+    if (const QString first = FirstPieceOf(native.toStdString()); !first.isEmpty()) return {TabHost::Merge, {}, first};
+    if (path.endsWith(".zip", Qt::CaseInsensitive)) return {TabHost::Unzip, {}, path};
+    return {TabHost::Split, {}, path};
 }
 
 bool OpenOnItsTab(TabHost& window, const QString& path) {
@@ -39,7 +58,7 @@ bool OpenOnItsTab(TabHost& window, const QString& path) {
         window.SetStatus(route.Refusal);
         return false;
     }
-    if (window.Page(*route.Tab)->TakeFile(path)) return true;
+    if (window.Page(*route.Tab)->TakeFile(route.Path)) return true;
     // Gone between the look and the taking.
     window.SetStatus(Refused(path, stamina::kFileNotFound));
     return false;

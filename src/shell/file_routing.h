@@ -16,11 +16,13 @@ namespace shell {
 struct FileRoute {
     std::optional<TabHost::Tab> Tab;   // empty when the file is refused
     QString Refusal;                    // the status text then
+    QString Path{};                     // the file the tab takes: the set's first piece for a piece
 };
 
-// A program-encrypted file goes to Encrypt, a ".001" piece to Merge, a ".zip" to
-// Unzip, any other file to Split. A folder, a missing path or anything but a regular
-// file is refused.
+// A program-encrypted file goes to Encrypt; a ".001" piece and any other piece of a set
+// (ours, a recovery piece, a piece of another tool's set) to Merge, at the set's first
+// piece; a ".zip" to Unzip; any other file to Split. A folder, a missing path or
+// anything but a regular file is refused.
 FileRoute RouteFor(const QString& path);
 
 // Shows the file's tab with the file selected; false (the status line says why)

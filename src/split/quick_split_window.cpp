@@ -2,6 +2,7 @@
 #include "quick_split_window.h"
 
 #include "off_thread.h"
+#include "piece_sizes.h"
 #include "quick_split.h"
 #include "split_plan.h"
 #include "startup.h"
@@ -20,6 +21,12 @@
 #include <stop_token>
 
 namespace split {
+namespace {
+
+const QString kSizePrompt = "Select the desired file split size";
+
+}  // namespace
+
 frmQuickSplit::frmQuickSplit(const QuickSplitFileInfo& file, shell::TabHost& host, QWidget* owner)
     : QDialog(owner), file_(file), host_(host), context_(host.Context()), dialogs_(host.Windows()) {
     setObjectName("frmQuickSplit");
@@ -57,7 +64,7 @@ frmQuickSplit::frmQuickSplit(const QuickSplitFileInfo& file, shell::TabHost& hos
     txtTime = new QLineEdit(this);
     txtTime->setObjectName("txtTime");
     txtTime->setReadOnly(true);
-    lblMessage = text("Select the desired file split size", "lblMessage");
+    lblMessage = text(kSizePrompt, "lblMessage");
     lblMessage->setAlignment(Qt::AlignCenter);
     shell::ShowAsWarning(*lblMessage);
     prgCopy = new QProgressBar(this);
@@ -112,13 +119,20 @@ frmQuickSplit::frmQuickSplit(const QuickSplitFileInfo& file, shell::TabHost& hos
 
 int frmQuickSplit::BaudOption() const { return optBaud2->isChecked() ? 2 : optBaud3->isChecked() ? 3 : 1; }
 
+int64_t frmQuickSplit::TypedSize() const {
+    // The one reading of sizes the Split tab's box has: "2M", "700MB", "1.5GiB", presets.
+    return stamina::ParsePieceSize(txtSize->text().trimmed().toStdString());
+}
+
 void frmQuickSplit::ShowCount() {
-    bool ok = false;
-    const qlonglong size = txtSize->text().toLongLong(&ok);
-    if (!ok) {
-        for (QLineEdit* box : {txtSize, txtCount, txtTime}) box->clear();
+    const int64_t size = TypedSize();
+    // The prompt stays while no good size is typed.
+    if (size < 1) {
+        for (QLineEdit* box : {txtCount, txtTime}) box->clear();
+        if (!copying_) lblMessage->setText(kSizePrompt);
         return;
     }
+    if (lblMessage->text() == kSizePrompt) lblMessage->clear();
     txtCount->setText(QString::number(QuickPieceCount(length_, size)));
     txtTime->setText(TransferTimeText(TransferSeconds(size, BaudOption())));
 }
@@ -128,9 +142,9 @@ void frmQuickSplit::Start() {
     const auto run = host_.BeginRun(shell::RunCancel::AbortRequested, "A QuickSplit");
     if (!run || copying_) return;
     if (!stamina::FileExists(file_.Path.toStdString())) return dialogs_.ShowError("File not found");
-    const qlonglong size = txtSize->text().toLongLong();
+    const int64_t size = TypedSize();
     // A piece size below one byte never starts.
-    if (size < 1) return dialogs_.ShowError("Select the desired file split size");
+    if (size < 1) return dialogs_.ShowError(kSizePrompt);
     if (QuickPieceCount(length_, size) >= 1000) return dialogs_.ShowError("Max file splits is 999");
     const QString target = shell::WithSlash(txtTarget->text());
     if (shell::DriveKindInTable(context_.DriveTable, target) != '3')
@@ -194,7 +208,9 @@ void frmQuickSplit::Start() {
 void frmQuickSplit::StoreSettings() {
     auto& settings = *context_.Settings;
     settings.Write(platform::kQuickTarget, txtTarget->text());
-    settings.Write(platform::kQuickSize, txtSize->text());
+    // Stored as the byte count it has always been, whatever unit was typed.
+    const int64_t size = TypedSize();
+    settings.Write(platform::kQuickSize, size > 0 ? QString::number(size) : txtSize->text());
     settings.Write(platform::kQuickBaud, BaudOption());
 }
 

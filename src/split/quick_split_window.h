@@ -33,6 +33,8 @@ public:
 
 private:
     void ShowCount();
+    // The piece size typed, as the Split tab reads it; -1 when it is none.
+    int64_t TypedSize() const;
     int BaudOption() const;
     void Start();
     void StoreSettings();

@@ -218,7 +218,10 @@ int detail::PlainPieceNumber(const std::string& name) {
 }
 
 bool IsPlainPiece(const std::string& path) {
-    if (PlainPieceNumber(SplitFolder(path).second) < 0) return false;
+    const int number = PlainPieceNumber(SplitFolder(path).second);
+    if (number < 0) return false;
+    // Four digits and more ("photos.2024") go on a set that reached ".999".
+    if (number > 999 && !FileExists(path.substr(0, path.rfind('.')) + ".999")) return false;
     struct stat st {};
     Fd fd = OpenForRead(path, st);
     return fd && !HasOwnHeader(fd.Get(), st);
@@ -254,7 +257,9 @@ int FindPlainSetSteps(const std::string& path, PlainSet& set) {
         if (n >= 0 && entryName.size() == baseName.size() + PieceExtension(n).size()) present[static_cast<size_t>(n)] = true;
     }
     ::closedir(dir);
-    if (!present[static_cast<size_t>(number)]) return FailFor(path, kFileNotFound);
+    // Numbers past ".999" only go on a set that reached it.
+    if (!present[999]) std::fill(present.begin() + 1000, present.end(), false);
+    if (!present[static_cast<size_t>(number)]) return FailFor(path, number > 999 ? kNotAPieceSet : kFileNotFound);
     // Numbered from ".000" (as some tools do) or from ".001".
     const int first = present[0] ? 0 : 1;
     int last = kMaxPlainPieces;

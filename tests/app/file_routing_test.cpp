@@ -4,10 +4,12 @@
 #include "crypt_file.h"
 #include "failure_print.h"
 #include "file_panel.h"
+#include "file_routing.h"
 #include "main_window.h"
 #include "modal.h"
 #include "own_config.h"
 #include "qt_print.h"
+#include "recovery.h"
 #include "start_options.h"
 #include "stamina.h"
 #include "tab_pages.h"
@@ -115,6 +117,40 @@ TEST_F(FileRouting, EachKindOfFileDroppedLandsOnItsTabSelected) {
         EXPECT_EQ(Drop({Url(kind.Name)}), std::make_pair(true, true));
         ExpectSelected(kind);
     }
+}
+
+// Any piece of a set opens on Merge at the set's first piece, never on Split, where
+// Start would cut it into pieces named like the set's; a name numbered past 999 is a
+// piece only of a set that reached ".999".
+TEST_F(FileRouting, EveryPieceOfASetOpensOnMergeAtItsFirstPiece) {
+    ASSERT_EQ(stamina::WriteSplitPiece(nullptr, 512 + 1000, 2, dir / "in/source.bin", dir / "in/-set [1] *"), stamina::Failure{});
+    ASSERT_EQ(stamina::WriteRecoveryPieces(nullptr, 512 + 1000, 1, 1, 1, dir / "in/source.bin", dir / "in/-set [1] *",
+                                           static_cast<uint32_t>(stamina::DxFileCRC32(dir / "in/source.bin").Value)),
+              stamina::Failure{});
+    for (const char* name : {"plain.000", "plain.001", "plain.002"}) WriteFile(dir / ("in/" + std::string(name)), "ab");
+    WriteFile(dir / "in/lone.002", "a piece whose set lost its first");
+    WriteFile(dir / "in/photos.2024", "just a file");
+    const struct {
+        const char* Name;
+        Tab Lands;
+        const char* Taken;
+    } cases[] = {{"-set [1] *.002", Tab::Merge, "-set [1] *.001"},
+                 {"-set [1] *.r01", Tab::Merge, "-set [1] *.001"},
+                 {"plain.002", Tab::Merge, "plain.001"},
+                 {"lone.002", Tab::Merge, "lone.002"},
+                 {"photos.2024", Tab::Split, "photos.2024"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const shell::FileRoute route = shell::RouteFor(Path(c.Name));
+        ASSERT_TRUE(route.Tab);
+        EXPECT_EQ(*route.Tab, c.Lands);
+        EXPECT_EQ(route.Path, Path(c.Taken));
+    }
+    Open();
+    Find<QTabWidget>("SSTab1")->setCurrentIndex(Tab::Logs);
+    EXPECT_EQ(Drop({Url("-set [1] *.r01")}), std::make_pair(true, true));
+    EXPECT_EQ(CurrentTab(), Tab::Merge);
+    EXPECT_EQ(Find<QLineEdit>("txtFileMerge")->text(), Path("-set [1] *.001"));
 }
 
 TEST_F(FileRouting, WhatCannotBeOpenedIsNamedInTheStatusLine) {

@@ -37,4 +37,15 @@ bool Running(int pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+std::string Shown(const std::string& name) {
+    std::string shown;
+    for (const char c : name) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        shown += c == '\\' ? std::string("\\\\") : byte < 0x20 || byte >= 0x7F ? std::string(escaped) : std::string(1, c);
+    }
+    return shown;
+}
+
 }  // namespace clitest

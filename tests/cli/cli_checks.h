@@ -18,6 +18,10 @@ bool JsonHolds(const std::string& json, const std::string& expression, const tes
 // format `form`: "%X", "%08x".
 std::string CrcHex(const std::string& bytes, const char* form);
 
+// A name as the program writes it in its text output: control characters, backslashes
+// and (for the names the tests use, none of them UTF-8 above 0x7F) high bytes escaped.
+std::string Shown(const std::string& name);
+
 // Whether a started process has not ended yet.
 bool Running(int pid);
 

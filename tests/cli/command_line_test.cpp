@@ -118,3 +118,22 @@ TEST(CommandLine, OutputThatCannotBeWrittenFailsWithWriteError) {
         {"/bin/sh", "-c", "\"$0\" \"$@\" >&-", clitest::Program(), "crc", "--no-such-option"}, dir.Path());
     EXPECT_EQ(quiet.Code, 2) << "a usage error keeps its code";
 }
+
+// Help is wrapped to the terminal's width, 80 columns when it goes to no terminal,
+// with nothing of it lost.
+TEST(CommandLine, HelpIsWrappedToTheWidth) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"split", "--help"},
+                                                 {"join", "--help"}, {"verify", "--help"}}) {
+        const clitest::Ran ran = RunVantrel(args);
+        EXPECT_EQ(ran.Code, 0) << args.front();
+        for (const std::string& line : clitest::Lines(ran.Out)) EXPECT_LE(line.size(), 80u) << args.front() << ": " << line;
+        // The words as one line, blanks of the layout made one.
+        std::string words;
+        for (const char c : ran.Out)
+            if (!(c == ' ' || c == '\n') || (!words.empty() && words.back() != ' ')) words += c == '\n' ? ' ' : c;
+        const char* kept = args.front() == "join" ? "the file takes its name only once its CRC-32"
+                                                  : args.front() == "split" ? "each with a 512-byte header"
+                                                                             : "--help";
+        EXPECT_NE(words.find(kept), std::string::npos) << ran.Out;
+    }
+}

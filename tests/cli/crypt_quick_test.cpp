@@ -364,6 +364,26 @@ TEST(QuickSplitCommand, TheSourceAmongThePiecesAndAForeignScriptNameAreKept) {
     EXPECT_EQ(ReadFile(dir / "setup.sh"), "#!/bin/sh\necho installing\n");
 }
 
+// A QuickSplit that stops says which pieces are complete and that the set is not
+// whole; one with fewer pieces than an earlier one names the pieces left from it.
+TEST(QuickSplitCommand, AStoppedOrShorterRunSaysWhatTheSetHolds) {
+    TempDir dir;
+    WriteFile(dir / "f.bin", testing_support::RandomBytes(5000, 36));
+    ASSERT_EQ(RunVantrel({"quicksplit", "-q", "-s", "1000", "f.bin"}, dir.Path()).Code, 0);
+    WriteFile(dir / "f.bin", testing_support::RandomBytes(2500, 37));
+    const clitest::Ran shorter = RunVantrel({"quicksplit", "-q", "-s", "1000", "f.bin"}, dir.Path());
+    EXPECT_EQ(shorter.Code, 0) << shorter.Err;
+    EXPECT_EQ(shorter.Err, "vantrel: f.004 - f.005: left from a longer set, not part of this one\n");
+
+    testing_support::SmallDisk disk(320 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no small disk of our own";
+    WriteFile(dir / "big.bin", testing_support::RandomBytes(1 << 20, 38));
+    const clitest::Ran full = RunVantrel({"quicksplit", "-q", "-s", "100K", "-o", disk.Path(), "big.bin"}, dir.Path());
+    EXPECT_EQ(full.Code, 1);
+    EXPECT_NE(full.Err.find("vantrel: complete pieces: big.001 - big.00"), std::string::npos) << full.Err;
+    EXPECT_NE(full.Err.find("; the set is not whole: no .crc, .bat or .sh written\n"), std::string::npos) << full.Err;
+}
+
 TEST(QuickSplitCommand, SizesAndCountsOutsideTheLimits) {
     TempDir dir;
     WriteFile(dir / "f", std::string(1000, 'x'));

@@ -308,7 +308,8 @@ TEST(RecoveryCommand, OddNamesAreRepairedAndJoined) {
 
         const Ran join = RunVantrel({"join", "-q", "--", base + ".001"}, dir.Path());
         ASSERT_EQ(join.Code, 0) << name << ": " << join.Err;
-        EXPECT_NE(join.Err.find("rebuilt from the recovery pieces: " + base + ".003"), std::string::npos) << join.Err;
+        EXPECT_NE(join.Err.find("rebuilt from the recovery pieces: " + clitest::Shown(base) + ".003"), std::string::npos)
+            << join.Err;
         EXPECT_TRUE(ReadFile(dir / name) == data) << name;
         ::unlink((dir / name).c_str());
 

@@ -115,13 +115,7 @@ TEST(SplitJoin, OddNamesRoundTripAndThePiecesKeepTheName) {
         const std::string base = name.substr(0, name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
         // Listed as every name is written: control characters and bytes that are not
         // UTF-8 escaped.
-        std::string shown;
-        for (const char c : base) {
-            const unsigned char byte = static_cast<unsigned char>(c);
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += byte < 0x20 || byte >= 0x80 ? std::string(escaped) : std::string(1, c);
-        }
+        const std::string shown = clitest::Shown(base);
         for (const char* ext : {".001", ".002", ".003"})
             EXPECT_NE(split.Out.find(shown + ext + "  "), std::string::npos) << split.Out;
         EXPECT_NE(split.Out.find("Split completed: 3 pieces, CRC32 " + clitest::CrcHex(data, "%X") + "\n"), std::string::npos) << split.Out;

@@ -292,6 +292,30 @@ TEST_F(SplitToDisks, QuickSplitRefusalsAndAPlainSplit) {
     EXPECT_TRUE(window->findChild<QPushButton*>("cmdSplit")->isEnabled()) << "the file is selected again";
 }
 
+// The QuickSplit size box reads sizes as the Split tab's box does; the prompt for a
+// size shows only while none is typed.
+TEST_F(SplitToDisks, QuickSplitTakesSizesWithUnitsAndThePromptGoes) {
+    const QString fixed = Q(dir / "start/Zip/");
+    window->Context().DriveTable.push_back({fixed, '3'});
+    QStringList prompts;
+    OnNextModal([&](QWidget* w) {
+        auto* size = w->findChild<QLineEdit*>("txtSize");
+        for (const QString& typed : {QString("abc"), QString("1K")}) {
+            size->setText(typed);
+            emit size->textEdited(typed);
+            prompts << w->findChild<QLabel*>("lblMessage")->text() + "|" + w->findChild<QLineEdit*>("txtCount")->text();
+        }
+        w->findChild<QLineEdit*>("txtTarget")->setText(fixed);
+        Press(w, "cmdStart");
+        Press(w, "cmdExit");
+    });
+    window->findChild<QPushButton*>("cmdbuildQSplit")->click();
+    EXPECT_EQ(prompts, (QStringList{"Select the desired file split size|", "|3"}));
+    EXPECT_TRUE(dialogs->Errors.isEmpty()) << dialogs->Errors.join("; ").toStdString();
+    EXPECT_EQ(ReadFile(dir / "start/Zip/movie.003").size(), 2340u - 2048u);
+    EXPECT_EQ(window->Context().Settings->ReadSetting("Settings", "Output4Z", ""), "1024") << "stored as its bytes";
+}
+
 TEST_F(SplitToDisks, QuickSplitAsksBeforeReplacingFilesItDidNotWrite) {
     const QString fixed = Q(dir / "start/Zip/");
     window->Context().DriveTable.push_back({fixed, '3'});

@@ -290,6 +290,7 @@ TEST_F(PlainSetTest, WhatIsNoPlainSet) {
     WriteFile(dir_ / "loneZero.000", "x");
     WriteFile(dir_ / "short.0999", "x");   // no leading zero past three digits
     WriteFile(dir_ / "short.1000", "x");
+    WriteFile(dir_ / "year.2024", "x");     // past ".999" only after it
     WriteFile(dir_ / ".001", "x");
     WriteFile(dir_ / ".002", "x");
     WriteFile(dir_ / "FILM.003", "x");   // another name on Linux
@@ -307,7 +308,7 @@ TEST_F(PlainSetTest, WhatIsNoPlainSet) {
     PlainSet ours;
     EXPECT_EQ(FindPlainSet(dir_ / "wiped.001", ours), (stamina::Failure{kNotAPieceSet, dir_ / "wiped.002"}));
 
-    for (const char* name : {"lone.001", "four.0001", "loneZero.000", "short.0999", ".001", "own.001", "own.002", "film"}) {
+    for (const char* name : {"lone.001", "four.0001", "loneZero.000", "short.0999", "year.2024", ".001", "own.001", "own.002", "film"}) {
         SCOPED_TRACE(name);
         PlainSet set;
         EXPECT_EQ(FindPlainSet(dir_ / name, set).Code, kNotAPieceSet);
@@ -318,7 +319,7 @@ TEST_F(PlainSetTest, WhatIsNoPlainSet) {
 
     const std::vector<std::pair<const char*, bool>> pieces = {
         {"film.001", true}, {"film.002", true}, {"lone.001", true}, {"own.001", false},
-        {"own.002", false}, {"box.001", false}, {"four.0001", false}, {"film", false}};
+        {"own.002", false}, {"box.001", false}, {"four.0001", false}, {"year.2024", false}, {"film", false}};
     for (const auto& [name, plain] : pieces) EXPECT_EQ(IsPlainPiece(dir_ / name), plain) << name;
     const std::vector<std::pair<const char*, bool>> starts = {
         {"film.001", true}, {"film.002", false}, {"lone.001", false}, {"own.001", false}, {"box.001", false},
