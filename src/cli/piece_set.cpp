@@ -20,7 +20,11 @@ std::string PiecePath(const PieceSet& set, int piece) { return set.Base + stamin
 }  // namespace
 
 stamina::Failure ReadPieceSet(const std::string& piece, PieceSet& set) {
-    if (stamina::Failure failed = stamina::DxSplitHeader(piece, set.Header); failed.Failed()) return failed;
+    if (stamina::Failure failed = stamina::DxSplitHeader(piece, set.Header); failed.Failed()) {
+        // A refusal names the file it is about.
+        if (failed.File.empty()) failed.File = piece;
+        return failed;
+    }
     // Only a dot in the name itself starts the extension.
     const size_t slash = piece.rfind('/');
     const size_t dot = piece.rfind('.');

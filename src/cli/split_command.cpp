@@ -195,8 +195,8 @@ int RunSplit(const SplitOptions& options, const Common& common) {
             draft.Discard();
             result = cut();
         }
-        if (result == stamina::kTargetExists)
-            result = {stamina::kTargetExists, base + stamina::PieceExtension(piece)};
+        // A failure names the piece it is about unless it names another file.
+        if (result.Failed() && result.File.empty()) result.File = base + stamina::PieceExtension(piece);
         if (result.Failed()) {
             std::cout << written << std::flush;
             if (piece > 1)

@@ -240,7 +240,14 @@ int RunVerify(const VerifyOptions& options, const Common& common) {
         return Fail("not a piece: " + path + ": " + stamina::ErrorText(failed.Code));
     stamina::SetCheck check =
         stamina::CheckPieceSet(path, path, stamina::ReachOf(stamina::DriveKindOf(path)));
-    if (!check.FirstIsPiece) return Fail(path + ": not the first piece of its set (name.001)");
+    if (!check.FirstIsPiece) {
+        // A lost first piece: its recovery piece stands in for the set.
+        const std::string base = stamina::SplitBaseName(path);
+        if (!stamina::FileExists(base + ".001") && stamina::FileExists(base + stamina::RecoveryExtension(1)))
+            return Fail(path + ": not the first piece of its set, and " + base + ".001 is lost: give " + base +
+                        stamina::RecoveryExtension(1) + ", which stands in for it");
+        return Fail(path + ": not the first piece of its set (name.001)");
+    }
     if (!CheckData(check, first, common)) return Fail("stopped");
     if (options.Json) {
         std::cout << JsonObject().Raw("pieces", JsonRows(check.Rows, {})).Field("errors", check.Errors).Text() << '\n';

@@ -126,6 +126,13 @@ MergeOutcome MergeRunner::RunPlain(const MergeJob& job, const QString& folder, c
     stamina::PlainCheck check;
     if (const stamina::Failure failure = PlainJoin(dialogs_, status_, lines).Run(plain, target, check);
         failure.Failed()) {
+        // A line that does not match is named with its checksum file, as the verdict words it.
+        if (failure.Code == stamina::kChecksumMismatch && check.Checked() && !check.AllMatch()) {
+            const QString mismatch = QString::fromStdString(stamina::SideFileVerdict(plain.Set, plain.Sides, check));
+            dialogs_.ShowError(mismatch);
+            status_(mismatch);
+            return outcome;
+        }
         shell::ReportFailure(dialogs_, failure);
         status_(failure.Code == stamina::kChecksumMismatch ? shell::FailureMessage(failure) : "Merge cancelled.");
         return outcome;

@@ -413,6 +413,32 @@ TEST(SplitJoin, CtrlCDuringACompareRemovesTheRebuiltCopy) {
     EXPECT_EQ(Entries(dir.Path()), before);
 }
 
+// Every refusal names the file it is about, with its real reason.
+TEST(SplitJoin, ErrorsNameTheirFile) {
+    TempDir dir;
+    WriteFile(dir / "m.bin", testing_support::RandomBytes(5000, 17));
+    ASSERT_EQ(RunVantrel({"split", "-q", "m.bin", "-s", "2000", "-r", "1"}, dir.Path()).Code, 0);
+    ASSERT_EQ(::mkfifo((dir / "ff").c_str(), 0600), 0);
+    const std::string longName(300, 'a');
+    const std::string notRegular = stamina::ErrorText(stamina::kNotARegularFile);
+    ::unlink((dir / "m.001").c_str());
+    const struct {
+        std::vector<std::string> Args;
+        std::string Says;
+    } cases[] = {
+        {{"join", "ff"}, "vantrel: ff: " + notRegular},
+        {{"compare", "ff", "ff"}, "vantrel: ff: " + notRegular},
+        {{"join", longName + ".001"}, "vantrel: " + longName + ".001: "},
+        {{"verify", "m.002"}, "vantrel: m.002: not the first piece of its set, and m.001 is lost: give m.r01, which "
+                              "stands in for it"},
+    };
+    for (const auto& c : cases) {
+        const Ran ran = RunVantrel(c.Args, dir.Path());
+        EXPECT_EQ(ran.Code, 1) << c.Args.front();
+        EXPECT_EQ(ran.Err.rfind(c.Says, 0), 0u) << ran.Err;
+    }
+}
+
 TEST(SplitJoinAttacks, AFullDiskLeavesOnlyWholePiecesAndNoTarget) {
     testing_support::SmallDisk disk(320 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << "no small disk of our own";
@@ -422,6 +448,8 @@ TEST(SplitJoinAttacks, AFullDiskLeavesOnlyWholePiecesAndNoTarget) {
     const Ran split = RunVantrel({"split", "f.bin", "-s", "100K", "-o", disk.Path()}, dir.Path());
     EXPECT_EQ(split.Code, 1);
     EXPECT_NE(split.Err.find("complete pieces: f.001 - f.00"), std::string::npos) << split.Err;
+    EXPECT_NE(split.Err.find(": " + stamina::ErrorText(stamina::kDiskFull)), std::string::npos) << split.Err;
+    EXPECT_NE(split.Err.find("vantrel: " + disk.Path() + "/f.0"), std::string::npos) << "names the piece: " << split.Err;
     const int pieces = CheckPiecesAreWhole(disk.Path(), dir / "f.bin", 102400, {});
     EXPECT_GE(pieces, 2);
     EXPECT_LT(pieces, 11);

@@ -174,7 +174,7 @@ TEST_F(PlainSetTab, RefusesABrokenSetNamingThePiece) {
     struct Case {
         const char* What;
         std::function<void()> Break;
-        std::string Named;   // the file the refusal names
+        std::string Named;   // the file the refusal names; a mismatch: the whole refusal
         int Code;
         bool ShownOnSelecting;   // the set's own fault, seen before Start
     };
@@ -196,13 +196,13 @@ TEST_F(PlainSetTab, RefusesABrokenSetNamingThePiece) {
              piece[300] = static_cast<char>(piece[300] ^ 1);
              WriteFile(Zip() + "/movie.mkv.002", piece);
          },
-         "movie.mkv.002", stamina::kChecksumMismatch, false},
+         "movie.mkv.002 does not match movie.mkv.md5", stamina::kChecksumMismatch, false},
         {"a file its sha256 does not match",
          [this] {
              WriteFile(Zip() + "/movie.mkv", "something else");
              WriteSums("sha256sum", {"movie.mkv"}, "movie.mkv.sha256");
          },
-         "movie.mkv.sha256", stamina::kChecksumMismatch, false},
+         "movie.mkv does not match movie.mkv.sha256", stamina::kChecksumMismatch, false},
     };
     NoReplaceQuestion();
     for (const Case& c : cases) {
@@ -214,7 +214,9 @@ TEST_F(PlainSetTab, RefusesABrokenSetNamingThePiece) {
         c.Break();
         WriteFile(dir / "out/movie.mkv", "older");
         Select("movie.mkv.001");
-        const QString refusal = ZipQ(c.Named) + ": " + EngineText(c.Code);
+        // A line that does not match is named with its checksum file.
+        const QString refusal =
+            c.Code == stamina::kChecksumMismatch ? Q(c.Named) : ZipQ(c.Named) + ": " + EngineText(c.Code);
         if (c.ShownOnSelecting) {
             EXPECT_EQ(Status(), refusal);
             EXPECT_EQ(Text("txtFileNameMerge"), "");
