@@ -53,7 +53,7 @@ int CheckRecovery(const std::string& piece, bool readData, const Common& common,
     ProgressLine progress("check", total, common.Quiet || !readData);
     if (stamina::Failure failed = stamina::CheckRecoverySet(BytesProgress(progress, 0, total), base, readData, plan);
         failed.Failed())
-        return Fail(piece + ": " + stamina::ErrorText(failed.Code));
+        return failed.File.empty() ? Fail(piece + ": " + stamina::ErrorText(failed.Code)) : Fail(failed);
     if (readData) progress.Finish();
     return kDone;
 }
@@ -83,7 +83,8 @@ std::string Finding(int code) {
 int RefuseNotRepairable(const stamina::RepairPlan& plan) {
     const size_t damaged = plan.Damaged().size();
     return Fail(PieceNames(plan, plan.Damaged(), plan.DamagedRecovery()) + ": missing or damaged; " +
-                std::to_string(plan.UsableRecovery()) + " usable recovery pieces cannot rebuild " +
+                std::to_string(plan.UsableRecovery()) +
+                (plan.UsableRecovery() == 1 ? " usable recovery piece cannot rebuild " : " usable recovery pieces cannot rebuild ") +
                 std::to_string(damaged) + (damaged == 1 ? " piece" : " pieces") + "; nothing was written");
 }
 

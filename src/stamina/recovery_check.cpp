@@ -41,6 +41,26 @@ PieceInfo AsFirstPiece(PieceInfo set, const RecoveryInfo& table) {
     return set;
 }
 
+// The table a recovery header would hold, from the data headers alone: for a set whose
+// recovery pieces all belong to another set. A piece without a valid header gets 0,
+// which no piece is judged by: it is lost either way.
+RecoveryInfo TableFromData(const PieceInfo& set, const std::vector<Found<PieceInfo>>& data) {
+    RecoveryInfo table;
+    table.DataPieces = set.Record.PieceCount;
+    table.PieceSize = set.PieceSize;
+    table.OriginalSize = set.OriginalSize;
+    table.Date = set.Record.OriginalDate;
+    table.WholeCrc = set.WholeCrc;
+    table.NameCrc = NameFieldCrc(set.Record);
+    table.Name.assign(set.Record.OriginalName, ::strnlen(set.Record.OriginalName, kPieceNameSize));
+    table.WholeName = true;
+    table.DataCrcs.assign(static_cast<size_t>(table.DataPieces), 0);
+    for (size_t i = 0; i < data.size() && i < table.DataCrcs.size(); ++i)
+        if (data[i].Error == kOk && SameSet(set, data[i].Info) && data[i].Info.Record.PieceNumber == static_cast<int>(i) + 1)
+            table.DataCrcs[i] = data[i].Info.DataCrc;
+    return table;
+}
+
 // The identity a recovery header holds, for a set whose data headers are all gone.
 PieceInfo FromRecovery(const RecoveryInfo& info) {
     PieceInfo set;
@@ -88,16 +108,20 @@ int CheckRecoverySetSteps(const CrcProgress& progress, const std::string& base, 
     plan.Base = base;
     plan.DataRead = readData;
 
-    // Every recovery header up to the highest count the valid ones announce.
+    // Every recovery header there: one of another set (a split with fewer recovery
+    // pieces) must not hide the set's own beyond its count.
     std::vector<Found<RecoveryInfo>> recovery;
-    int limit = kMaxRecoveryPieces, valid = 0, dataLimit = 0;
-    for (int j = 1; j <= limit; ++j) {
+    int valid = 0, dataLimit = 0, present = 0;
+    for (int j = 1; j <= kMaxRecoveryPieces; ++j) {
         recovery.push_back(LookAtRecovery(base + RecoveryExtension(j)));
         const Found<RecoveryInfo>& found = recovery.back();
+        if (found.Error == kFileNotFound) continue;
+        present = j;
         if (found.Error != kOk) continue;
-        limit = valid++ == 0 ? found.Info.RecoveryPieces : std::max(limit, found.Info.RecoveryPieces);
+        ++valid;
         dataLimit = std::max(dataLimit, found.Info.DataPieces);
     }
+    recovery.resize(static_cast<size_t>(present));
     ClearError();
     if (valid == 0) return Fail(kNoRecoveryPieces);
 
@@ -105,9 +129,14 @@ int CheckRecoverySetSteps(const CrcProgress& progress, const std::string& base, 
     // first recovery header's when no data header is left.
     std::vector<Found<PieceInfo>> data;
     for (int i = 1; i <= dataLimit; ++i) data.push_back(LookAtData(base + PieceExtension(i)));
+    // A set of its own whose recovery pieces are all another set's: its first header
+    // tells how many pieces to look at.
+    if (const auto first = LookAtData(base + PieceExtension(1)); first.Error == kOk)
+        for (int i = dataLimit + 1; i <= first.Info.Record.PieceCount; ++i) data.push_back(LookAtData(base + PieceExtension(i)));
     ClearError();
     std::optional<PieceInfo> set;
     const RecoveryInfo* table = nullptr;
+    RecoveryInfo ownTable;
     for (const auto& piece : data) {
         if (piece.Error != kOk) continue;
         for (const auto& r : recovery)
@@ -120,22 +149,28 @@ int CheckRecoverySetSteps(const CrcProgress& progress, const std::string& base, 
     const bool anyData = std::any_of(data.begin(), data.end(), [](const auto& d) { return d.Error == kOk; });
     if (!table) {
         const auto first = std::find_if(recovery.begin(), recovery.end(), [](const auto& r) { return r.Error == kOk; });
+        const auto firstData = std::find_if(data.begin(), data.end(), [](const auto& d) { return d.Error == kOk; });
         if (anyData) {
-            // The recovery pieces here belong to another set.
-            SetErrorFile(base + RecoveryExtension(static_cast<int>(first - recovery.begin()) + 1));
-            return Fail(kPieceFromAnotherSet);
+            // The recovery pieces here all belong to another set: the data headers name
+            // the set, and each recovery piece is marked as another set's below.
+            ownTable = TableFromData(firstData->Info, data);
+            table = &ownTable;
+            set = AsFirstPiece(firstData->Info, *table);
+        } else {
+            table = &first->Info;
+            set = FromRecovery(*table);
         }
-        table = &first->Info;
-        set = FromRecovery(*table);
     }
     plan.Set = *set;
     plan.Info = *table;
 
     const int k = plan.Info.DataPieces;
     const int64_t per = plan.Set.PieceSize - kPieceHeaderSize, shard = plan.Set.DataLength;
-    int n = 0;
+    // Every recovery piece there is looked at; one of another set is marked as such.
+    int n = static_cast<int>(recovery.size());
     for (const auto& r : recovery)
         if (r.Error == kOk && OfPlanSet(r.Info, plan)) n = std::max(n, r.Info.RecoveryPieces);
+    recovery.resize(static_cast<size_t>(n), Found<RecoveryInfo>{kFileNotFound, {}});
 
     Progress bytes(progress, plan.Set.OriginalSize + n * shard);
     int64_t done = 0;

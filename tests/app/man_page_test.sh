@@ -31,7 +31,8 @@ section() { awk -v head="$1" -v level="$2" '
   inside { print }' <<<"$text"; }
 
 help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --help) || fail "$program --help failed"
-commands=$(awk '/^Subcommands:/ { inside = 1; next } inside && /^$/ { exit } inside { print $1 }' <<<"$help")
+# A command's line starts two blanks in; its wrapped description lines further.
+commands=$(awk '/^Subcommands:/ { inside = 1; next } inside && /^$/ { exit } inside && /^  [^ ]/ { print $1 }' <<<"$help")
 [[ -n $commands ]] || fail "vantrel --help lists no commands"
 synopsis=$(section SYNOPSIS 1)
 for command in $commands; do

@@ -409,3 +409,40 @@ TEST(RecoveryCommandAttacks, ASplitWhoseRecoveryPiecesFillTheDiskKeepsTheWholeDa
         EXPECT_TRUE(ReadFile(dir / "joined") == data);
     }
 }
+
+// Recovery pieces of another set beside an intact set (another file's, or a split of
+// the same file with fewer of them) are marked and named; the data headers name the
+// set, join goes on and repair rewrites them.
+TEST(RecoveryCommandAttacks, ForeignRecoveryPiecesAreMarkedAndTheSetGoesOn) {
+    TempDir dir, other;
+    const std::string data = SplitWithRecovery(dir, "m.bin", 2);
+    WriteFile(other / "m.bin", testing_support::RandomBytes(kSize, 99));
+    ASSERT_EQ(RunVantrel({"split", "-q", "-s", kPieceSize, "-r", "2", "m.bin"}, other.Path()).Code, 0);
+    ::unlink((dir / "m.bin").c_str());
+    const auto whole = Snapshot(dir.Path());
+    for (const char* name : {"m.r01", "m.r02"}) WriteFile(dir / name, ReadFile(other / name));
+    const Ran verify = RunVantrel({"verify", "m.001"}, dir.Path());
+    EXPECT_EQ(verify.Code, 1) << verify.Err;
+    EXPECT_NE(verify.Out.find("m.r01 *\trecovery 1 of 2\t\t\tPiece of another set\n"), std::string::npos) << verify.Out;
+    EXPECT_NE(verify.Out.find("m.001\t1 of 7\tm.bin\t"), std::string::npos) << "the data pieces are not blamed: " << verify.Out;
+    const Ran join = RunVantrel({"join", "-q", "m.001"}, dir.Path());
+    EXPECT_EQ(join.Code, 0) << join.Err;
+    EXPECT_TRUE(ReadFile(dir / "m.bin") == data);
+    ::unlink((dir / "m.bin").c_str());
+    const Ran repair = RunVantrel({"repair", "-q", "m.001"}, dir.Path());
+    EXPECT_EQ(repair.Code, 0) << repair.Err;
+    EXPECT_TRUE(Snapshot(dir.Path()) == whole) << "the set's own recovery pieces are back";
+    EXPECT_EQ(RunVantrel({"verify", "-q", "m.001"}, dir.Path()).Code, 0);
+
+    // A recovery piece of a split of the same file with one recovery piece must not
+    // hide the set's second one: two lost pieces are still rebuilt.
+    TempDir fewer;
+    WriteFile(fewer / "m.bin", data);
+    ASSERT_EQ(RunVantrel({"split", "-q", "m.bin", "-s", kPieceSize, "-r", "1"}, fewer.Path()).Code, 0);
+    WriteFile(dir / "m.r01", ReadFile(fewer / "m.r01"));
+    ::unlink((dir / "m.002").c_str());
+    ::unlink((dir / "m.005").c_str());
+    const Ran two = RunVantrel({"join", "-q", "m.001"}, dir.Path());
+    EXPECT_EQ(two.Code, 0) << two.Err;
+    EXPECT_TRUE(ReadFile(dir / "m.bin") == data);
+}

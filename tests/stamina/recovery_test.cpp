@@ -199,11 +199,16 @@ TEST_F(RecoverySet, ARecoveryPieceOfAnotherSetIsRefused) {
     ASSERT_EQ(JoinWithRepair(nullptr, false, plan, dir / "joined.bin", rebuilt), stamina::Failure{});
     EXPECT_EQ(ReadFile(dir / "joined.bin"), original);
 
-    // With only the other set's recovery pieces beside them, the pieces have none.
+    // With only the other set's recovery pieces beside them, the data headers name the
+    // set and every recovery piece is marked as another set's.
     for (int j = 1; j <= 3; ++j)
         std::filesystem::copy_file(other / ("report" + RecoveryExtension(j)), RecoveryPath(Base(), j),
                                    std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(CheckRecoverySet(nullptr, Base(), false, plan), (stamina::Failure{kPieceFromAnotherSet, RecoveryPath(Base(), 1)}));
+    ASSERT_EQ(CheckRecoverySet(nullptr, Base(), false, plan), stamina::Failure{});
+    ASSERT_EQ(plan.Recovery.size(), 3u);
+    for (const RepairPiece& piece : plan.Recovery) EXPECT_EQ(piece.Error, kPieceFromAnotherSet) << piece.Path;
+    EXPECT_EQ(plan.UsableRecovery(), 0);
+    EXPECT_EQ(plan.Damaged(), std::vector<int>{5}) << "the piece deleted above";
 }
 
 TEST_F(RecoverySet, TheTargetCannotBeAPieceOfTheSet) {
