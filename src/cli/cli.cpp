@@ -63,10 +63,12 @@ bool WantsCommandLine(std::span<char* const> arguments) {
     if (first == "--data-folder" || first == "--self-check") return false;
     if (first == "--" && arguments.size() == 2) return false;
     if (first.starts_with('-')) return true;
+    for (const CommandEntry& command : kCommands)
+        if (command.Name == first) return true;
     // A word that names no file is a command, perhaps mistyped: a script that typed
     // one must never get the window.
     struct stat st {};
-    return ::lstat(arguments.front(), &st) != 0;
+    return ::lstat(arguments.front(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 namespace {

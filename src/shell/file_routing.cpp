@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "plain_set.h"
 #include "recovery.h"
+#include "set_names.h"
 #include "stamina.h"
 
 #include <QFile>
@@ -20,7 +21,9 @@ QString Refused(const QString& path, int code) {
 // The first piece of the set `path` is a piece of (a data or recovery piece of ours, a
 // piece of a plain set), when there is one to open; empty for a file of no set.
 QString FirstPieceOf(const std::string& path) {
-    const std::string base = path.substr(0, path.rfind('.'));
+    // Only a dot in the name itself starts the number.
+    const size_t slash = path.rfind('/') + 1;
+    const std::string base = path.substr(0, slash) + stamina::SplitBaseName(path.substr(slash));
     stamina::SplitHeader header{};
     stamina::RecoveryInfo recovery;
     if (!stamina::DxSplitHeader(path, header).Failed() || !stamina::ReadRecoveryInfo(path, recovery).Failed())

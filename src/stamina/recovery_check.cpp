@@ -152,10 +152,15 @@ int CheckRecoverySetSteps(const CrcProgress& progress, const std::string& base, 
         const auto firstData = std::find_if(data.begin(), data.end(), [](const auto& d) { return d.Error == kOk; });
         if (anyData) {
             // The recovery pieces here all belong to another set: the data headers name
-            // the set, and each recovery piece is marked as another set's below.
-            ownTable = TableFromData(firstData->Info, data);
+            // the set, every piece of it looked at, and each recovery piece is marked as
+            // another set's below.
+            const PieceInfo named = firstData->Info;
+            for (int i = static_cast<int>(data.size()) + 1; i <= named.Record.PieceCount; ++i)
+                data.push_back(LookAtData(base + PieceExtension(i)));
+            ClearError();
+            ownTable = TableFromData(named, data);
             table = &ownTable;
-            set = AsFirstPiece(firstData->Info, *table);
+            set = AsFirstPiece(named, *table);
         } else {
             table = &first->Info;
             set = FromRecovery(*table);
@@ -165,6 +170,9 @@ int CheckRecoverySetSteps(const CrcProgress& progress, const std::string& base, 
     plan.Info = *table;
 
     const int k = plan.Info.DataPieces;
+    // The set the table names may have more pieces than were looked at above.
+    for (int i = static_cast<int>(data.size()) + 1; i <= k; ++i) data.push_back(LookAtData(base + PieceExtension(i)));
+    ClearError();
     const int64_t per = plan.Set.PieceSize - kPieceHeaderSize, shard = plan.Set.DataLength;
     // Every recovery piece there is looked at; one of another set is marked as such.
     int n = static_cast<int>(recovery.size());

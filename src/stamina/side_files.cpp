@@ -235,14 +235,17 @@ NamesOfSet NamesOf(const PlainSet& set) {
 
 // The lines of the side file about the set; false when a line is not of its kind.
 // Whether a name is that of a piece past the set's last: the set lacks its end.
-bool PieceAfterTheLast(const std::string& name, const PlainSet& set) {
-    const std::string base = LastComponent(set.Base);
+// A piece of the set's name outside its numbers: the first the set lacks at its end,
+// or a lost ".000" before its ".001". -1 for any other name.
+int PieceOutsideTheSet(const std::string& name, const PlainSet& set) {
     const int number = detail::PlainPieceNumber(name);
-    return number > set.LastNumber() && name == base + PieceExtension(number);
+    if (number < 0 || name != LastComponent(set.Base) + PieceExtension(number)) return -1;
+    if (number > set.LastNumber()) return set.LastNumber() + 1;
+    return number < set.First ? number : -1;
 }
 
 bool ParseSideFile(const std::string& text, const SideKind& kind, const PlainSet& set, const NamesOfSet& names,
-                   std::vector<SumLine>& about, bool& missing) {
+                   std::vector<SumLine>& about, int& missing) {
     const std::vector<std::string> lines = Lines(text);
     if (kind.Layout == Form::KeyValues) {
         SumLine line;
@@ -263,7 +266,7 @@ bool ParseSideFile(const std::string& text, const SideKind& kind, const PlainSet
         if (!NameInSetFolder(path, detail::SplitFolder(set.Base).first, line.Name)) continue;
         const auto named = names.find(line.Name);
         if (named == names.end()) {
-            missing = missing || PieceAfterTheLast(line.Name, set);
+            if (missing < 0) missing = PieceOutsideTheSet(line.Name, set);
             continue;   // about another file
         }
         line.Piece = named->second;
@@ -322,7 +325,7 @@ std::vector<std::string> SidePaths(const std::string& base, const SideKind& kind
 int FindSideFilesSteps(const PlainSet& set, std::vector<SideFile>& sides) {
     sides.clear();
     NamesOfSet names = NamesOf(set);
-    bool missing = false;
+    int missing = -1;   // a piece a side file names that the set lacks
     for (const SideKind& kind : kSideKinds) {
         for (const std::string& path : SidePaths(set.Base, kind)) {
             SideFile side;
@@ -340,19 +343,18 @@ int FindSideFilesSteps(const PlainSet& set, std::vector<SideFile>& sides) {
             sides.push_back(std::move(side));
         }
     }
-    if (missing) {
+    if (missing >= 0) {
         sides.clear();
-        return FailFor(set.Base + PieceExtension(set.LastNumber() + 1), kPlainSetGap);
+        return FailFor(set.Base + PieceExtension(missing), kPlainSetGap);
     }
-    // Pieces past the last a side file lists pieces up to: perhaps another set's.
+    // Pieces past the last a side file lists pieces up to: perhaps another set's. A
+    // line about the whole file, in any side file, checks every piece anyway.
+    const bool whole = std::any_of(sides.begin(), sides.end(), [](const SideFile& side) {
+        return std::any_of(side.Lines.begin(), side.Lines.end(), [](const SumLine& line) { return line.Piece == 0; });
+    });
     for (const SideFile& side : sides) {
         int listed = 0;
-        bool whole = false;
-        for (const SumLine& line : side.Lines) {
-            listed = std::max(listed, line.Piece);
-            whole = whole || line.Piece == 0;
-        }
-        // A line about the whole file checks every piece anyway.
+        for (const SumLine& line : side.Lines) listed = std::max(listed, line.Piece);
         if (!whole && listed > 0 && listed < set.Count()) {
             const std::string extra = set.Pieces[static_cast<size_t>(listed)];
             sides.clear();

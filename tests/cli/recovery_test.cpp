@@ -446,3 +446,27 @@ TEST(RecoveryCommandAttacks, ForeignRecoveryPiecesAreMarkedAndTheSetGoesOn) {
     EXPECT_EQ(two.Code, 0) << two.Err;
     EXPECT_TRUE(ReadFile(dir / "m.bin") == data);
 }
+
+// Another set's recovery piece beside a set that lost its first piece: the set is
+// named by a later piece's header, every piece of it looked at, and nothing crashes.
+TEST(RecoveryCommandAttacks, AnotherSetsRecoveryPieceBesideALostFirstPiece) {
+    TempDir dir, other;
+    WriteFile(dir / "film.bin", testing_support::RandomBytes(kSize, 31));
+    WriteFile(other / "film.bin", testing_support::RandomBytes(kSize, 32));
+    ASSERT_EQ(RunVantrel({"split", "-q", "-n", "5", "film.bin"}, dir.Path()).Code, 0);
+    ASSERT_EQ(RunVantrel({"split", "-q", "-n", "2", "-r", "1", "film.bin"}, other.Path()).Code, 0);
+    WriteFile(dir / "film.r01", ReadFile(other / "film.r01"));
+    ::unlink((dir / "film.001").c_str());
+    ::unlink((dir / "film.bin").c_str());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"verify", "film.r01"},
+                                                 std::vector<std::string>{"join", "-q", "film.r01", "-o", "x"},
+                                                 std::vector<std::string>{"repair", "-q", "film.002"}}) {
+        const Ran ran = RunVantrel(args, dir.Path());
+        EXPECT_EQ(ran.Code, 1) << args.front() << ": " << ran.Err;
+        EXPECT_NE((ran.Out + ran.Err).find("film.001"), std::string::npos) << args.front() << ": " << ran.Err;
+        const bool onlyTheLostPiece = ran.Err.find("1 damaged, 0 recovery pieces") != std::string::npos ||
+                                      ran.Err.find("cannot rebuild 1 piece;") != std::string::npos;
+        EXPECT_TRUE(onlyTheLostPiece) << ran.Err;
+    }
+    EXPECT_FALSE(Exists(dir / "x"));
+}

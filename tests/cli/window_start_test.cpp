@@ -84,6 +84,17 @@ TEST(WindowStart, AMistypedCommandIsAUsageErrorNamingTheNearest) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "no work folder made in the current folder";
 }
 
+// A file named like a command in the current folder does not take the command from
+// the command line.
+TEST(WindowStart, ACommandStaysACommandBesideAFileOfItsName) {
+    TempDir dir;
+    WriteFile(dir / "split", "not a command");
+    WriteFile(dir / "big.bin", testing_support::RandomBytes(3000, 4));
+    const clitest::Ran ran = clitest::RunVantrel({"split", "-q", "-n", "2", "big.bin"}, dir.Path());
+    EXPECT_EQ(ran.Code, 0) << ran.Err;
+    EXPECT_NE(ran.Out.find("Split completed: 2 pieces"), std::string::npos) << ran.Out;
+}
+
 // The built program with --self-check reports where the file went; the program's
 // icon is found beside its data when the desktop's data folders do not hold it.
 TEST(WindowStart, TheFileGivenOpensOnItsTab) {

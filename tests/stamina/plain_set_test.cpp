@@ -282,6 +282,26 @@ TEST_F(PlainSetTest, SetsFromZeroAndPastNineNineNineAreWhole) {
     EXPECT_EQ(FindPlainSet(dir_ / "long.001", set), (stamina::Failure{kPlainSetGap, dir_ / "long.1000"}));
 }
 
+// A checksum file that names a ".000" the set lost, or a line about the whole file
+// in one side file beside another that lists only some pieces.
+TEST_F(PlainSetTest, SideFilesKnowALostZeroAndAWholeLineCoversAPartialList) {
+    WriteFile(dir_ / "z.000", "ab");
+    WriteFile(dir_ / "z.001", "cd");
+    WriteFile(dir_ / "z.002", "e");
+    WriteFile(dir_ / "z.sfv", "z.000 00000000\nz.001 00000000\nz.002 00000000\n");
+    ASSERT_EQ(::unlink((dir_ / "z.000").c_str()), 0);
+    PlainSet set;
+    ASSERT_EQ(FindPlainSet(dir_ / "z.001", set), stamina::Failure{});
+    std::vector<SideFile> sides;
+    EXPECT_EQ(FindSideFiles(set, sides), (stamina::Failure{kPlainSetGap, dir_ / "z.000"}));
+
+    ::unlink((dir_ / "z.sfv").c_str());
+    WriteFile(dir_ / "z.sfv", "z.001 00000000\n");
+    WriteFile(dir_ / "z.md5", std::string(32, '0') + "  z\n");
+    ASSERT_EQ(FindSideFiles(set, sides), stamina::Failure{}) << "z.md5's whole-file line covers z.002";
+    EXPECT_EQ(sides.size(), 2u);
+}
+
 TEST_F(PlainSetTest, WhatIsNoPlainSet) {
     MakeSet("film", 3000, 2000);
     WriteFile(dir_ / "lone.001", "x");
