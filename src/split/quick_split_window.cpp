@@ -3,6 +3,7 @@
 
 #include "off_thread.h"
 #include "piece_sizes.h"
+#include "plain_set.h"
 #include "quick_split.h"
 #include "split_plan.h"
 #include "startup.h"
@@ -199,10 +200,16 @@ void frmQuickSplit::Start() {
         return;
     }
     // Other tools check the join with the checksum file.
-    lblMessage->setText((QStringList{"Split completed - use the batch (.bat) file to rebuild.",
-                                     "Checksum file: " + QFileInfo(outputs.Crc).fileName()} +
-                         outputs.Notes)
-                            .join("\n"));
+    QStringList lines{"Split completed - use the batch (.bat) file to rebuild.",
+                      "Checksum file: " + QFileInfo(outputs.Crc).fileName()};
+    // Pieces of an earlier, longer QuickSplit would make a join blame the wrong piece.
+    const QFileInfo first(outputs.Pieces.front());
+    const QString base = first.completeBaseName();
+    std::vector<int> stale;
+    for (int piece = count + 1; piece <= stamina::kMaxPlainPieces && QFileInfo::exists(PiecePath(first.path() + "/", base, piece)); ++piece)
+        stale.push_back(piece);
+    if (!stale.empty()) lines << PieceListText(base, stale) + ": left from a longer set, not part of this one";
+    lblMessage->setText((lines + outputs.Notes).join("\n"));
 }
 
 void frmQuickSplit::StoreSettings() {

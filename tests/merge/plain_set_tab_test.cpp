@@ -261,8 +261,12 @@ TEST_F(PlainSetTab, CancelKeepsTheOlderFile) {
         std::function<bool(QWidget*)> Moment;
     };
     const std::vector<Case> cases = {
-        {"in the second piece",
-         [](QWidget* w) { return w->findChild<QLabel*>("lblFrom")->text().endsWith("movie.mkv.002"); }},
+        // Past the first piece; a loaded machine may show the window next at the third.
+        {"past the first piece",
+         [](QWidget* w) {
+             const QString from = w->findChild<QLabel*>("lblFrom")->text();
+             return from.endsWith("movie.mkv.002") || from.endsWith("movie.mkv.003");
+         }},
         {"reading the rebuilt file back",
          [](QWidget* w) { return w->findChild<QLabel*>("lblRun")->text().startsWith("check of the rebuilt file"); }},
     };

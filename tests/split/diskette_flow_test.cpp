@@ -356,6 +356,31 @@ TEST_F(SplitToDisks, QuickSplitAsksBeforeReplacingFilesItDidNotWrite) {
 
 // QuickSplit's pieces come with a .crc file that the set reads back as its checksum
 // file; a .crc of the user's under that name is kept and the window says so.
+// A QuickSplit with fewer pieces than an earlier one of the file names the pieces
+// left from the longer set.
+TEST_F(SplitToDisks, AShorterQuickSplitNamesThePiecesLeftFromALongerOne) {
+    const QString fixed = Q(dir / "start/Zip/");
+    window->Context().DriveTable.push_back({fixed, '3'});
+    auto quick = [&](const QString& size) {
+        QString message;
+        OnNextModal([&](QWidget* w) {
+            w->findChild<QLineEdit*>("txtSize")->setText(size);
+            emit w->findChild<QLineEdit*>("txtSize")->textEdited(size);
+            w->findChild<QLineEdit*>("txtTarget")->setText(fixed);
+            Press(w, "cmdStart");
+            message = Text(w, "lblMessage");
+            Press(w, "cmdExit");
+        });
+        window->findChild<QPushButton*>("cmdbuildQSplit")->click();
+        return message;
+    };
+    EXPECT_FALSE(quick("500").contains("longer set"));
+    ASSERT_TRUE(QFile::exists(Q(dir / "start/Zip/movie.005")));
+    const QString shorter = quick("1000");
+    EXPECT_TRUE(shorter.contains("\nmovie.004, movie.005: left from a longer set, not part of this one"))
+        << shorter.toStdString();
+}
+
 TEST_F(SplitToDisks, QuickSplitWritesAChecksumFileTheSetReadsBack) {
     const QString fixed = Q(dir / "start/Zip/");
     window->Context().DriveTable.push_back({fixed, '3'});
