@@ -60,6 +60,23 @@ protected:
     QString Status() { return window->findChild<QLabel*>("Lab11")->text(); }
     static QString Text(QWidget* w, const char* label) { return w->findChild<QLabel*>(label)->text(); }
     static void Press(QWidget* w, const char* button) { w->findChild<QPushButton*>(button)->click(); }
+    // A QuickSplit of the selected file at `size` into the fixed drive's Zip folder, as
+    // the window is used; what its message line said at the end.
+    QString QuickSplitMessage(const QString& size) {
+        const QString fixed = Q(dir / "start/Zip/");
+        window->Context().DriveTable.push_back({fixed, '3'});
+        QString message;
+        OnNextModal([&](QWidget* w) {
+            w->findChild<QLineEdit*>("txtSize")->setText(size);
+            emit w->findChild<QLineEdit*>("txtSize")->textEdited(size);
+            w->findChild<QLineEdit*>("txtTarget")->setText(fixed);
+            Press(w, "cmdStart");
+            message = Text(w, "lblMessage");
+            Press(w, "cmdExit");
+        });
+        window->findChild<QPushButton*>("cmdbuildQSplit")->click();
+        return message;
+    }
 
     TempDir dir;
     std::string data;
@@ -359,44 +376,15 @@ TEST_F(SplitToDisks, QuickSplitAsksBeforeReplacingFilesItDidNotWrite) {
 // A QuickSplit with fewer pieces than an earlier one of the file names the pieces
 // left from the longer set.
 TEST_F(SplitToDisks, AShorterQuickSplitNamesThePiecesLeftFromALongerOne) {
-    const QString fixed = Q(dir / "start/Zip/");
-    window->Context().DriveTable.push_back({fixed, '3'});
-    auto quick = [&](const QString& size) {
-        QString message;
-        OnNextModal([&](QWidget* w) {
-            w->findChild<QLineEdit*>("txtSize")->setText(size);
-            emit w->findChild<QLineEdit*>("txtSize")->textEdited(size);
-            w->findChild<QLineEdit*>("txtTarget")->setText(fixed);
-            Press(w, "cmdStart");
-            message = Text(w, "lblMessage");
-            Press(w, "cmdExit");
-        });
-        window->findChild<QPushButton*>("cmdbuildQSplit")->click();
-        return message;
-    };
-    EXPECT_FALSE(quick("500").contains("longer set"));
+    EXPECT_FALSE(QuickSplitMessage("500").contains("longer set"));
     ASSERT_TRUE(QFile::exists(Q(dir / "start/Zip/movie.005")));
-    const QString shorter = quick("1000");
+    const QString shorter = QuickSplitMessage("1000");
     EXPECT_TRUE(shorter.contains("\nmovie.004, movie.005: left from a longer set, not part of this one"))
         << shorter.toStdString();
 }
 
 TEST_F(SplitToDisks, QuickSplitWritesAChecksumFileTheSetReadsBack) {
-    const QString fixed = Q(dir / "start/Zip/");
-    window->Context().DriveTable.push_back({fixed, '3'});
-    auto quick = [&] {
-        QString message;
-        OnNextModal([&](QWidget* w) {
-            w->findChild<QLineEdit*>("txtSize")->setText("1000");
-            emit w->findChild<QLineEdit*>("txtSize")->textEdited("1000");
-            w->findChild<QLineEdit*>("txtTarget")->setText(fixed);
-            Press(w, "cmdStart");
-            message = Text(w, "lblMessage");
-            Press(w, "cmdExit");
-        });
-        window->findChild<QPushButton*>("cmdbuildQSplit")->click();
-        return message;
-    };
+    const auto quick = [this] { return QuickSplitMessage("1000"); };
     const std::string sfv = SfvLine("movie.mkv", dir / "start/Zip/movie.mkv");
     const std::string crc = sfv.substr(sfv.size() - 8);
     EXPECT_EQ(quick(), "Split completed - use the batch (.bat) file to rebuild.\nChecksum file: movie.crc");
