@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace cli {
 namespace {
@@ -71,6 +72,15 @@ std::string PieceRange(const std::string& base, int first, int last, std::string
     std::string text = name + extension(first);
     if (last > first) text += " - " + name + extension(last);
     return text;
+}
+
+void TellLeftovers(const std::string& base, int count, int most, std::string (*extension)(int)) {
+    int last = count;
+    struct stat st {};
+    while (last < most && ::lstat((base + extension(last + 1)).c_str(), &st) == 0) ++last;
+    if (last > count)
+        std::fprintf(stderr, "vantrel: %s: left from a longer set, not part of this one\n",
+                     LineText(PieceRange(base, count + 1, last, extension)).c_str());
 }
 
 stamina::ProgressCallback StepProgress(ProgressLine& progress, int64_t before, int64_t stepBytes) {

@@ -33,6 +33,10 @@ std::string PieceLine(const std::string& path);
 // "movie.r01 - movie.r02" with the recovery pieces' extension.
 std::string PieceRange(const std::string& base, int first, int last,
                        std::string (*extension)(int) = stamina::PieceExtension);
+// Tells on standard error of pieces of a longer set numbered on past `count` (up to
+// `most`), which a join of this set would otherwise meet.
+void TellLeftovers(const std::string& base, int count, int most,
+                   std::string (*extension)(int) = stamina::PieceExtension);
 
 // The engine's percent of one step as bytes of the whole run: nonzero (stop) once a
 // signal came.

@@ -87,12 +87,7 @@ int RunQuickSplit(const QuickOptions& options, const Common& common) {
     for (int piece = 0; piece < count; ++piece) written += PieceLine(outputs.Pieces[static_cast<size_t>(piece)]);
     for (const std::string* side : {&outputs.Batch, &outputs.Script, &outputs.Crc}) written += PieceLine(*side);
     // Pieces of an earlier, longer QuickSplit would make a join blame the wrong piece.
-    int last = count;
-    struct stat piece {};
-    while (last < kMaxPieces && ::lstat((base + stamina::PieceExtension(last + 1)).c_str(), &piece) == 0) ++last;
-    if (last > count)
-        std::fprintf(stderr, "vantrel: %s: left from a longer set, not part of this one\n",
-                     LineText(PieceRange(base, count + 1, last)).c_str());
+    TellLeftovers(base, count, kMaxPieces);
     std::cout << written << "QuickSplit completed: " << count << (count == 1 ? " piece" : " pieces") << '\n';
     std::cout.flush();
     return kDone;

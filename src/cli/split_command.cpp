@@ -92,11 +92,7 @@ int CheckTargets(const SplitOptions& options, const struct stat& source, const s
         if (!options.Force && Exists(path))
             return Fail(path + ": the piece exists; give --force to replace the set's pieces");
     }
-    int last = count;
-    while (last < most && Exists(base + extension(last + 1))) ++last;
-    if (last > count)
-        std::fprintf(stderr, "vantrel: %s: left from a longer set, not part of this one\n",
-                     LineText(PieceRange(base, count + 1, last, extension)).c_str());
+    TellLeftovers(base, count, most, extension);
     return kDone;
 }
 
